@@ -1,0 +1,49 @@
+#pragma once
+// One run of the computation without a window: what the run command would show, gathered as data
+// for ketrano-cli's outputs.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/cell_model.h"
+#include "core/parameters.h"
+
+namespace ketrano {
+
+enum class TRunErrorKind { Conversion, Validation, Overflow, ZeroDivide, InvalidOp };
+
+struct TRunError {
+  TRunErrorKind Kind = TRunErrorKind::Conversion;
+  std::string Message;  // exactly the box's text, without the error box's full stop
+};
+
+struct TRunReport {
+  TParameterTexts Texts;
+  // Converted values in the order S, Jo, Jph, Rs, Rsh, n, T; absent for the text that failed
+  // to convert and for those after it, which are never read.
+  std::array<std::optional<double>, 7> Parameters;
+  std::vector<int> Progress;
+  std::vector<TIVPoint> Points;
+  bool RangeError = false;
+  // The last update of each kind, indexed by TResultKind; absent when never yielded.
+  std::array<std::optional<TResultUpdate>, 7> Results;
+  std::optional<TRunError> Error;
+};
+
+// Converts, validates and sweeps as the run command does; never throws for a bad cell.
+TRunReport RunCell(const TParameterTexts& texts, std::string_view decimalSeparator = ".");
+
+// The names results go by outside the window: Voc, Isc, Pmax, FF, eta, Roc, Rsc.
+std::string_view ResultName(TResultKind kind);
+std::string_view ErrorKindName(TRunErrorKind kind);
+
+// The report as one JSON object (see ketrano-cli --help), without a trailing newline.
+std::string ToJson(const TRunReport& report);
+
+// A short readable summary: the seven results with units, the number of points, the error.
+std::string ToSummary(const TRunReport& report);
+
+}  // namespace ketrano

@@ -1,0 +1,16 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# ketrano_add_test(NAME SOURCES src... [LIBS lib...])
+# One test program: links the core and GoogleTest and registers every case with CTest.
+function(ketrano_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  ketrano_strict(${name})
+  target_link_libraries(${name} PRIVATE ketrano_core ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  if(ARG_ENVIRONMENT)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()

@@ -1,0 +1,87 @@
+#pragma once
+// The one-diode solar cell: its parameters, the points of its current-voltage characteristic, the
+// receiver of a sweep's output, and the figures of merit derived from the points.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ketrano {
+
+// The seven inputs, in the units the window labels them with.
+struct TCellParameters {
+  double S = 0;    // cell area [cm^2]
+  double Jo = 0;   // diode saturation current density [A/cm^2]
+  double Jph = 0;  // photocurrent density [A/cm^2]
+  double Rs = 0;   // series resistance [ohm]
+  double Rsh = 0;  // shunt resistance [ohm]
+  double n = 0;    // diode ideality factor [1]
+  double T = 0;    // cell temperature [K]
+};
+
+// One accepted point. The current is negative while the cell delivers power.
+struct TIVPoint {
+  double Voltage = 0;  // V
+  double Current = 0;  // A
+};
+
+// Receives a sweep's output, synchronously and in sweep order.
+class TSweepListener {
+ public:
+  virtual ~TSweepListener() = default;
+  // Once at the start of every voltage step: (V + 0.2) * 1000 truncated toward zero.
+  virtual void OnProgress(int value) = 0;
+  // Once for every accepted point, after its step's OnProgress; at most one per step.
+  virtual void OnPoint(const TIVPoint& point) = 0;
+  // The exponential's argument was out of range ("exp", "OVERFLOW"); the sweep goes on afterwards.
+  virtual void OnMathError(std::string_view function, std::string_view kind) = 0;
+};
+
+enum class TResultKind { Voc, Isc, Pmax, FF, Eta, Roc, Rsc };
+
+// One update of a displayed value. Text is what the value's field shows; Value is the double it
+// was made from, absent when the text is the blank " " of a value this run cannot compute.
+struct TResultUpdate {
+  TResultKind Kind = TResultKind::Voc;
+  std::string Text;
+  std::optional<double> Value;
+};
+
+// The figures of merit of one run, brought up to date point by point while the sweep runs.
+// Faults in the arithmetic raise EMathError; updates already returned stay valid.
+class TCellResults {
+ public:
+  // W/cm^2, the illumination the efficiency is referred to.
+  static constexpr double kIncidentPowerDensity = 0.1;
+
+  // Only S is used. decimalSeparator goes into every text (one character, UTF-8).
+  explicit TCellResults(const TCellParameters& parameters, std::string_view decimalSeparator = ".");
+
+  // Takes the next accepted point (in sweep order) and returns the updates it causes, in the
+  // order they are to be shown.
+  std::vector<TResultUpdate> Accept(const TIVPoint& point);
+
+  // After the sweep: the fill factor, or a blank when the Voc or the Isc point was never found.
+  TResultUpdate Finish();
+
+  double Pmax() const { return Pmax_; }
+
+ private:
+  TResultUpdate Make(TResultKind kind, double value) const;
+  TResultUpdate Blank(TResultKind kind) const;
+
+  double S_;
+  std::string Separator_;
+  bool VocPending_ = true;
+  bool IscPending_ = true;
+  bool HasNegativeCurrent_ = false;
+  bool HasNegativeVoltage_ = false;
+  TIVPoint Voc_;
+  TIVPoint Isc_;
+  TIVPoint LastNegativeCurrent_;
+  TIVPoint LastNegativeVoltage_;
+  double Pmax_ = 0.0;  // W
+};
+
+}  // namespace ketrano

@@ -1,0 +1,42 @@
+#include "parameters.h"
+
+#include "text_to_float.h"
+
+namespace ketrano {
+
+TParameterTexts StartTexts(std::string_view decimalSeparator) {
+  if (decimalSeparator.empty()) {
+    decimalSeparator = ".";
+  }
+  TParameterTexts texts;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::string text(kStartTexts[i]);
+    if (const auto dot = text.find('.'); dot != std::string::npos) {
+      text.replace(dot, 1, decimalSeparator);
+    }
+    texts[i] = std::move(text);
+  }
+  return texts;
+}
+
+TCellParameters ParseParameters(const TParameterTexts& texts, std::string_view decimalSeparator) {
+  TCellParameters p;
+  double* const members[] = {&p.S, &p.Jo, &p.Jph, &p.Rs, &p.Rsh, &p.n, &p.T};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    *members[i] = TextToFloat(texts[i], decimalSeparator);
+  }
+  return p;
+}
+
+std::optional<std::string> ValidateParameters(const TCellParameters& p) {
+  // Each rule is written as what must hold, so that a NaN (every comparison false) fails it.
+  // Messages: one ASCII space before, one ideographic space (U+3000) after.
+  if (!(p.Rsh > 0)) return " Rsh エラー　";
+  if (!(p.T > 0)) return " T エラー　";
+  if (!(p.S > 0)) return " S エラー　";
+  if (!(p.Rs >= 0)) return " Rs エラー　";
+  if (!(p.n >= 1 && p.n <= 2)) return " n エラー　";
+  return std::nullopt;
+}
+
+}  // namespace ketrano

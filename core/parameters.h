@@ -1,0 +1,35 @@
+#pragma once
+// From the seven input texts to a parameter set that may be swept.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cell_model.h"
+
+namespace ketrano {
+
+// The seven texts in the order S, Jo, Jph, Rs, Rsh, n, T.
+using TParameterTexts = std::array<std::string, 7>;
+
+inline constexpr std::array<std::string_view, 7> kParameterNames = {"S",   "Jo", "Jph", "Rs",
+                                                                    "Rsh", "n",  "T"};
+
+// What the input fields hold when the program starts, written with "." as separator.
+inline constexpr std::array<std::string_view, 7> kStartTexts = {"0.5",   "1e-13", "0.01", "10",
+                                                                "50000", "1",     "300"};
+
+// The start texts written with the given decimal separator, so that they convert under it.
+TParameterTexts StartTexts(std::string_view decimalSeparator);
+
+// Converts all seven texts in order before anything is checked. The first text that is no number
+// raises EConvertError (later texts are not read); a value above the double range raises
+// EMathError(Overflow).
+TCellParameters ParseParameters(const TParameterTexts& texts, std::string_view decimalSeparator);
+
+// The message of the first rule that fails, in the fixed order Rsh > 0, T > 0, S > 0, Rs >= 0,
+// 1 <= n <= 2; nothing when all hold. A NaN fails every rule.
+std::optional<std::string> ValidateParameters(const TCellParameters& parameters);
+
+}  // namespace ketrano
