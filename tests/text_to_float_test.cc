@@ -1,0 +1,133 @@
+#include "core/text_to_float.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/float_faults.h"
+
+namespace ketrano {
+namespace {
+
+struct TAccepted {
+  const char* Name;
+  std::string Text;
+  double Expected;
+  std::string Separator = ".";
+};
+
+class AcceptedText : public testing::TestWithParam<TAccepted> {};
+
+TEST_P(AcceptedText, ConvertsToExpectedDouble) {
+  const TAccepted& c = GetParam();
+  const TConversion result = TryTextToFloat(c.Text, c.Separator);
+  ASSERT_EQ(result.Status, TConversionStatus::Ok) << "'" << c.Text << "'";
+  // Bitwise, so that the sign of zero and the last bit count.
+  EXPECT_EQ(std::signbit(result.Value), std::signbit(c.Expected));
+  EXPECT_EQ(result.Value, c.Expected) << std::hexfloat << result.Value << " vs " << c.Expected;
+  EXPECT_EQ(TextToFloat(c.Text, c.Separator), result.Value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, AcceptedText,
+    testing::Values(
+        TAccepted{"plain", "0.5", 0.5}, TAccepted{"integer", "50000", 50000.0},
+        TAccepted{"exponent", "1e-13", 1e-13}, TAccepted{"capital_exponent", "2E3", 2000.0},
+        TAccepted{"spaces_around", "  0.5   ", 0.5}, TAccepted{"plus_sign", "+7", 7.0},
+        TAccepted{"minus_sign", "-0.25", -0.25},
+        TAccepted{"separator_alone", ".", 0.0}, TAccepted{"minus_separator_alone", "-.", -0.0},
+        TAccepted{"minus_zero", "-0", -0.0},
+        TAccepted{"leading_separator", ".5", 0.5}, TAccepted{"trailing_separator", "5.", 5.0},
+        TAccepted{"exponent_letter_alone", "1e", 1.0},
+        TAccepted{"exponent_sign_alone", "1e+", 1.0},
+        TAccepted{"separator_then_exponent", ".e7", 0.0},
+        TAccepted{"exponent_with_plus", "1.5e+2", 150.0},
+        TAccepted{"exponent_leading_zeros", "1e0000000000002", 100.0},
+        TAccepted{"exponent_499_then_digit", "1e-4990", 0.0},
+        TAccepted{"exponent_500_exactly", "1e-500", 0.0},
+        TAccepted{"many_fraction_zeros", "0.0000000000000000000000000000001", 1e-31},
+        TAccepted{"long_mantissa", "123456789012345678901234567890", 1.2345678901234568e29},
+        TAccepted{"denormal", "4.9e-324", 4.9406564584124654e-324},
+        TAccepted{"below_double_range", "1e-400", 0.0},
+        TAccepted{"below_extended_range", "1e-4999", 0.0},
+        TAccepted{"negative_below_range", "-1e-400", -0.0},
+        TAccepted{"double_max", "1.7976931348623157e308", 1.7976931348623157e308},
+        TAccepted{"comma_separator", "0,5", 0.5, ","},
+        TAccepted{"comma_separator_exponent", " -1,25E-1 ", -0.125, ","},
+        // The value is rounded to extended precision first and then to double; these two differ
+        // from a single correct rounding to double by one unit in the last place.
+        TAccepted{"double_rounding_up", "89255e-22", 0x1.494af6ce5222p-57},
+        TAccepted{"double_rounding_tie_to_even", "9007199254740993.0001", 9007199254740992.0}),
+    [](const testing::TestParamInfo<TAccepted>& info) { return info.param.Name; });
+
+struct TRejected {
+  const char* Name;
+  std::string Text;
+  std::string Separator = ".";
+};
+
+class RejectedText : public testing::TestWithParam<TRejected> {};
+
+TEST_P(RejectedText, RaisesConversionErrorQuotingWholeText) {
+  const TRejected& c = GetParam();
+  EXPECT_EQ(TryTextToFloat(c.Text, c.Separator).Status, TConversionStatus::NotANumber);
+  try {
+    TextToFloat(c.Text, c.Separator);
+    FAIL() << "accepted '" << c.Text << "'";
+  } catch (const EConvertError& error) {
+    EXPECT_EQ(std::string(error.what()), "'" + c.Text + "' は浮動小数点数ではありません");
+    EXPECT_EQ(error.Text(), c.Text);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, RejectedText,
+    testing::Values(
+        TRejected{"empty", ""}, TRejected{"only_spaces", "   "}, TRejected{"lone_minus", "-"},
+        TRejected{"lone_plus", "+"}, TRejected{"starts_with_exponent", "e5"},
+        TRejected{"sign_then_exponent", "-e5"}, TRejected{"blank_after_sign", "- 5"},
+        TRejected{"tab_before", "\t0.5"}, TRejected{"tab_after", "0.5\t"},
+        TRejected{"ideographic_space_after", "0.5　"}, TRejected{"comma_with_dot_locale", "1,5"},
+        TRejected{"dot_with_comma_locale", "1.5", ","}, TRejected{"letter_after", "0.5a"},
+        TRejected{"second_separator", "1.2.3"}, TRejected{"thousands_separator", "1,000"},
+        TRejected{"space_inside", "1 000"}, TRejected{"two_signs", "+-1"},
+        TRejected{"exponent_digit_left_over", "1e5000"},
+        TRejected{"exponent_digit_left_over_negative", "1e-00005000"},
+        TRejected{"beyond_extended_range", "1e4999"},
+        TRejected{"beyond_extended_range_negative", "-1e4933"},
+        TRejected{"hex", "0x10"}, TRejected{"infinity_word", "inf"}, TRejected{"nan_word", "nan"},
+        TRejected{"fullwidth_digit", "１"}),
+    [](const testing::TestParamInfo<TRejected>& info) { return info.param.Name; });
+
+struct TOverflowing {
+  const char* Name;
+  std::string Text;
+};
+
+class OverflowingText : public testing::TestWithParam<TOverflowing> {};
+
+TEST_P(OverflowingText, RaisesOverflowFault) {
+  const std::string& text = GetParam().Text;
+  EXPECT_EQ(TryTextToFloat(text, ".").Status, TConversionStatus::Overflow);
+  try {
+    TextToFloat(text, ".");
+    FAIL() << "accepted '" << text << "'";
+  } catch (const EMathError& error) {
+    EXPECT_EQ(error.Kind(), TFaultKind::Overflow);
+    EXPECT_STREQ(error.what(), "浮動小数点数のオーバーフロー");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, OverflowingText,
+    testing::Values(TOverflowing{"just_above_double", "1e309"},
+                    TOverflowing{"negative", "-1e309"},
+                    TOverflowing{"exponent_500", "1e500"},
+                    TOverflowing{"extended_max", "1.18e4932"},
+                    // Above DBL_MAX by more than half an ulp: rounds to infinity.
+                    TOverflowing{"rounds_to_infinity", "1.7976931348623159e308"}),
+    [](const testing::TestParamInfo<TOverflowing>& info) { return info.param.Name; });
+
+}  // namespace
+}  // namespace ketrano
