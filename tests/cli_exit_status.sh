@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Exit statuses and argument handling of ketrano-cli: 0 for a completed run, 1 for a run that
+# ended in an error (still printing its JSON), 2 for bad usage with one line on stderr.
+set -u
+cli=$1
+failures=0
+expect() {  # expect STATUS PATTERN ARGS...
+  local status=$1 pattern=$2
+  shift 2
+  local out err code
+  out=$("$cli" "$@" 2>/tmp/ketrano-cli-stderr.$$)
+  code=$?
+  err=$(cat /tmp/ketrano-cli-stderr.$$)
+  if [ "$code" -ne "$status" ]; then
+    echo "FAIL: ketrano-cli $* exited $code, expected $status"; failures=$((failures + 1))
+  elif ! grep -q -- "$pattern" <<<"$out$err"; then
+    echo "FAIL: ketrano-cli $* printed no '$pattern'"; failures=$((failures + 1))
+  fi
+}
+expect 0 'Voc = 0.66 V'
+expect 0 '"points":\[\[-0.2,'  --json
+expect 1 '"kind":"validation"' --Rs -0.5 --json
+expect 1 "\"message\":\"'' " --S "" --json
+expect 1 '"kind":"invalid"' --Jo 0 --T 10 --json
+expect 2 'ketrano-cli:' --bogus
+expect 2 'ketrano-cli:' --S
+expect 0 'Usage' --help
+[ "$(/bin/sh -c "'$cli' --bogus 2>&1 >/dev/null" | wc -l)" -eq 1 ] || { echo "FAIL: usage error is not one line"; failures=$((failures + 1)); }
+rm -f /tmp/ketrano-cli-stderr.$$
+echo "$((8 + 1 - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]
