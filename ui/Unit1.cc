@@ -1,0 +1,280 @@
+#include "ui/Unit1.h"
+
+#include <QEvent>
+#include <QLocale>
+#include <QWindow>
+#include <algorithm>
+
+#include "core/parameters.h"
+#include "core/sweep.h"
+#include "ui/Unit2.h"
+#include "ui/application.h"
+#include "ui/fonts.h"
+
+namespace ketrano {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr QPoint kWindowPosition(241, 92);  // px on the screen, the frame's top-left
+constexpr QSize kWindowOuterSize(583, 637); // px, frame included
+constexpr QSize kControlsExtent(529, 585);  // px, right and bottom edge of the outermost controls
+constexpr int kLabelHeight = 12;            // px
+constexpr int kProgressMaximum = 1000;
+
+template <class T>
+T* Make(QWidget* parent, const char* name) {
+  T* widget = new T(parent);
+  widget->setObjectName(QString::fromLatin1(name));
+  return widget;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, int x, int y, int tabOrder) {
+  QLineEdit* edit = Make<QLineEdit>(parent, name);
+  edit->setGeometry(x, y, 121, 20);
+  edit->setProperty("TabOrder", tabOrder);
+  return edit;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y, const QString& text) {
+  QLabel* label = Make<QLabel>(parent, name);
+  label->setText(text);
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setContentsMargins(0, 0, 0, 0);
+  label->setGeometry(x, y, label->sizeHint().width(), kLabelHeight);
+  return label;
+}
+
+template <class T>
+T* Place(T* widget, int x, int y, int width, int height, int tabOrder) {
+  widget->setGeometry(x, y, width, height);
+  widget->setProperty("TabOrder", tabOrder);
+  return widget;
+}
+
+// Receives one run's sweep and shows it in the window.
+class TRunListener final : public TSweepListener {
+ public:
+  TRunListener(TForm1& form, TCellResults& results) : Form_(form), Results_(results) {}
+
+  void OnProgress(int value) override { Form_.SetProgress(value); }
+
+  void OnPoint(const TIVPoint& point) override {
+    Form_.Chart1->AppendPoint(point.Voltage, point.Current);
+    for (const TResultUpdate& update : Results_.Accept(point)) Form_.ShowResult(update);
+  }
+
+  void OnMathError(std::string_view function, std::string_view kind) override {
+    // Once per run: a run can meet the range error millions of times.
+    if (RangeErrorShown_) return;
+    RangeErrorShown_ = true;
+    ShowRangeErrorBox(function, kind);
+  }
+
+ private:
+  TForm1& Form_;
+  TCellResults& Results_;
+  bool RangeErrorShown_ = false;
+};
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Ketrano"));
+  setFont(GothicFont());
+  setAttribute(Qt::WA_QuitOnClose, true);
+
+  Scroller_ = new QScrollArea(this);
+  Scroller_->setFrameShape(QFrame::NoFrame);
+  Scroller_->setWidgetResizable(true);
+  ClientArea_ = new QWidget;
+  ClientArea_->setObjectName(QStringLiteral("ClientArea"));
+  ClientArea_->setMinimumSize(kControlsExtent);
+  ClientArea_->setBackgroundRole(QPalette::Button);
+  ClientArea_->setAutoFillBackground(true);
+  Scroller_->setWidget(ClientArea_);
+  setCentralWidget(Scroller_);
+  QWidget* client = ClientArea_;
+
+  Chart1 = Place(Make<TChart>(client, "Chart1"), 24, 216, 400, 321, 0);
+  Chart1->setFocusPolicy(Qt::NoFocus);
+  Series1 = new TFastLineSeries(Chart1);
+  Series1->setObjectName(QStringLiteral("Series1"));
+  Edit1 = MakeEdit(client, "Edit1", 96, 32, 1);
+  Edit2 = MakeEdit(client, "Edit2", 96, 56, 2);
+  Edit3 = MakeEdit(client, "Edit3", 96, 80, 3);
+  Edit4 = MakeEdit(client, "Edit4", 96, 104, 4);
+  Edit5 = MakeEdit(client, "Edit5", 96, 128, 5);
+  Edit6 = MakeEdit(client, "Edit6", 96, 152, 6);
+  Edit7 = MakeEdit(client, "Edit7", 96, 176, 7);
+  Button1 = Place(Make<QPushButton>(client, "Button1"), 440, 216, 89, 193, 8);
+  Button1->setText(QStringLiteral("実行"));
+  GroupBox1 = Place(Make<QGroupBox>(client, "GroupBox1"), 24, 8, 265, 201, 9);
+  GroupBox1->setTitle(QStringLiteral("入力値"));
+  Label1 = MakeLabel(GroupBox1, "Label1", 48, 32, QStringLiteral("S ="));
+  Label2 = MakeLabel(GroupBox1, "Label2", 40, 56, QStringLiteral("Jo ="));
+  Label3 = MakeLabel(GroupBox1, "Label3", 40, 80, QStringLiteral("Jph ="));
+  Label4 = MakeLabel(GroupBox1, "Label4", 40, 104, QStringLiteral("Rs ="));
+  Label5 = MakeLabel(GroupBox1, "Label5", 40, 128, QStringLiteral("Rsh ="));
+  Label6 = MakeLabel(GroupBox1, "Label6", 48, 152, QStringLiteral("n ="));
+  Label7 = MakeLabel(GroupBox1, "Label7", 48, 176, QStringLiteral("T ="));
+  Label8 = MakeLabel(GroupBox1, "Label8", 200, 32, QStringLiteral("[cm^2]"));
+  Label9 = MakeLabel(GroupBox1, "Label9", 200, 56, QStringLiteral("[A/cm^2]"));
+  Label10 = MakeLabel(GroupBox1, "Label10", 200, 104, QStringLiteral("[Ω]"));
+  Label11 = MakeLabel(GroupBox1, "Label11", 200, 128, QStringLiteral("[Ω]"));
+  Label12 = MakeLabel(GroupBox1, "Label12", 200, 80, QStringLiteral("[A/cm^2]"));
+  Label13 = MakeLabel(GroupBox1, "Label13", 200, 176, QStringLiteral("[K]"));
+  GroupBox2 = Place(Make<QGroupBox>(client, "GroupBox2"), 296, 8, 233, 201, 10);
+  GroupBox2->setTitle(QStringLiteral("結果"));
+  Edit8 = MakeEdit(GroupBox2, "Edit8", 56, 24, 0);
+  Edit9 = MakeEdit(GroupBox2, "Edit9", 56, 48, 1);
+  Edit10 = MakeEdit(GroupBox2, "Edit10", 56, 72, 2);
+  Edit11 = MakeEdit(GroupBox2, "Edit11", 56, 96, 3);
+  Edit12 = MakeEdit(GroupBox2, "Edit12", 56, 120, 4);
+  Edit13 = MakeEdit(GroupBox2, "Edit13", 56, 144, 5);
+  Edit14 = MakeEdit(GroupBox2, "Edit14", 56, 168, 6);
+  Label14 = MakeLabel(GroupBox2, "Label14", 16, 24, QStringLiteral("Voc ="));
+  Label15 = MakeLabel(GroupBox2, "Label15", 24, 48, QStringLiteral("Isc ="));
+  Label16 = MakeLabel(GroupBox2, "Label16", 16, 72, QStringLiteral("Pmax ="));
+  Label17 = MakeLabel(GroupBox2, "Label17", 24, 104, QStringLiteral("FF ="));
+  Label18 = MakeLabel(GroupBox2, "Label18", 24, 128, QStringLiteral("η  ="));
+  Label19 = MakeLabel(GroupBox2, "Label19", 16, 152, QStringLiteral("Roc ="));
+  Label20 = MakeLabel(GroupBox2, "Label20", 16, 176, QStringLiteral("Rsc ="));
+  Label21 = MakeLabel(GroupBox2, "Label21", 184, 32, QStringLiteral("[V]"));
+  Label22 = MakeLabel(GroupBox2, "Label22", 184, 56, QStringLiteral("[A]"));
+  Label23 = MakeLabel(GroupBox2, "Label23", 184, 80, QStringLiteral("[W]"));
+  Label24 = MakeLabel(GroupBox2, "Label24", 184, 128, QStringLiteral("[㌫]"));
+  ProgressBar1 = Place(Make<QProgressBar>(client, "ProgressBar1"), 32, 560, 489, 16, 11);
+  ProgressBar1->setRange(0, kProgressMaximum);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(false);
+
+  MainMenu1 = new QMenuBar(this);
+  MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+  setMenuBar(MainMenu1);
+  File1 = MainMenu1->addMenu(QStringLiteral("ファイル"));
+  File1->setObjectName(QStringLiteral("File1"));
+  Help1 = MainMenu1->addMenu(QStringLiteral("ヘルプ"));
+  Help1->setObjectName(QStringLiteral("Help1"));
+  ver1 = Help1->addAction(QStringLiteral("バージョン"));
+  ver1->setObjectName(QStringLiteral("ver1"));
+  Exit1 = File1->addAction(QStringLiteral("終了"));
+  Exit1->setObjectName(QStringLiteral("Exit1"));
+
+  Label25 = MakeLabel(GroupBox2, "Label25", 184, 152, QStringLiteral("[Ω]"));
+  Label26 = MakeLabel(GroupBox2, "Label26", 184, 176, QStringLiteral("[Ω]"));
+  GroupBox3 = Place(Make<QGroupBox>(client, "GroupBox3"), 24, 544, 505, 41, 12);
+  Button2 = Place(Make<QPushButton>(client, "Button2"), 440, 416, 89, 121, 13);
+  Button2->setText(QStringLiteral("クリア"));
+
+  // The input fields and the progress bar lie over the group boxes that frame them.
+  GroupBox1->lower();
+  GroupBox3->lower();
+
+  QWidget* focusChain[] = {Edit1, Edit2, Edit3,  Edit4,  Edit5,  Edit6,  Edit7,   Button1,
+                           Edit8, Edit9, Edit10, Edit11, Edit12, Edit13, Edit14, Button2};
+  for (std::size_t i = 0; i + 1 < std::size(focusChain); ++i) {
+    setTabOrder(focusChain[i], focusChain[i + 1]);
+  }
+
+  ConnectHandler(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  ConnectHandler(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  ConnectHandler(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+  ConnectHandler(ver1, &QAction::triggered, this, &TForm1::ver1Click);
+
+  resize(kWindowOuterSize);
+  move(kWindowPosition);
+
+  ReadLocale();
+  const TParameterTexts starts = StartTexts(DecimalSeparator_);
+  QLineEdit* inputs[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    inputs[i]->setText(QString::fromStdString(starts[i]));
+  }
+  for (QLineEdit* field : {Edit8, Edit9, Edit10, Edit11, Edit12, Edit13, Edit14}) {
+    field->setText(QStringLiteral(" "));
+  }
+}
+
+void TForm1::ReadLocale() {
+  // The application's default locale is the system's unless the program sets another.
+  const QLocale locale;
+  const QString point = locale.decimalPoint();
+  DecimalSeparator_ = point.isEmpty() ? std::string(".") : QString(point.at(0)).toStdString();
+  Chart1->SetSeparators(DecimalSeparator_, locale.groupSeparator().toStdString());
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LocaleChange) ReadLocale();
+  QMainWindow::changeEvent(event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (FramePlaced_ || windowHandle() == nullptr) return;
+  FramePlaced_ = true;
+  const QMargins frame = windowHandle()->frameMargins();
+  if (!frame.isNull()) {
+    resize(kWindowOuterSize.width() - frame.left() - frame.right(),
+           kWindowOuterSize.height() - frame.top() - frame.bottom());
+    move(kWindowPosition);
+  }
+}
+
+void TForm1::SetProgress(int value) {
+  ProgressBar1->setValue(std::clamp(value, ProgressBar1->minimum(), ProgressBar1->maximum()));
+}
+
+QLineEdit* TForm1::ResultField(TResultKind kind) const {
+  switch (kind) {
+    case TResultKind::Voc: return Edit8;
+    case TResultKind::Isc: return Edit9;
+    case TResultKind::Pmax: return Edit10;
+    case TResultKind::FF: return Edit11;
+    case TResultKind::Eta: return Edit12;
+    case TResultKind::Roc: return Edit13;
+    case TResultKind::Rsc: return Edit14;
+  }
+  return nullptr;
+}
+
+void TForm1::ShowResult(const TResultUpdate& update) {
+  QLineEdit* field = ResultField(update.Kind);
+  field->setText(QString::fromStdString(update.Text));
+  field->setCursorPosition(0);
+}
+
+void TForm1::Button1Click() {
+  Chart1->ClearSeries();
+  TParameterTexts texts;
+  const QLineEdit* inputs[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
+  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = inputs[i]->text().toStdString();
+  const TCellParameters parameters = ParseParameters(texts, DecimalSeparator_);
+  if (const std::optional<std::string> failure = ValidateParameters(parameters)) {
+    ShowMessage(QString::fromStdString(*failure));
+    return;
+  }
+  TCellResults results(parameters, DecimalSeparator_);
+  TRunListener listener(*this, results);
+  RunSweep(parameters, listener);
+  ShowResult(results.Finish());
+  SetProgress(0);
+}
+
+void TForm1::Button2Click() {
+  for (QLineEdit* field : {Edit8, Edit9, Edit10, Edit11, Edit12, Edit13, Edit14}) {
+    field->setText(QStringLiteral(" "));
+  }
+  Chart1->ClearSeries();
+}
+
+void TForm1::Exit1Click() { close(); }
+
+void TForm1::ver1Click() {
+  if (AboutBox != nullptr) AboutBox->exec();
+}
+
+}  // namespace ketrano

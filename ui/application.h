@@ -1,0 +1,61 @@
+#pragma once
+// The application object and the program's message boxes. Every event handler of the windows is
+// connected through ConnectHandler, so an exception leaving a handler is shown in the error box
+// in one place and the event loop goes on; TApplication::notify catches what escapes a virtual
+// event handler the same way.
+
+#include <QApplication>
+#include <QObject>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace ketrano {
+
+class TApplication : public QApplication {
+ public:
+  TApplication(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The program file's name without its directory and everything from its first "."; its first
+// character unchanged, every later one in lower case.
+QString ApplicationTitleOf(const QString& programPath);
+// The same for the running program; it captions the plain message box and the error box.
+QString ApplicationTitle();
+// The program file's name with its extension; it captions the range-error box.
+QString ProgramFileName();
+
+// The error box's text: the message with "." appended unless it is empty or its last byte in
+// UTF-8 is at or below "." (so ".", " ", "!", ")" and "," keep it as it is).
+std::string ErrorBoxText(std::string_view message);
+
+// The range-error box's text, "%s: %s error".
+std::string RangeErrorText(std::string_view function, std::string_view kind);
+
+// The plain message box: no icon, the message exactly as given, one "OK" for Enter and Esc.
+void ShowMessage(const QString& message);
+// The error box: error icon, the application title, ErrorBoxText of the message; modal to the
+// whole application.
+void ShowErrorBox(const std::string& message);
+// The range-error box: error icon, the program file's name, RangeErrorText, no owner, modal to
+// the whole application and brought to the front.
+void ShowRangeErrorBox(std::string_view function, std::string_view kind);
+
+// Shows an exception that left an event handler.
+void HandleException(std::exception_ptr error);
+
+// Runs a handler at the boundary between the event loop and the program.
+void RunHandler(const std::function<void()>& handler);
+
+// Connects a signal to a handler of the receiver through RunHandler.
+template <class Sender, class Signal, class Receiver>
+QMetaObject::Connection ConnectHandler(Sender* sender, Signal signal, Receiver* receiver,
+                                       void (Receiver::*handler)()) {
+  return QObject::connect(sender, signal, receiver,
+                          [receiver, handler] { RunHandler([&] { (receiver->*handler)(); }); });
+}
+
+}  // namespace ketrano

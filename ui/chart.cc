@@ -1,0 +1,218 @@
+#include "ui/chart.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygonF>
+
+#include "ui/fonts.h"
+
+namespace ketrano {
+
+TFastLineSeries::TFastLineSeries(TChart* owner) : QObject(owner), Owner_(owner) {
+  owner->AddSeries(this);
+}
+
+std::size_t TFastLineSeries::AddXY(double x, double y, const std::string& label,
+                                   std::uint32_t color) {
+  const std::size_t index = OrderedInsertIndex(Xs_, x);
+  TChartPoint point{x, y, color, std::nullopt};
+  if (!label.empty()) point.Label = label;
+  Points_.insert(Points_.begin() + static_cast<std::ptrdiff_t>(index), point);
+  Xs_.insert(Xs_.begin() + static_cast<std::ptrdiff_t>(index), x);
+  Owner_->update();
+  return index;
+}
+
+void TFastLineSeries::Clear() {
+  Points_.clear();
+  Xs_.clear();
+  Owner_->update();
+}
+
+TChart::TChart(QWidget* parent) : QWidget(parent), TitleFont_(MinchoFont()), AxisFont_(MinchoFont()) {
+  setAutoFillBackground(false);
+}
+
+void TChart::AddSeries(TFastLineSeries* series) { SeriesList_.push_back(series); }
+
+void TChart::ClearSeries() { SeriesList_.at(0)->Clear(); }
+
+std::size_t TChart::AppendPoint(double voltage, double current) {
+  return SeriesList_.at(0)->AddXY(voltage, current);
+}
+
+void TChart::SetSeparators(const std::string& decimalSeparator, const std::string& groupSeparator) {
+  DecimalSeparator_ = decimalSeparator;
+  GroupSeparator_ = groupSeparator;
+  update();
+}
+
+namespace {
+
+TMeasureText MeasureWith(const QFont& font) {
+  return [metrics = QFontMetrics(font)](std::string_view utf8) {
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    return TTextSize{metrics.horizontalAdvance(text), metrics.height()};
+  };
+}
+
+QRect ToQRect(const TPixelRect& r) { return QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom)); }
+
+QString ToQString(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+}  // namespace
+
+TChartLayout TChart::Layout() const {
+  TChartLayoutInput input;
+  input.Width = width();
+  input.Height = height();
+  input.Ranges = Zoom_.Ranges();
+  input.MeasureTitle = MeasureWith(TitleFont_);
+  input.MeasureAxis = MeasureWith(AxisFont_);
+  input.DecimalSeparator = DecimalSeparator_;
+  input.GroupSeparator = GroupSeparator_;
+  return LayoutChart(input);
+}
+
+void TChart::paintEvent(QPaintEvent*) {
+  const TChartLayout layout = Layout();
+  const TPixelRect& plot = layout.Plot;
+  QPainter painter(this);
+
+  painter.fillRect(rect(), palette().color(QPalette::Button));
+  painter.save();
+  painter.setPen(palette().color(QPalette::Light));
+  painter.drawLine(0, 0, width() - 1, 0);
+  painter.drawLine(0, 0, 0, height() - 1);
+  painter.setPen(palette().color(QPalette::Dark));
+  painter.drawLine(0, height() - 1, width() - 1, height() - 1);
+  painter.drawLine(width() - 1, 0, width() - 1, height() - 1);
+  painter.restore();
+
+  painter.save();
+  painter.setFont(TitleFont_);
+  painter.setPen(Qt::blue);
+  painter.drawText(ToQRect(layout.Title.Box), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   ToQString(layout.Title.Text));
+  painter.restore();
+
+  painter.save();
+  painter.setPen(QPen(Qt::gray, 1, Qt::DotLine));
+  for (int x : layout.Bottom.Ticks) {
+    if (x > plot.Left && x < plot.Right) painter.drawLine(x, plot.Top + 1, x, plot.Bottom - 1);
+  }
+  for (int y : layout.Left.Ticks) {
+    if (y > plot.Top && y < plot.Bottom) painter.drawLine(plot.Left + 1, y, plot.Right - 1, y);
+  }
+  painter.restore();
+
+  painter.save();
+  painter.setPen(QPen(Qt::black, 1));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(QRect(plot.Left, plot.Top, plot.Width(), plot.Height()));
+  painter.restore();
+
+  for (const TAxisLayout* axis : {&layout.Bottom, &layout.Left}) {
+    painter.fillRect(ToQRect(axis->Line), Qt::black);
+    for (const TPixelRect& mark : axis->TickMarks) painter.fillRect(ToQRect(mark), Qt::gray);
+    for (const TPixelRect& mark : axis->MinorMarks) painter.fillRect(ToQRect(mark), Qt::gray);
+    painter.save();
+    painter.setFont(AxisFont_);
+    painter.setPen(Qt::black);
+    for (const TPlacedText& label : axis->Labels) {
+      painter.drawText(ToQRect(label.Box), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                       ToQString(label.Text));
+    }
+    painter.restore();
+  }
+
+  painter.save();
+  painter.setFont(AxisFont_);
+  painter.setPen(Qt::black);
+  painter.drawText(ToQRect(layout.Bottom.Title.Box),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   ToQString(layout.Bottom.Title.Text));
+  const TPixelRect& turned = layout.Left.Title.Box;
+  painter.translate(turned.Left, turned.Bottom + 1);
+  painter.rotate(-90);
+  painter.drawText(QRect(0, 0, turned.Bottom - turned.Top + 1, turned.Right - turned.Left + 1),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   ToQString(layout.Left.Title.Text));
+  painter.restore();
+
+  const TFastLineSeries* series = SeriesList_.empty() ? nullptr : SeriesList_.front();
+  if (series != nullptr && series->Count() >= 2) {
+    const TPlotScale scale = ScaleOf(layout);
+    QPolygonF line;
+    line.reserve(static_cast<qsizetype>(series->Count()));
+    for (const TChartPoint& point : series->Points()) {
+      line.append(QPointF(scale.X.ToPixel(point.X), scale.Y.ToPixel(point.Y)));
+    }
+    painter.save();
+    painter.setClipRect(QRect(QPoint(plot.Left + 1, plot.Top + 1),
+                              QPoint(plot.Right - 1, plot.Bottom - 1)));
+    painter.setPen(QPen(series->SeriesColor(), 1));
+    painter.drawPolyline(line);
+    painter.restore();
+  }
+
+  if (Drag_ == TDrag::Zoom) {
+    painter.save();
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.drawRect(QRect(QPoint(DragStart_.X, DragStart_.Y), QPoint(DragLast_.X, DragLast_.Y))
+                         .normalized());
+    painter.restore();
+  }
+}
+
+namespace {
+
+TPixelPoint PointOf(const QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  return {p.x(), p.y()};
+}
+
+}  // namespace
+
+void TChart::mousePressEvent(QMouseEvent* event) {
+  const TPixelPoint at = PointOf(event);
+  if (Drag_ != TDrag::None || !Layout().Plot.Contains(at)) return;
+  if (event->button() == Qt::LeftButton) {
+    Drag_ = TDrag::Zoom;
+  } else if (event->button() == Qt::RightButton) {
+    Drag_ = TDrag::Scroll;
+  } else {
+    return;
+  }
+  DragStart_ = DragLast_ = at;
+}
+
+void TChart::mouseMoveEvent(QMouseEvent* event) {
+  const TPixelPoint at = PointOf(event);
+  if (Drag_ == TDrag::Scroll) {
+    Zoom_.Scroll(at.X - DragLast_.X, at.Y - DragLast_.Y, ScaleOf(Layout()));
+    update();
+  } else if (Drag_ == TDrag::Zoom) {
+    update();
+  }
+  DragLast_ = at;
+}
+
+void TChart::mouseReleaseEvent(QMouseEvent* event) {
+  const TPixelPoint at = PointOf(event);
+  if (Drag_ == TDrag::Zoom && event->button() == Qt::LeftButton) {
+    Drag_ = TDrag::None;
+    Zoom_.LeftDrag(DragStart_, at, ScaleOf(Layout()));
+    update();
+  } else if (Drag_ == TDrag::Scroll && event->button() == Qt::RightButton) {
+    Drag_ = TDrag::None;
+    if (at.X != DragLast_.X || at.Y != DragLast_.Y) {
+      Zoom_.Scroll(at.X - DragLast_.X, at.Y - DragLast_.Y, ScaleOf(Layout()));
+    }
+    update();
+  }
+  DragLast_ = at;
+}
+
+}  // namespace ketrano

@@ -1,0 +1,95 @@
+#pragma once
+// The characteristic chart: a flat chart with fixed axes and one red line series. TChart
+// measures its fonts, lets LayoutChart (chart_geometry.h) place everything and paints the result;
+// the series' changes only mark it for repainting.
+
+#include <QFont>
+#include <QObject>
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/chart_geometry.h"
+
+namespace ketrano {
+
+class TChart;
+
+// One point of a line series.
+struct TChartPoint {
+  double X = 0;                     // V
+  double Y = 0;                     // A
+  std::uint32_t Color = 0x80000000; // the marker for "drawn in the series colour"
+  std::optional<std::string> Label; // an empty text is stored as no label
+};
+
+// A line series without marks: its points are kept in ascending X order.
+class TFastLineSeries : public QObject {
+  Q_OBJECT
+ public:
+  explicit TFastLineSeries(TChart* owner);
+
+  // Stores the point in X order (see OrderedInsertIndex) and returns its index.
+  std::size_t AddXY(double x, double y, const std::string& label = {},
+                    std::uint32_t color = 0x80000000);
+  void Clear();
+
+  const std::vector<TChartPoint>& Points() const { return Points_; }
+  std::size_t Count() const { return Points_.size(); }
+  QColor SeriesColor() const { return Qt::red; }
+
+ private:
+  TChart* Owner_;
+  std::vector<TChartPoint> Points_;
+  std::vector<double> Xs_;  // the X values, for the ordered insert
+};
+
+class TChart : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TChart(QWidget* parent = nullptr);
+
+  // The series in the order they were added; the window's chart holds exactly one.
+  const std::vector<TFastLineSeries*>& SeriesList() const { return SeriesList_; }
+
+  // Empties the first series and marks the chart for repainting.
+  void ClearSeries();
+  // Appends (voltage, current) to the first series; returns the index it was stored at.
+  std::size_t AppendPoint(double voltage, double current);
+
+  // Separators of the axis labels.
+  void SetSeparators(const std::string& decimalSeparator, const std::string& groupSeparator);
+
+  const TZoomState& Zoom() const { return Zoom_; }
+  // Where everything goes at the current size, fonts and ranges.
+  TChartLayout Layout() const;
+
+  QFont TitleFont() const { return TitleFont_; }
+  QFont AxisFont() const { return AxisFont_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  friend class TFastLineSeries;
+  void AddSeries(TFastLineSeries* series);
+
+  std::vector<TFastLineSeries*> SeriesList_;
+  TZoomState Zoom_;
+  QFont TitleFont_;
+  QFont AxisFont_;
+  std::string DecimalSeparator_ = ".";
+  std::string GroupSeparator_ = ",";
+
+  enum class TDrag { None, Zoom, Scroll };
+  TDrag Drag_ = TDrag::None;
+  TPixelPoint DragStart_;
+  TPixelPoint DragLast_;
+};
+
+}  // namespace ketrano

@@ -1,0 +1,313 @@
+#include "ui/chart_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace ketrano {
+
+double TScaleMap::ToPixel(double value) const {
+  return PixelAtMinimum + (value - Range.Minimum) * (PixelAtMaximum - PixelAtMinimum) / Range.Span();
+}
+
+double TScaleMap::ToValue(double pixel) const {
+  return Range.Minimum + (pixel - PixelAtMinimum) * Range.Span() / (PixelAtMaximum - PixelAtMinimum);
+}
+
+int RoundHalfEven(double value) {
+  // nearbyint rounds in the current rounding mode, which is to nearest with ties to even.
+  return static_cast<int>(std::nearbyint(value));
+}
+
+namespace {
+
+int PixelOf(const TScaleMap& map, double value) {
+  return static_cast<int>(std::floor(map.ToPixel(value) + 0.5));
+}
+
+// m x 10^exponent as the double nearest to the decimal value: 10^k is exact for k <= 22, so one
+// correctly rounded multiplication or division gives it.
+double DecimalStep(int mantissa, int exponent) {
+  if (exponent >= 0) return mantissa * std::pow(10.0, exponent);
+  return mantissa / std::pow(10.0, -exponent);
+}
+
+}  // namespace
+
+double LabelStep(double span, int axisLength, int labelSize, double increment) {
+  const int room = labelSize + RoundHalfEven(0.1 * labelSize);
+  const int maxLabels = room > 0 ? RoundHalfEven(static_cast<double>(axisLength) / room) : axisLength;
+  if (!(span > 0) || !std::isfinite(span)) return 1;
+  for (int exponent = -12; exponent <= 300; ++exponent) {
+    for (int mantissa : {1, 2, 5}) {
+      const double step = DecimalStep(mantissa, exponent);
+      if (increment > 0 && step < increment) continue;
+      if (RoundHalfEven(std::min(span / step, 2e9)) <= maxLabels) return step;
+    }
+  }
+  return span;
+}
+
+std::vector<double> LabelValues(const TAxisRange& range, double step) {
+  std::vector<double> values;
+  if (!(step > 0) || !(range.Span() > 0)) return values;
+  // A relative slack of 1e-9 of a step keeps ends that are multiples but not exactly so in binary.
+  const double first = std::ceil(range.Minimum / step - 1e-9);
+  const double last = std::floor(range.Maximum / step + 1e-9);
+  constexpr double kMaxLabels = 10000;
+  if (last - first > kMaxLabels) return values;
+  for (double k = first; k <= last; ++k) {
+    const double value = k * step;
+    values.push_back(k == 0 ? 0.0 : value);
+  }
+  return values;
+}
+
+std::string FormatAxisLabel(double value, std::string_view decimalSeparator,
+                            std::string_view groupSeparator) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+  // 18 significant digits: d.ddddddddddddddddde+XX
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.17e", std::fabs(value));
+  std::string digits;
+  const char* p = buffer;
+  for (; *p != 'e'; ++p) {
+    if (*p != '.') digits += *p;
+  }
+  const int exponent = std::atoi(p + 1);
+  const int pointAt = exponent + 1;  // integer digits of 0.digits x 10^pointAt
+  std::string integer;
+  std::string fraction;
+  if (pointAt <= 0) {
+    integer = "0";
+    fraction = std::string(-pointAt, '0') + digits;
+  } else if (pointAt >= static_cast<int>(digits.size())) {
+    integer = digits + std::string(pointAt - digits.size(), '0');
+  } else {
+    integer = digits.substr(0, pointAt);
+    fraction = digits.substr(pointAt);
+  }
+  if (fraction.size() > 3) {
+    const bool up = fraction[3] >= '5';  // half away from zero on the magnitude
+    fraction.resize(3);
+    if (up) {
+      std::string all = integer + fraction;
+      int i = static_cast<int>(all.size()) - 1;
+      while (i >= 0 && all[i] == '9') all[i--] = '0';
+      if (i >= 0) {
+        ++all[i];
+      } else {
+        all.insert(all.begin(), '1');
+      }
+      integer = all.substr(0, all.size() - 3);
+      fraction = all.substr(all.size() - 3);
+    }
+  }
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  const std::size_t firstNonZero = integer.find_first_not_of('0');
+  integer = firstNonZero == std::string::npos ? "0" : integer.substr(firstNonZero);
+
+  std::string grouped;
+  for (std::size_t i = 0; i < integer.size(); ++i) {
+    if (i > 0 && (integer.size() - i) % 3 == 0) grouped += groupSeparator;
+    grouped += integer[i];
+  }
+  std::string text;
+  const bool isZero = integer == "0" && fraction.empty();
+  if (value < 0 && !isZero) text += '-';
+  text += grouped;
+  if (!fraction.empty()) {
+    text += decimalSeparator.empty() ? std::string_view(".") : decimalSeparator;
+    text += fraction;
+  }
+  return text;
+}
+
+namespace {
+
+struct TAxisTexts {
+  std::vector<std::string> Labels;
+  std::vector<TTextSize> Sizes;
+  int MaxWidth = 0;
+};
+
+TAxisTexts MeasureLabels(const std::vector<double>& values, const TChartLayoutInput& in) {
+  TAxisTexts texts;
+  for (double v : values) {
+    texts.Labels.push_back(FormatAxisLabel(v, in.DecimalSeparator, in.GroupSeparator));
+    texts.Sizes.push_back(in.MeasureAxis(texts.Labels.back()));
+    texts.MaxWidth = std::max(texts.MaxWidth, texts.Sizes.back().Width);
+  }
+  return texts;
+}
+
+TPixelRect BoxAt(int left, int top, TTextSize size) {
+  return {left, top, left + size.Width - 1, top + size.Height - 1};
+}
+
+void PlaceTicks(TAxisLayout& axis) {
+  for (double v : axis.Values) axis.Ticks.push_back(PixelOf(axis.Map, v));
+  for (std::size_t i = 0; i + 1 < axis.Values.size(); ++i) {
+    for (int j = 1; j <= kMinorTickCount; ++j) {
+      const double v = axis.Values[i] + j * axis.Step / (kMinorTickCount + 1);
+      axis.MinorTicks.push_back(PixelOf(axis.Map, v));
+    }
+  }
+}
+
+}  // namespace
+
+TChartLayout LayoutChart(const TChartLayoutInput& in) {
+  TChartLayout layout;
+  layout.Bounds = {0, 0, in.Width - 1, in.Height - 1};
+  const int marginX = RoundHalfEven(in.Width * kMarginPercentX / 100.0);
+  const int marginY = RoundHalfEven(in.Height * kMarginPercentY / 100.0);
+  const int innerLeft = kBevelWidth + marginX;
+  const int innerRight = in.Width - 1 - kBevelWidth - marginX;
+  const int innerTop = kBevelWidth + marginY;
+  const int innerBottom = in.Height - 1 - kBevelWidth - marginY;
+
+  const TTextSize titleSize = in.MeasureTitle(kChartTitle);
+  const TTextSize bottomTitleSize = in.MeasureAxis(kBottomAxisTitle);
+  const TTextSize leftTitleSize = in.MeasureAxis(kLeftAxisTitle);
+  const int labelHeight = in.MeasureAxis("0").Height;
+
+  // The bands below and left of the plot are sized as if each axis stood at the plot's edge,
+  // and stay reserved although the axes are drawn further in.
+  TPixelRect& plot = layout.Plot;
+  plot.Top = innerTop + titleSize.Height + kTitleGap;
+  plot.Bottom = innerBottom - (kBottomTickLength + kTextGap + labelHeight + kTextGap +
+                               bottomTitleSize.Height);
+
+  TAxisLayout& left = layout.Left;
+  left.Map = {in.Ranges.Left, plot.Bottom, plot.Top};
+  left.Step = LabelStep(in.Ranges.Left.Span(), plot.Height(), labelHeight, kLeftIncrement);
+  left.Values = LabelValues(in.Ranges.Left, left.Step);
+  const TAxisTexts leftTexts = MeasureLabels(left.Values, in);
+
+  plot.Left = innerLeft + leftTitleSize.Height + kTextGap + leftTexts.MaxWidth + kTextGap +
+              kLeftTickLength;
+  plot.Right = innerRight;
+
+  TAxisLayout& bottom = layout.Bottom;
+  bottom.Map = {in.Ranges.Bottom, plot.Left, plot.Right};
+  const int endLabelWidth = std::max(
+      in.MeasureAxis(FormatAxisLabel(in.Ranges.Bottom.Minimum, in.DecimalSeparator,
+                                     in.GroupSeparator)).Width,
+      in.MeasureAxis(FormatAxisLabel(in.Ranges.Bottom.Maximum, in.DecimalSeparator,
+                                     in.GroupSeparator)).Width);
+  bottom.Step = LabelStep(in.Ranges.Bottom.Span(), plot.Width(), endLabelWidth, kBottomIncrement);
+  bottom.Values = LabelValues(in.Ranges.Bottom, bottom.Step);
+  const TAxisTexts bottomTexts = MeasureLabels(bottom.Values, in);
+
+  const TTextSize chartTitleSize = titleSize;
+  const int plotMiddleX = (plot.Left + plot.Right) / 2;
+  const int plotMiddleY = (plot.Top + plot.Bottom) / 2;
+  layout.Title = {std::string(kChartTitle),
+                  BoxAt(plotMiddleX - chartTitleSize.Width / 2,
+                        plot.Top - kTitleGap - chartTitleSize.Height, chartTitleSize)};
+
+  // Bottom axis: its line's top row, ticks below it, labels centred under them, title below.
+  const int axisY = plot.Bottom - RoundHalfEven(plot.Height() * kBottomPositionPercent / 100.0);
+  bottom.Line = {plot.Left, axisY, plot.Right, axisY + kAxisLineWidth - 1};
+  bottom.TickLength = kBottomTickLength;
+  PlaceTicks(bottom);
+  const int tickTopY = axisY + kAxisLineWidth;
+  for (int x : bottom.Ticks) {
+    bottom.TickMarks.push_back({x, tickTopY, x, tickTopY + kBottomTickLength - 1});
+  }
+  for (int x : bottom.MinorTicks) {
+    bottom.MinorMarks.push_back({x, tickTopY, x, tickTopY + kMinorTickLength - 1});
+  }
+  const int labelTop = tickTopY + kBottomTickLength + kTextGap;
+  for (std::size_t i = 0; i < bottom.Values.size(); ++i) {
+    const TTextSize size = bottomTexts.Sizes[i];
+    bottom.Labels.push_back(
+        {bottomTexts.Labels[i], BoxAt(bottom.Ticks[i] - size.Width / 2, labelTop, size)});
+  }
+  bottom.Title = {kBottomAxisTitle,
+                  BoxAt(plotMiddleX - bottomTitleSize.Width / 2, labelTop + labelHeight + kTextGap,
+                        bottomTitleSize)};
+
+  // Left axis: its line's right column, ticks left of it, labels ending left of them and centred
+  // on them, the title turned to read upward left of the labels.
+  const int axisX = plot.Left + RoundHalfEven(plot.Width() * kLeftPositionPercent / 100.0);
+  left.Line = {axisX - kAxisLineWidth + 1, plot.Top, axisX, plot.Bottom};
+  left.TickLength = kLeftTickLength;
+  PlaceTicks(left);
+  const int tickRightX = axisX - kAxisLineWidth;
+  for (int y : left.Ticks) {
+    left.TickMarks.push_back({tickRightX - kLeftTickLength + 1, y, tickRightX, y});
+  }
+  for (int y : left.MinorTicks) {
+    left.MinorMarks.push_back({tickRightX - kMinorTickLength + 1, y, tickRightX, y});
+  }
+  const int labelRight = tickRightX - kLeftTickLength - kTextGap;
+  for (std::size_t i = 0; i < left.Values.size(); ++i) {
+    const TTextSize size = leftTexts.Sizes[i];
+    left.Labels.push_back({leftTexts.Labels[i],
+                           BoxAt(labelRight - size.Width + 1, left.Ticks[i] - size.Height / 2, size)});
+  }
+  const TTextSize turned = {leftTitleSize.Height, leftTitleSize.Width};
+  const int titleRight = labelRight - leftTexts.MaxWidth - kTextGap;
+  left.Title = {kLeftAxisTitle,
+                BoxAt(titleRight - turned.Width + 1, plotMiddleY - turned.Height / 2, turned)};
+  return layout;
+}
+
+std::size_t OrderedInsertIndex(const std::vector<double>& xs, double x) {
+  if (xs.empty() || x >= xs.back()) return xs.size();
+  // After the last element <= x; a NaN x compares false everywhere and goes first.
+  return static_cast<std::size_t>(std::upper_bound(xs.begin(), xs.end(), x) - xs.begin());
+}
+
+namespace {
+
+int Clamp(int pixel, const TScaleMap& map) {
+  return std::clamp(pixel, std::min(map.PixelAtMinimum, map.PixelAtMaximum),
+                    std::max(map.PixelAtMinimum, map.PixelAtMaximum));
+}
+
+TAxisRange Shifted(const TAxisRange& range, int pixels, const TScaleMap& map) {
+  const double delta = pixels * range.Span() / (map.PixelAtMaximum - map.PixelAtMinimum);
+  return {range.Minimum - delta, range.Maximum - delta};
+}
+
+}  // namespace
+
+void TZoomState::SaveOnce() {
+  if (!Saved_) Saved_ = Ranges_;
+}
+
+TZoomState::TDragOutcome TZoomState::LeftDrag(TPixelPoint from, TPixelPoint to,
+                                              const TPlotScale& scale) {
+  const int dx = to.X - from.X;
+  const int dy = to.Y - from.Y;
+  if (dx > kZoomThreshold && dy > kZoomThreshold) {
+    SaveOnce();
+    const int x1 = Clamp(to.X, scale.X);
+    const int y1 = Clamp(to.Y, scale.Y);
+    Ranges_.Bottom = {scale.X.ToValue(from.X), scale.X.ToValue(x1)};
+    Ranges_.Left = {scale.Y.ToValue(y1), scale.Y.ToValue(from.Y)};
+    return TDragOutcome::Zoomed;
+  }
+  if (dx < -kZoomThreshold && dy < -kZoomThreshold) {
+    if (Saved_) {
+      Ranges_ = *Saved_;
+      Saved_.reset();
+    }
+    return TDragOutcome::Restored;
+  }
+  return TDragOutcome::Nothing;
+}
+
+void TZoomState::Scroll(int dx, int dy, const TPlotScale& scale) {
+  if (dx == 0 && dy == 0) return;
+  SaveOnce();
+  Ranges_.Bottom = Shifted(Ranges_.Bottom, dx, scale.X);
+  Ranges_.Left = Shifted(Ranges_.Left, dy, scale.Y);
+}
+
+}  // namespace ketrano

@@ -1,0 +1,186 @@
+#pragma once
+// The characteristic chart's geometry as plain values: where the plot, the axes, their ticks,
+// labels and titles go for a given control size and given text sizes, the maps between values and
+// pixels, the label steps and texts, the series' ordered insert, and the zoom and scroll state.
+// Nothing here needs a widget or a display; TChart measures its fonts, calls LayoutChart and
+// paints what comes back.
+//
+// Pixel coordinates are those of the control: x to the right, y downward, (0, 0) its top-left
+// pixel. A TPixelRect's Right and Bottom are the last pixel columns and rows it covers.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ketrano {
+
+struct TAxisRange {
+  double Minimum = 0;
+  double Maximum = 0;
+  double Span() const { return Maximum - Minimum; }
+  bool operator==(const TAxisRange&) const = default;
+};
+
+struct TChartRanges {
+  TAxisRange Bottom;  // V
+  TAxisRange Left;    // A
+  bool operator==(const TChartRanges&) const = default;
+};
+
+struct TPixelPoint {
+  int X = 0;
+  int Y = 0;
+  bool operator==(const TPixelPoint&) const = default;
+};
+
+struct TPixelRect {
+  int Left = 0;
+  int Top = 0;
+  int Right = -1;   // last column inside
+  int Bottom = -1;  // last row inside
+  int Width() const { return Right - Left; }   // distance between the two edge columns
+  int Height() const { return Bottom - Top; }  // distance between the two edge rows
+  bool Contains(TPixelPoint p) const {
+    return p.X >= Left && p.X <= Right && p.Y >= Top && p.Y <= Bottom;
+  }
+  bool operator==(const TPixelRect&) const = default;
+};
+
+// The fixed settings of the chart.
+inline constexpr TChartRanges kFixedRanges = {{-0.2, 1.6}, {-0.01, 0.005}};
+inline constexpr double kBottomIncrement = 0.1;     // V, the smallest bottom label step
+inline constexpr double kLeftIncrement = 0;         // A, 0 = no lower bound on the step
+inline constexpr int kBottomPositionPercent = 66;   // axis line, % of the plot height from its bottom
+inline constexpr int kLeftPositionPercent = 17;     // axis line, % of the plot width from its left
+inline constexpr int kBottomTickLength = 4;         // px, outer side only
+inline constexpr int kLeftTickLength = 5;           // px, outer side only
+inline constexpr int kMinorTickLength = 2;          // px
+inline constexpr int kMinorTickCount = 3;           // between neighbouring labels
+inline constexpr int kAxisLineWidth = 2;            // px
+inline constexpr int kLabelsSeparationPercent = 10; // % of a label's size kept free beside it
+inline constexpr int kMarginPercentX = 3;           // % of the width, left and right
+inline constexpr int kMarginPercentY = 4;           // % of the height, top and bottom
+inline constexpr int kBevelWidth = 1;               // px, raised
+inline constexpr int kTitleGap = 5;                 // px between the title and the plot
+inline constexpr int kTextGap = 2;                  // px between a tick and its label, a label and the title
+inline constexpr int kZoomThreshold = 16;           // px; a drag must exceed it in both directions
+inline constexpr double kSmallestLabelStep = 1e-12;
+
+inline constexpr std::string_view kChartTitle = "Ketranoのグラフ";
+// The titles' leading spaces are text: they push the words towards the axis' far end.
+inline const std::string kBottomAxisTitle = std::string(67, ' ') + "電圧 [V]";
+inline const std::string kLeftAxisTitle = std::string(34, ' ') + "電流\u3000[A]";
+
+// Linear map between the values of one axis and pixels: Minimum lands on PixelAtMinimum and
+// Maximum on PixelAtMaximum (for the left axis the bottom row and the top row).
+struct TScaleMap {
+  TAxisRange Range;
+  int PixelAtMinimum = 0;
+  int PixelAtMaximum = 0;
+  double ToPixel(double value) const;
+  double ToValue(double pixel) const;
+};
+
+// Round to the nearest integer, halves to even.
+int RoundHalfEven(double value);
+
+// The smallest step of the sequence 1, 2, 5 x 10^n (n >= -12), not below increment when that is
+// positive, for which RoundHalfEven(span / step) <= RoundHalfEven(axisLength / (s + round(0.1 s)))
+// with s = labelSize.
+double LabelStep(double span, int axisLength, int labelSize, double increment);
+
+// The whole multiples of step inside the range, the ends included when they are multiples, in
+// ascending order; never -0.
+std::vector<double> LabelValues(const TAxisRange& range, double step);
+
+// A label by the pattern "#,##0.###": the value reduced to 18 significant digits, rounded half
+// away from zero to at most three decimals, trailing zeros and a bare separator dropped, at least
+// one integer digit, groups of three integer digits joined by groupSeparator, never "-0".
+std::string FormatAxisLabel(double value, std::string_view decimalSeparator = ".",
+                            std::string_view groupSeparator = ",");
+
+struct TTextSize {
+  int Width = 0;
+  int Height = 0;
+};
+using TMeasureText = std::function<TTextSize(std::string_view utf8)>;
+
+struct TPlacedText {
+  std::string Text;
+  TPixelRect Box;  // where the text is drawn; for the left axis' title the box of the turned text
+};
+
+struct TAxisLayout {
+  TScaleMap Map;
+  double Step = 0;
+  std::vector<double> Values;          // one label, tick and grid line each
+  std::vector<int> Ticks;              // pixel along the axis, one per value
+  std::vector<int> MinorTicks;         // pixel along the axis
+  TPixelRect Line;                     // the axis line, kAxisLineWidth thick
+  int TickLength = 0;
+  std::vector<TPixelRect> TickMarks;   // one per value, on the outer side of the line
+  std::vector<TPixelRect> MinorMarks;  // the same for the minor ticks
+  std::vector<TPlacedText> Labels;     // one per value
+  TPlacedText Title;
+};
+
+struct TChartLayout {
+  TPixelRect Bounds;  // the whole control
+  TPixelRect Plot;    // the framed plot rectangle, frame lines included
+  TPlacedText Title;
+  TAxisLayout Bottom;
+  TAxisLayout Left;
+};
+
+struct TChartLayoutInput {
+  int Width = 0;
+  int Height = 0;
+  TChartRanges Ranges = kFixedRanges;
+  TMeasureText MeasureTitle;  // the chart title's font
+  TMeasureText MeasureAxis;   // the labels' and axis titles' font
+  std::string DecimalSeparator = ".";
+  std::string GroupSeparator = ",";
+};
+
+TChartLayout LayoutChart(const TChartLayoutInput& input);
+
+// Pixels of a value pair inside a laid-out chart.
+struct TPlotScale {
+  TScaleMap X;
+  TScaleMap Y;
+};
+inline TPlotScale ScaleOf(const TChartLayout& layout) { return {layout.Bottom.Map, layout.Left.Map}; }
+
+// Where a point with this X goes in a series ordered by ascending X: at the end when X is at or
+// above the last X (or the series is empty), otherwise directly after the last X <= it, or first.
+std::size_t OrderedInsertIndex(const std::vector<double>& xs, double x);
+
+// The axes' ranges as mouse zoom and scroll change them.
+class TZoomState {
+ public:
+  enum class TDragOutcome { Nothing, Zoomed, Restored };
+
+  explicit TZoomState(TChartRanges ranges = kFixedRanges) : Ranges_(ranges) {}
+
+  const TChartRanges& Ranges() const { return Ranges_; }
+  // The ranges before the first zoom or scroll, while a zoom or scroll is in force.
+  const std::optional<TChartRanges>& Saved() const { return Saved_; }
+
+  // A left-button drag from `from` to `to` that started inside the plot. Down-right by more than
+  // kZoomThreshold in both directions zooms to the rectangle; up-left by as much restores.
+  TDragOutcome LeftDrag(TPixelPoint from, TPixelPoint to, const TPlotScale& scale);
+
+  // The right button held and the mouse moved by (dx, dy) pixels: the values under the mouse
+  // move with it.
+  void Scroll(int dx, int dy, const TPlotScale& scale);
+
+ private:
+  void SaveOnce();
+
+  TChartRanges Ranges_;
+  std::optional<TChartRanges> Saved_;
+};
+
+}  // namespace ketrano

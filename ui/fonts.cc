@@ -1,0 +1,30 @@
+#include "ui/fonts.h"
+
+namespace ketrano {
+
+QStringList GothicFamilies() {
+  return {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
+          QStringLiteral("IPA Pゴシック")};
+}
+
+QStringList MinchoFamilies() {
+  return {QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("IPAPMincho"),
+          QStringLiteral("IPA P明朝")};
+}
+
+namespace {
+
+QFont FontOf(const QStringList& families) {
+  QFont font;
+  font.setFamilies(families);
+  font.setPixelSize(kFontPixelSize);
+  font.setStyleStrategy(QFont::PreferMatch);
+  return font;
+}
+
+}  // namespace
+
+QFont GothicFont() { return FontOf(GothicFamilies()); }
+QFont MinchoFont() { return FontOf(MinchoFamilies()); }
+
+}  // namespace ketrano
