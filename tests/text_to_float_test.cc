@@ -42,6 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         TAccepted{"exponent_letter_alone", "1e", 1.0},
         TAccepted{"exponent_sign_alone", "1e+", 1.0},
         TAccepted{"separator_then_exponent", ".e7", 0.0},
+        TAccepted{"minus_separator_empty_exponent", "-.e+", -0.0},
         TAccepted{"exponent_with_plus", "1.5e+2", 150.0},
         TAccepted{"exponent_leading_zeros", "1e0000000000002", 100.0},
         TAccepted{"exponent_499_then_digit", "1e-4990", 0.0},
