@@ -1,0 +1,401 @@
+// The chart's geometry without a display: label steps, label texts, placement, scale, ordered
+// insert, zoom and scroll.
+
+#include "ui/chart_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace ketrano {
+namespace {
+
+// --- Rounding and label steps -------------------------------------------------------------------
+
+TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
+  struct TRow { double Value; int Expected; };
+  const std::vector<TRow> rows = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0},
+                                  {-1.5, -2}, {2.4999, 2}, {2.5001, 3}, {4.0, 4}};
+  for (const TRow& row : rows) EXPECT_EQ(RoundHalfEven(row.Value), row.Expected) << row.Value;
+}
+
+struct TStepRow {
+  const char* Name;
+  double Span;
+  int AxisLength;  // px
+  int LabelSize;   // px
+  double Increment;
+  double Expected;
+};
+
+class LabelStepTest : public ::testing::TestWithParam<TStepRow> {};
+
+TEST_P(LabelStepTest, IsTheSmallestStepWhoseLabelsFit) {
+  const TStepRow& row = GetParam();
+  EXPECT_DOUBLE_EQ(LabelStep(row.Span, row.AxisLength, row.LabelSize, row.Increment), row.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LabelStepTest,
+    ::testing::Values(
+        // The designed sizes: about 320 px of bottom axis with labels about 22 px wide, and
+        // about 230 px of left axis with 12 px text.
+        TStepRow{"designed_bottom_axis", 1.8, 320, 22, kBottomIncrement, 0.2},
+        TStepRow{"designed_left_axis", 0.015, 230, 12, kLeftIncrement, 0.001},
+        // Room for 18 labels would allow 0.1; 0.05 is below the increment.
+        TStepRow{"increment_is_the_floor", 1.8, 4000, 10, kBottomIncrement, 0.1},
+        TStepRow{"without_increment_goes_finer", 1.8, 4000, 10, 0, 0.005},
+        // 99 / 22 = 4.5 rounds to 4 (even), so five labels of 0.2 do not fit.
+        TStepRow{"label_count_half_rounds_to_even", 1.0, 99, 20, 0, 0.5},
+        TStepRow{"label_count_just_fits", 1.0, 110, 20, 0, 0.2},
+        // The separation round(0.1 * 25) = round(2.5) = 2, so 122 / 27 rounds to 5 labels.
+        TStepRow{"separation_half_rounds_to_even", 1.0, 122, 25, 0, 0.2},
+        TStepRow{"smallest_step_is_one_pico", 1e-15, 1000, 1, 0, 1e-12},
+        TStepRow{"large_span", 12345, 300, 30, 0, 2000}),
+    [](const ::testing::TestParamInfo<TStepRow>& info) { return std::string(info.param.Name); });
+
+TEST(LabelValues, AreTheMultiplesOfTheStepInsideTheRangeEndsIncluded) {
+  const std::vector<double> bottom = LabelValues(kFixedRanges.Bottom, 0.2);
+  ASSERT_EQ(bottom.size(), 10u);
+  EXPECT_DOUBLE_EQ(bottom.front(), -0.2);
+  EXPECT_DOUBLE_EQ(bottom.back(), 1.6);
+  EXPECT_FALSE(std::signbit(bottom[1])) << "zero is stored as +0";
+  EXPECT_EQ(bottom[1], 0.0);
+
+  const std::vector<double> left = LabelValues(kFixedRanges.Left, 0.001);
+  ASSERT_EQ(left.size(), 16u);
+  EXPECT_DOUBLE_EQ(left.front(), -0.01);
+  EXPECT_DOUBLE_EQ(left.back(), 0.005);
+
+  // Ends that are no multiple of the step carry no label.
+  const std::vector<double> inner = LabelValues({-0.15, 0.55}, 0.2);
+  EXPECT_EQ(inner, (std::vector<double>{0.0, 0.2, 0.4}));
+}
+
+// --- Label texts --------------------------------------------------------------------------------
+
+struct TLabelRow {
+  const char* Name;
+  double Value;
+  const char* Decimal;
+  const char* Group;
+  const char* Expected;
+};
+
+class AxisLabelTest : public ::testing::TestWithParam<TLabelRow> {};
+
+TEST_P(AxisLabelTest, FollowsThePattern) {
+  const TLabelRow& row = GetParam();
+  EXPECT_EQ(FormatAxisLabel(row.Value, row.Decimal, row.Group), row.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AxisLabelTest,
+    ::testing::Values(
+        TLabelRow{"zero", 0.0, ".", ",", "0"},
+        TLabelRow{"negative_zero", -0.0, ".", ",", "0"},
+        TLabelRow{"negative_rounding_to_zero", -0.0004, ".", ",", "0"},
+        TLabelRow{"bottom_end", -0.2, ".", ",", "-0.2"},
+        TLabelRow{"top_end", 1.6, ".", ",", "1.6"},
+        TLabelRow{"whole", 1.0, ".", ",", "1"},
+        TLabelRow{"three_decimals", 0.005, ".", ",", "0.005"},
+        TLabelRow{"left_end", -0.01, ".", ",", "-0.01"},
+        TLabelRow{"accumulated_error_dropped", 0.6000000000000001, ".", ",", "0.6"},
+        TLabelRow{"half_rounds_away_from_zero", 0.0005, ".", ",", "0.001"},
+        TLabelRow{"negative_half_rounds_away_from_zero", -0.0005, ".", ",", "-0.001"},
+        // 1.0005 is 1.000499999999999944... in binary: below the half.
+        TLabelRow{"binary_value_below_half", 1.0005, ".", ",", "1"},
+        TLabelRow{"carry_into_integer", 0.9995, ".", ",", "1"},
+        TLabelRow{"carry_into_new_group", 999.9995, ".", ",", "1,000"},
+        TLabelRow{"thousands_grouped", 1234567.25, ".", ",", "1,234,567.25"},
+        TLabelRow{"comma_locale", -1234.5, ",", ".", "-1.234,5"}),
+    [](const ::testing::TestParamInfo<TLabelRow>& info) { return std::string(info.param.Name); });
+
+// --- Layout -------------------------------------------------------------------------------------
+
+// Text 12 px high, 3 px per space and 6 px per other character (UTF-8 continuation bytes do not
+// count): about the designed proportional font's sizes.
+TTextSize FakeMeasure(std::string_view utf8) {
+  int width = 0;
+  for (char c : utf8) {
+    if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) continue;
+    width += c == ' ' ? 3 : 6;
+  }
+  return {width, 12};
+}
+
+TChartLayoutInput DesignedInput() {
+  TChartLayoutInput input;
+  input.Width = 400;
+  input.Height = 321;
+  input.MeasureTitle = FakeMeasure;
+  input.MeasureAxis = FakeMeasure;
+  return input;
+}
+
+bool Inside(const TPixelRect& inner, const TPixelRect& outer) {
+  return inner.Left >= outer.Left && inner.Right <= outer.Right && inner.Top >= outer.Top &&
+         inner.Bottom <= outer.Bottom;
+}
+
+class ChartLayoutTest : public ::testing::Test {
+ protected:
+  TChartLayout Layout = LayoutChart(DesignedInput());
+};
+
+TEST_F(ChartLayoutTest, DesignedSizesGiveStepsOfAboutTwoTenthsOfAVoltAndOneMilliampere) {
+  EXPECT_DOUBLE_EQ(Layout.Bottom.Step, 0.2);
+  EXPECT_DOUBLE_EQ(Layout.Left.Step, 0.001);
+  ASSERT_EQ(Layout.Bottom.Labels.size(), 10u);
+  EXPECT_EQ(Layout.Bottom.Labels.front().Text, "-0.2");
+  EXPECT_EQ(Layout.Bottom.Labels[1].Text, "0");
+  EXPECT_EQ(Layout.Bottom.Labels.back().Text, "1.6");
+  ASSERT_EQ(Layout.Left.Labels.size(), 16u);
+  EXPECT_EQ(Layout.Left.Labels.front().Text, "-0.01");
+  EXPECT_EQ(Layout.Left.Labels[10].Text, "0");
+  EXPECT_EQ(Layout.Left.Labels.back().Text, "0.005");
+}
+
+TEST_F(ChartLayoutTest, PlotSitsInsideTheMarginsWithTheTitleFivePixelsAbove) {
+  const TPixelRect& plot = Layout.Plot;
+  EXPECT_EQ(Layout.Bounds, (TPixelRect{0, 0, 399, 320}));
+  // 3 % of 400 = 12 px, 4 % of 321 = 12.84 -> 13 px, inside the 1 px bevel.
+  EXPECT_EQ(plot.Right, 399 - 1 - 12);
+  EXPECT_EQ(Layout.Title.Box.Top, 1 + 13);
+  EXPECT_EQ(Layout.Title.Box.Bottom + 1 + kTitleGap, plot.Top);
+  EXPECT_EQ(Layout.Title.Text, "Ketranoのグラフ");
+  const int titleMiddle = (Layout.Title.Box.Left + Layout.Title.Box.Right) / 2;
+  EXPECT_NEAR(titleMiddle, (plot.Left + plot.Right) / 2, 1);
+  EXPECT_GT(plot.Left, 1 + 12) << "the left band is reserved";
+  EXPECT_LT(plot.Bottom, 320 - 1 - 13) << "the bottom band is reserved";
+}
+
+TEST_F(ChartLayoutTest, AxesStandAtTheirPositionPercentWithEverythingMovingWithThem) {
+  const TPixelRect& plot = Layout.Plot;
+  const TAxisLayout& bottom = Layout.Bottom;
+  const TAxisLayout& left = Layout.Left;
+
+  EXPECT_EQ(bottom.Line.Top, plot.Bottom - RoundHalfEven(plot.Height() * 0.66));
+  EXPECT_EQ(bottom.Line.Bottom - bottom.Line.Top + 1, 2);
+  EXPECT_EQ(bottom.Line.Left, plot.Left);
+  EXPECT_EQ(bottom.Line.Right, plot.Right);
+  EXPECT_EQ(left.Line.Right, plot.Left + RoundHalfEven(plot.Width() * 0.17));
+  EXPECT_EQ(left.Line.Right - left.Line.Left + 1, 2);
+  EXPECT_EQ(left.Line.Top, plot.Top);
+  EXPECT_EQ(left.Line.Bottom, plot.Bottom);
+
+  // The bottom axis runs just below the zero-current level, the left axis a little right of
+  // zero voltage.
+  const TPlotScale scale = ScaleOf(Layout);
+  EXPECT_GT(bottom.Line.Top, scale.Y.ToPixel(0.0));
+  EXPECT_LT(bottom.Line.Top, scale.Y.ToPixel(0.0) + 0.02 * plot.Height());
+  EXPECT_GT(left.Line.Right, scale.X.ToPixel(0.0));
+
+  ASSERT_EQ(bottom.TickMarks.size(), bottom.Values.size());
+  ASSERT_EQ(bottom.Labels.size(), bottom.Values.size());
+  for (std::size_t i = 0; i < bottom.Values.size(); ++i) {
+    const TPixelRect& tick = bottom.TickMarks[i];
+    EXPECT_EQ(tick.Left, bottom.Ticks[i]);
+    EXPECT_EQ(tick.Top, bottom.Line.Bottom + 1) << "ticks on the outer side";
+    EXPECT_EQ(tick.Bottom - tick.Top + 1, kBottomTickLength);
+    const TPixelRect& label = bottom.Labels[i].Box;
+    EXPECT_NEAR((label.Left + label.Right) / 2.0, bottom.Ticks[i], 1.0) << "centred under the tick";
+    EXPECT_GT(label.Top, tick.Bottom);
+  }
+  EXPECT_GT(bottom.Title.Box.Top, bottom.Labels[0].Box.Bottom);
+  EXPECT_NEAR((bottom.Title.Box.Left + bottom.Title.Box.Right) / 2.0,
+              (plot.Left + plot.Right) / 2.0, 1.0);
+
+  ASSERT_EQ(left.TickMarks.size(), left.Values.size());
+  int leftmostLabel = left.Line.Left;
+  for (std::size_t i = 0; i < left.Values.size(); ++i) {
+    const TPixelRect& tick = left.TickMarks[i];
+    EXPECT_EQ(tick.Top, left.Ticks[i]);
+    EXPECT_EQ(tick.Right, left.Line.Left - 1) << "ticks on the outer side";
+    EXPECT_EQ(tick.Right - tick.Left + 1, kLeftTickLength);
+    const TPixelRect& label = left.Labels[i].Box;
+    EXPECT_LT(label.Right, tick.Left) << "labels end left of the ticks";
+    EXPECT_NEAR((label.Top + label.Bottom) / 2.0, left.Ticks[i], 1.0) << "centred on the tick";
+    leftmostLabel = std::min(leftmostLabel, label.Left);
+  }
+  // The turned title: taller than wide, left of the labels, centred on the axis' middle.
+  const TPixelRect& title = left.Title.Box;
+  EXPECT_GT(title.Height(), title.Width());
+  EXPECT_LT(title.Right, leftmostLabel);
+  EXPECT_NEAR((title.Top + title.Bottom) / 2.0, (plot.Top + plot.Bottom) / 2.0, 1.0);
+  EXPECT_EQ(left.Title.Text, std::string(34, ' ') + "電流\u3000[A]");
+  EXPECT_EQ(bottom.Title.Text, std::string(67, ' ') + "電圧 [V]");
+}
+
+TEST_F(ChartLayoutTest, ThreeMinorTicksBetweenNeighbouringLabels) {
+  for (const TAxisLayout* axis : {&Layout.Bottom, &Layout.Left}) {
+    ASSERT_EQ(axis->MinorTicks.size(), (axis->Values.size() - 1) * 3);
+    for (std::size_t i = 0; i + 1 < axis->Ticks.size(); ++i) {
+      const int low = std::min(axis->Ticks[i], axis->Ticks[i + 1]);
+      const int high = std::max(axis->Ticks[i], axis->Ticks[i + 1]);
+      for (int j = 0; j < 3; ++j) {
+        const int minor = axis->MinorTicks[i * 3 + j];
+        EXPECT_GT(minor, low);
+        EXPECT_LT(minor, high);
+      }
+    }
+    for (const TPixelRect& mark : axis->MinorMarks) {
+      EXPECT_EQ(std::max(mark.Width(), mark.Height()) + 1, kMinorTickLength);
+    }
+  }
+}
+
+TEST_F(ChartLayoutTest, TheBandBelowThePlotStaysEmpty) {
+  // Everything of the bottom axis moved up with its line, into the plot's rows.
+  const auto inPlotRows = [&](const TPixelRect& r) {
+    return r.Top > Layout.Plot.Top && r.Bottom < Layout.Plot.Bottom;
+  };
+  for (const TPlacedText& label : Layout.Bottom.Labels) EXPECT_TRUE(inPlotRows(label.Box));
+  for (const TPixelRect& tick : Layout.Bottom.TickMarks) EXPECT_TRUE(inPlotRows(tick));
+  EXPECT_TRUE(inPlotRows(Layout.Bottom.Title.Box));
+  // Only the lowest left label, centred on the plot's bottom row, reaches half its height below.
+  for (const TPlacedText& label : Layout.Left.Labels) {
+    EXPECT_LE(label.Box.Bottom, Layout.Plot.Bottom + 6);
+  }
+}
+
+TEST_F(ChartLayoutTest, ScaleMapsTheRangesOntoThePlotEdges) {
+  const TPlotScale scale = ScaleOf(Layout);
+  const TPixelRect& plot = Layout.Plot;
+  EXPECT_DOUBLE_EQ(scale.X.ToPixel(-0.2), plot.Left);
+  EXPECT_DOUBLE_EQ(scale.X.ToPixel(1.6), plot.Right);
+  EXPECT_DOUBLE_EQ(scale.Y.ToPixel(-0.01), plot.Bottom);
+  EXPECT_NEAR(scale.Y.ToPixel(0.005), plot.Top, 1e-9);
+  EXPECT_NEAR(scale.X.ToValue(scale.X.ToPixel(0.73)), 0.73, 1e-12);
+  EXPECT_NEAR(scale.Y.ToValue(scale.Y.ToPixel(-0.005)), -0.005, 1e-15);
+  // -5 mA lies a third of the way up.
+  EXPECT_NEAR(scale.Y.ToPixel(-0.005), plot.Bottom - plot.Height() / 3.0, 1e-9);
+}
+
+TEST(ChartLayout, CommaLocaleLabels) {
+  TChartLayoutInput input = DesignedInput();
+  input.DecimalSeparator = ",";
+  input.GroupSeparator = ".";
+  const TChartLayout layout = LayoutChart(input);
+  EXPECT_EQ(layout.Bottom.Labels.front().Text, "-0,2");
+  EXPECT_EQ(layout.Left.Labels.back().Text, "0,005");
+}
+
+TEST(ChartLayout, WiderLabelsGiveCoarserSteps) {
+  TChartLayoutInput input = DesignedInput();
+  input.MeasureAxis = [](std::string_view text) {
+    TTextSize size = FakeMeasure(text);
+    size.Width *= 3;
+    size.Height *= 3;
+    return size;
+  };
+  const TChartLayout layout = LayoutChart(input);
+  EXPECT_GT(layout.Bottom.Step, 0.2);
+  EXPECT_GT(layout.Left.Step, 0.001);
+}
+
+// --- Ordered insert -----------------------------------------------------------------------------
+
+TEST(OrderedInsertIndex, KeepsXAscendingAndEqualXAfterTheExistingPoint) {
+  struct TRow { const char* Name; std::vector<double> Xs; double X; std::size_t Expected; };
+  const std::vector<TRow> rows = {
+      {"empty", {}, 0.3, 0},
+      {"rising_goes_last", {0.1, 0.2}, 0.3, 2},
+      {"equal_to_last_goes_last", {0.1, 0.2}, 0.2, 2},
+      {"between", {0.1, 0.3, 0.5}, 0.4, 2},
+      {"equal_to_inner_goes_after_it", {0.1, 0.3, 0.3, 0.5}, 0.3, 3},
+      {"below_all_goes_first", {0.1, 0.3}, -1.0, 0},
+  };
+  for (const TRow& row : rows) EXPECT_EQ(OrderedInsertIndex(row.Xs, row.X), row.Expected) << row.Name;
+}
+
+// --- Zoom and scroll ----------------------------------------------------------------------------
+
+class ZoomStateTest : public ::testing::Test {
+ protected:
+  TChartLayout Layout = LayoutChart(DesignedInput());
+  TPlotScale Scale = ScaleOf(Layout);
+  TZoomState Zoom;
+  TPixelPoint At(double volts, double amperes) const {
+    return {static_cast<int>(std::lround(Scale.X.ToPixel(volts))),
+            static_cast<int>(std::lround(Scale.Y.ToPixel(amperes)))};
+  }
+};
+
+TEST_F(ZoomStateTest, DownRightDragZoomsToTheRectangleAndSavesTheRangesOnce) {
+  const TPixelPoint from = At(0.0, 0.004);
+  const TPixelPoint to = At(0.8, -0.006);
+  EXPECT_EQ(Zoom.LeftDrag(from, to, Scale), TZoomState::TDragOutcome::Zoomed);
+  EXPECT_DOUBLE_EQ(Zoom.Ranges().Bottom.Minimum, Scale.X.ToValue(from.X));
+  EXPECT_DOUBLE_EQ(Zoom.Ranges().Bottom.Maximum, Scale.X.ToValue(to.X));
+  EXPECT_DOUBLE_EQ(Zoom.Ranges().Left.Minimum, Scale.Y.ToValue(to.Y));
+  EXPECT_DOUBLE_EQ(Zoom.Ranges().Left.Maximum, Scale.Y.ToValue(from.Y));
+  EXPECT_NEAR(Zoom.Ranges().Bottom.Maximum, 0.8, 0.01);
+  ASSERT_TRUE(Zoom.Saved().has_value());
+  EXPECT_EQ(*Zoom.Saved(), kFixedRanges);
+
+  // A second zoom keeps the ranges saved before the first.
+  TChartLayoutInput input = DesignedInput();
+  input.Ranges = Zoom.Ranges();
+  const TPlotScale zoomed = ScaleOf(LayoutChart(input));
+  EXPECT_EQ(Zoom.LeftDrag({zoomed.X.PixelAtMinimum + 5, zoomed.Y.PixelAtMaximum + 5},
+                          {zoomed.X.PixelAtMaximum - 5, zoomed.Y.PixelAtMinimum - 5}, zoomed),
+            TZoomState::TDragOutcome::Zoomed);
+  EXPECT_EQ(*Zoom.Saved(), kFixedRanges);
+
+  EXPECT_EQ(Zoom.LeftDrag({200, 200}, {150, 150}, zoomed), TZoomState::TDragOutcome::Restored);
+  EXPECT_EQ(Zoom.Ranges(), kFixedRanges);
+  EXPECT_FALSE(Zoom.Saved().has_value());
+}
+
+TEST_F(ZoomStateTest, DragsOfSixteenPixelsOrLessInEitherDirectionChangeNothing) {
+  struct TRow { const char* Name; int Dx; int Dy; };
+  const std::vector<TRow> rows = {{"both_16", 16, 16},   {"x_only", 40, 16}, {"y_only", 16, 40},
+                                  {"back_16", -16, -16}, {"back_x_only", -40, -10},
+                                  {"up_right", 40, -40}, {"down_left", -40, 40}};
+  const TPixelPoint from = At(0.6, -0.002);
+  for (const TRow& row : rows) {
+    TZoomState zoom;
+    EXPECT_EQ(zoom.LeftDrag(from, {from.X + row.Dx, from.Y + row.Dy}, Scale),
+              TZoomState::TDragOutcome::Nothing)
+        << row.Name;
+    EXPECT_EQ(zoom.Ranges(), kFixedRanges) << row.Name;
+    EXPECT_FALSE(zoom.Saved().has_value()) << row.Name;
+  }
+  TZoomState zoom;
+  EXPECT_EQ(zoom.LeftDrag(from, {from.X + 17, from.Y + 17}, Scale), TZoomState::TDragOutcome::Zoomed);
+}
+
+TEST_F(ZoomStateTest, ReverseDragWithNothingSavedKeepsTheRanges) {
+  EXPECT_EQ(Zoom.LeftDrag({200, 200}, {100, 100}, Scale), TZoomState::TDragOutcome::Restored);
+  EXPECT_EQ(Zoom.Ranges(), kFixedRanges);
+}
+
+TEST_F(ZoomStateTest, ScrollMovesTheValuesWithTheMouseAndRestoreUndoesIt) {
+  const double voltsPerPixel = kFixedRanges.Bottom.Span() / Layout.Plot.Width();
+  const double amperesPerPixel = kFixedRanges.Left.Span() / Layout.Plot.Height();
+  Zoom.Scroll(10, -20, Scale);
+  // Mouse to the right: lower voltages come into view; mouse up: lower currents come into view.
+  EXPECT_NEAR(Zoom.Ranges().Bottom.Minimum, -0.2 - 10 * voltsPerPixel, 1e-12);
+  EXPECT_NEAR(Zoom.Ranges().Bottom.Maximum, 1.6 - 10 * voltsPerPixel, 1e-12);
+  EXPECT_NEAR(Zoom.Ranges().Left.Minimum, -0.01 - 20 * amperesPerPixel, 1e-15);
+  EXPECT_NEAR(Zoom.Ranges().Left.Maximum, 0.005 - 20 * amperesPerPixel, 1e-15);
+  ASSERT_TRUE(Zoom.Saved().has_value());
+  EXPECT_EQ(*Zoom.Saved(), kFixedRanges);
+
+  EXPECT_EQ(Zoom.LeftDrag({200, 200}, {100, 100}, Scale), TZoomState::TDragOutcome::Restored);
+  EXPECT_EQ(Zoom.Ranges(), kFixedRanges);
+}
+
+TEST_F(ZoomStateTest, ZoomRectangleIsClippedToThePlot) {
+  const TPixelPoint from = At(1.0, 0.0);
+  Zoom.LeftDrag(from, {Layout.Plot.Right + 50, Layout.Plot.Bottom + 50}, Scale);
+  EXPECT_NEAR(Zoom.Ranges().Bottom.Maximum, 1.6, 1e-12);
+  EXPECT_NEAR(Zoom.Ranges().Left.Minimum, -0.01, 1e-15);
+}
+
+}  // namespace
+}  // namespace ketrano
