@@ -136,11 +136,6 @@ TChartLayoutInput DesignedInput() {
   return input;
 }
 
-bool Inside(const TPixelRect& inner, const TPixelRect& outer) {
-  return inner.Left >= outer.Left && inner.Right <= outer.Right && inner.Top >= outer.Top &&
-         inner.Bottom <= outer.Bottom;
-}
-
 class ChartLayoutTest : public ::testing::Test {
  protected:
   TChartLayout Layout = LayoutChart(DesignedInput());
