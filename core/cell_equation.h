@@ -7,8 +7,8 @@
 //   g = (V - Rs*I) / Rsh - Jph*S
 //   r = I - (Jo*S*e + g)
 // Intermediates are long double (x87 extended on x86-64); x, e, (V - Rs*I)/Rsh, g and r are stored
-// as doubles, and each store raises the fault IEEE 754 flags for it (float_faults.h). The
-// evaluation allocates nothing and calls nothing but exp.
+// as doubles, and each store is checked for the fault IEEE 754 flags for it (float_faults.h).
+// The evaluation allocates nothing and calls nothing but exp.
 
 #include <cmath>
 
@@ -40,6 +40,19 @@ inline int ProgressOf(double voltage) {
   return static_cast<int>((static_cast<long double>(voltage) - kFirstVoltage) * kProgressScale);
 }
 
+// The named values of one evaluation. When Faulted is set the evaluation stopped at the fault and
+// the values after it are meaningless.
+struct TEvaluation {
+  double X = 0;      // exponent x [1]
+  double E = 0;      // exp(x) - 1 [1]; +inf after the range error
+  double Shunt = 0;  // (V - Rs*I) / Rsh [A]
+  double G = 0;      // (V - Rs*I) / Rsh - Jph*S [A]
+  double R = 0;      // residual [A]
+  bool RangeError = false;  // exp's argument was out of range; met before any fault of its own
+  bool Faulted = false;
+  TFaultKind Fault = TFaultKind::Overflow;
+};
+
 class TCellEquation {
  public:
   explicit TCellEquation(const TCellParameters& p)
@@ -49,42 +62,72 @@ class TCellEquation {
         JphS_(static_cast<long double>(p.Jph) * p.S),
         Thermal_(static_cast<long double>(p.n) * p.T * BOLTZMANN_CONSTANT) {}
 
-  // x for (V, I), stored as a double.
-  double Exponent(double voltage, double current) const {
+  // All named values for (V, I), in the model's order, stopping at the first fault. Never throws.
+  TEvaluation Evaluate(double voltage, double current) const noexcept {
+    TEvaluation ev;
     const long double drop = voltage - Rs_ * current;  // V - Rs*I
-    return StoreQuotient(drop * ELEMENTARY_CHARGE, Thermal_);
-  }
-
-  // r for (V, I). onRangeError() is called when exp's argument is out of range, before any fault
-  // that the rest of this evaluation raises.
-  template <class OnRangeError>
-  double Residual(double voltage, double current, OnRangeError&& onRangeError) const {
-    const double x = Exponent(voltage, current);
-    double e;
+    if (!Divide(drop * ELEMENTARY_CHARGE, Thermal_, ev.X, ev)) return ev;
     bool eIsRangeInfinity = false;
-    if (x >= kExpOverflow) [[unlikely]] {
-      onRangeError();
-      e = HUGE_VAL;
+    if (ev.X >= kExpOverflow) [[unlikely]] {
+      ev.RangeError = true;
+      ev.E = HUGE_VAL;
       eIsRangeInfinity = true;
-    } else if (x <= kExpUnderflow) {
-      e = -1.0;
-    } else {
-      e = StoreFinite(static_cast<long double>(std::exp(x)) - 1.0L);
+    } else if (ev.X <= kExpUnderflow) {
+      ev.E = -1.0;
+    } else if (!Store(static_cast<long double>(std::exp(ev.X)) - 1.0L, ev.E, ev)) {
+      return ev;
     }
-    const long double drop = voltage - Rs_ * current;
-    const double shunt = StoreQuotient(drop, Rsh_);  // (V - Rs*I) / Rsh [A]
-    const double g = StoreFinite(shunt - JphS_);
+    if (!Divide(drop, Rsh_, ev.Shunt, ev)) return ev;
+    if (!Store(ev.Shunt - JphS_, ev.G, ev)) return ev;
     if (eIsRangeInfinity) [[unlikely]] {
       // The infinity carries on quietly, except that 0 * inf is the invalid operation.
-      if (JoS_ == 0) RaiseFault(TFaultKind::InvalidOp);
-      return JoS_ > 0 ? -HUGE_VAL : HUGE_VAL;
+      if (JoS_ == 0) return Fail(TFaultKind::InvalidOp, ev);
+      ev.R = JoS_ > 0 ? -HUGE_VAL : HUGE_VAL;
+      return ev;
     }
-    return StoreFinite(current - (JoS_ * e + g));
+    Store(current - (JoS_ * ev.E + ev.G), ev.R, ev);
+    return ev;
   }
 
+  // r for (V, I), as the stepping search uses it: onRangeError() is called when exp's argument
+  // is out of range, before the fault (if any) of the same evaluation is raised.
+  template <class OnRangeError>
+  double Residual(double voltage, double current, OnRangeError&& onRangeError) const {
+    const TEvaluation ev = Evaluate(voltage, current);
+    if (ev.RangeError) [[unlikely]] onRangeError();
+    if (ev.Faulted) [[unlikely]] RaiseFault(ev.Fault);
+    return ev.R;
+  }
+
+  long double Rs() const { return Rs_; }
+  long double Rsh() const { return Rsh_; }
+  long double JoS() const { return JoS_; }
   long double JphS() const { return JphS_; }
+  // q / ((n*T)*k) [1/V]: x per volt across the diode.
+  long double InverseThermalVoltage() const { return ELEMENTARY_CHARGE / Thermal_; }
 
  private:
+  static TEvaluation Fail(TFaultKind kind, TEvaluation& ev) {
+    ev.Faulted = true;
+    ev.Fault = kind;
+    return ev;
+  }
+  // The same rules as StoreFinite and StoreQuotient, reported in ev instead of thrown.
+  static bool Store(long double value, double& out, TEvaluation& ev) {
+    out = static_cast<double>(value);
+    if (std::isfinite(out)) [[likely]] return true;
+    Fail(std::isnan(value) ? TFaultKind::InvalidOp : TFaultKind::Overflow, ev);
+    return false;
+  }
+  static bool Divide(long double numerator, long double denominator, double& out,
+                     TEvaluation& ev) {
+    if (denominator == 0) [[unlikely]] {
+      Fail(numerator == 0 ? TFaultKind::InvalidOp : TFaultKind::ZeroDivide, ev);
+      return false;
+    }
+    return Store(numerator / denominator, out, ev);
+  }
+
   long double Rs_;
   long double Rsh_;
   long double JoS_;      // Jo*S [A]; never rounds to 0 in extended unless Jo is 0

@@ -1,9 +1,277 @@
+// The fast current search. Observably identical to the plain stepping search (plain_sweep.cc):
+// the same candidates (c_k = start + k additions of 1e-8), each accepted or rejected by the same
+// computed residual, the same faults raised after the same points, and the range error reported
+// in the same runs. It evaluates a few dozen candidates per voltage instead of one per 1e-8 A.
+//
+// Why skipping is safe:
+//  * Error bound. For any candidate c the computed residual r^ differs from the residual r computed
+//    exactly from the same doubles (exact exp, exact arithmetic) by at most
+//      B(c) = 2^-44 * ( |c| + |JoS|*|e^| + |JoS|*exp(x)*(X + 2) + (|V| + Rs*|c|)/Rsh
+//                       + |shunt^| + |JphS| + |g^| + |r^| ),   X = (|V| + Rs*|c|) * q/(n*T*k).
+//    Each of the about ten roundings (x87 extended, 2^-64, or double, 2^-53) and exp's error
+//    (under one ulp) contributes at most 2^-52 of one of these terms; x's error, up to X * 2^-52
+//    absolute with cancellation in V - Rs*I, enters exp as a relative error. 2^-44 leaves a factor
+//    of over 100; ErrorBound.HoldsAgainstQuadPrecision tests it.
+//  * Every term is monotone or V-shaped in I over a search (exp(x)*(X + 2) falls as I grows,
+//    since x falls), so its largest value over candidates i..j is taken at i or at j, and
+//    B[i, j] = 2^-44 * sum over terms of max(term_i, term_j) bounds the error at every candidate
+//    from i to j.
+//  * With Jo*S >= 0 (or Rs = 0) the exact residual rises with I (dr/dI >= 1). So if
+//    r^_j < -tol - 2 B[i, j] every candidate from i to j is rejected (r^_k <= r_k + B < r_j + B
+//    <= r^_j + 2B < -tol), and if r^_j > tol + 2 B[j, end] every candidate from j on is. With
+//    Jo*S < 0 and Rs > 0 the exact residual is convex: it falls up to the current where
+//    dr/dI = 0 and rises after it, and the same holds on each of the two pieces, mirrored on the
+//    falling one.
+//  * Faults and the range error come from x, V - Rs*I, the shunt term, g and r, each monotone in
+//    I over a search, so the candidates that fault form a prefix or a suffix of the search, and
+//    those with the range error a prefix. The first candidate is evaluated for real; a suffix
+//    that faults is located by bisection, and its fault raised only when no candidate before it is
+//    accepted.
 #include "sweep.h"
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <optional>
+
+#include "cell_equation.h"
+#include "current_candidates.h"
 
 namespace ketrano {
 
+namespace {
+
+constexpr long double kBoundFactor = 0x1p-44L;
+
+// One evaluated candidate with the magnitudes its error bound is made of.
+struct TProbe {
+  std::int64_t Index = 0;
+  TEvaluation Ev;
+  std::array<long double, 7> Terms{};  // see the error bound above; |JphS| is added separately
+};
+
+class TFastSearch {
+ public:
+  TFastSearch(const TCellParameters& parameters, TSweepListener& listener)
+      : Equation_(parameters),
+        Listener_(listener),
+        InverseThermalVoltage_(Equation_.InverseThermalVoltage()) {}
+
+  // One voltage step's search from `start`; the accepted current, if any. Raises the fault the
+  // plain search would raise.
+  std::optional<double> Search(double voltage, double start) {
+    Voltage_ = voltage;
+    Candidates_.Reset(start, kCurrentLimit);
+    const std::int64_t count = Candidates_.Count();
+    if (count == 0) return std::nullopt;
+
+    // The first candidate exactly as the plain search meets it.
+    const TEvaluation first = Equation_.Evaluate(voltage, start);
+    if (first.RangeError) ReportRangeError();
+    if (first.Faulted) RaiseFault(first.Fault);
+    if (Accepted(first)) return start;
+    if (count == 1) return std::nullopt;
+
+    // Candidates [0, end) evaluate without a fault; from `end` on (if end < count) all fault.
+    std::int64_t end = count;
+    const TProbe last = Probe(count - 1);
+    if (last.Ev.Faulted) end = FirstFaulting(0, count - 1);
+    std::optional<TProbe> lastClean;
+    if (end == count) lastClean = last;
+    FaultEnd_ = end;
+
+    // Candidates with the range error form a prefix; their residual is -inf (Jo*S > 0) or
+    // +inf (Jo*S < 0) and rejected. Jo*S = 0 with the range error faulted at the first one.
+    std::int64_t begin = 1;
+    if (first.RangeError) begin = FirstWithoutRangeError(end);
+
+    std::optional<std::int64_t> accepted;
+    if (begin < end) {
+      const long double joS = Equation_.JoS();
+      const long double rs = Equation_.Rs();
+      std::int64_t split = begin;  // candidates [begin, split) lie where the residual falls
+      if (joS < 0 && rs > 0) split = std::clamp(FallingEnd(), begin, end);
+      if (split > begin) accepted = FirstAccepted(begin, split, -1, std::nullopt);
+      if (!accepted && split < FaultEnd_) {
+        accepted = FirstAccepted(split, FaultEnd_, +1,
+                                 FaultEnd_ == count ? lastClean : std::nullopt);
+      }
+    }
+    if (accepted) return Candidates_.At(*accepted);
+    if (FaultEnd_ < count) {
+      const TEvaluation faulting = Equation_.Evaluate(voltage, Candidates_.At(FaultEnd_));
+      RaiseFault(faulting.Fault);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static bool Accepted(const TEvaluation& ev) { return !(std::fabs(ev.R) > kTolerance); }
+
+  void ReportRangeError() {
+    if (!RangeErrorReported_) {
+      RangeErrorReported_ = true;
+      Listener_.OnMathError("exp", "OVERFLOW");
+    }
+  }
+
+  TProbe Probe(std::int64_t k) const {
+    TProbe p;
+    p.Index = k;
+    const double c = Candidates_.At(k);
+    p.Ev = Equation_.Evaluate(Voltage_, c);
+    if (p.Ev.Faulted || p.Ev.RangeError) return p;
+    const long double joS = std::fabs(Equation_.JoS());
+    const long double operands = std::fabs(static_cast<long double>(Voltage_)) +
+                                 Equation_.Rs() * std::fabs(static_cast<long double>(c));
+    const long double x = operands * InverseThermalVoltage_;
+    const long double expX = static_cast<long double>(p.Ev.E) + 1.0L;
+    p.Terms = {std::fabs(static_cast<long double>(c)),
+               joS * std::fabs(static_cast<long double>(p.Ev.E)),
+               joS * expX * (x + 2),
+               operands / Equation_.Rsh() + std::fabs(static_cast<long double>(p.Ev.Shunt)),
+               std::fabs(static_cast<long double>(p.Ev.G)),
+               std::fabs(static_cast<long double>(p.Ev.R)),
+               0.0L};
+    return p;
+  }
+
+  // Bound on the residual's rounding error at every candidate from a.Index to b.Index.
+  long double Bound(const TProbe& a, const TProbe& b) const {
+    long double sum = std::fabs(Equation_.JphS());
+    for (std::size_t t = 0; t < a.Terms.size(); ++t) sum += std::max(a.Terms[t], b.Terms[t]);
+    return kBoundFactor * sum;
+  }
+
+  // The first faulting candidate after `clean`, given that `faulting` faults and the faulting
+  // candidates between them are contiguous up to `faulting`.
+  std::int64_t FirstFaulting(std::int64_t clean, std::int64_t faulting) const {
+    std::int64_t lo = clean, hi = faulting;
+    while (hi - lo > 1) {
+      const std::int64_t mid = lo + (hi - lo) / 2;
+      (Equation_.Evaluate(Voltage_, Candidates_.At(mid)).Faulted ? hi : lo) = mid;
+    }
+    return hi;
+  }
+
+  // The first candidate without the range error, given that candidate 0 has it; `end` when all
+  // before it have.
+  std::int64_t FirstWithoutRangeError(std::int64_t end) const {
+    std::int64_t lo = 0, hi = end;  // lo has it; hi is end or lacks it
+    while (hi - lo > 1) {
+      const std::int64_t mid = lo + (hi - lo) / 2;
+      (Equation_.Evaluate(Voltage_, Candidates_.At(mid)).RangeError ? lo : hi) = mid;
+    }
+    return hi;
+  }
+
+  // With Jo*S < 0 and Rs > 0: the first candidate at or past the current where dr/dI = 0,
+  // i.e. where |JoS| * exp(x) * Rs * q/(nkT) = 1 + Rs/Rsh.
+  std::int64_t FallingEnd() const {
+    const long double a = InverseThermalVoltage_;
+    const long double rs = Equation_.Rs();
+    const long double xTurn =
+        std::log((1 + rs / Equation_.Rsh()) / (std::fabs(Equation_.JoS()) * a * rs));
+    const long double turn = (Voltage_ - xTurn / a) / rs;  // A
+    if (!(turn > -HUGE_VALL)) return 0;
+    if (!(turn < HUGE_VALL)) return Candidates_.Count();
+    return Candidates_.FirstAtOrAbove(static_cast<double>(
+        std::clamp(turn, static_cast<long double>(-DBL_MAX), static_cast<long double>(DBL_MAX))));
+  }
+
+  // d(sign * r)/dI at a probe, from the exact derivative; used only to aim the next probe.
+  long double Slope(const TProbe& p, int sign) const {
+    const long double rs = Equation_.Rs();
+    const long double expX = static_cast<long double>(p.Ev.E) + 1.0L;
+    return sign * (1 + Equation_.JoS() * expX * InverseThermalVoltage_ * rs + rs / Equation_.Rsh());
+  }
+
+  // The first accepted candidate in [begin, end), where sign * r rises with the candidate (the
+  // exact residual, see the top of this file); none when there is none. `last`, when given, is the
+  // probe of candidate end - 1.
+  //
+  // A probe that faults inside the range marks a run of faulting candidates (possible only where
+  // the residual itself overflows with Jo*S < 0): the range then ends at its first candidate,
+  // whose fault the plain search raises unless it accepts before.
+  std::optional<std::int64_t> FirstAccepted(std::int64_t begin, std::int64_t end, int sign,
+                                            std::optional<TProbe> last) {
+    const auto probe = [&](std::int64_t k, std::int64_t clean) {
+      TProbe q = Probe(k);
+      if (q.Ev.Faulted) {
+        end = FirstFaulting(clean, k);
+        FaultEnd_ = std::min(FaultEnd_, end);
+        last.reset();
+      }
+      return q;
+    };
+    if (begin >= end) return std::nullopt;
+    TProbe p = probe(begin, begin - 1);
+    if (p.Ev.Faulted) return std::nullopt;
+    while (true) {
+      if (Accepted(p.Ev)) return p.Index;
+      const long double rho = sign * static_cast<long double>(p.Ev.R);
+      if (rho > kTolerance) {
+        // Above the band: the rest of this piece is rejected once the bound says so.
+        if (!last) {
+          const TProbe q = probe(end - 1, p.Index);
+          if (!q.Ev.Faulted) last = q;
+        }
+        if (last && rho - 2 * Bound(p, *last) > kTolerance) return std::nullopt;
+        if (p.Index + 1 >= end) return std::nullopt;
+        p = probe(p.Index + 1, p.Index);
+        if (p.Ev.Faulted) return std::nullopt;
+        continue;
+      }
+      // Below the band: aim where the tangent reaches -2 tol, then certify [p, q] or come closer.
+      const long double gap = -kTolerance - rho;
+      const long double slope = std::max(Slope(p, sign), 1e-300L);
+      const long double aim = (gap - kTolerance) / (slope * kCurrentStep);
+      std::int64_t step = aim >= static_cast<long double>(end - 1 - p.Index)
+                              ? end - 1 - p.Index
+                              : static_cast<std::int64_t>(std::max(aim, 0.0L));
+      bool moved = false;
+      for (; step >= 1; step /= 2) {
+        step = std::min(step, end - 1 - p.Index);
+        if (step < 1) break;
+        TProbe q = probe(p.Index + step, p.Index);
+        if (q.Ev.Faulted) continue;
+        const long double rhoQ = sign * static_cast<long double>(q.Ev.R);
+        if (rhoQ < -kTolerance - 2 * Bound(p, q)) {
+          p = q;
+          moved = true;
+          break;
+        }
+        if (step == 1 && Accepted(q.Ev)) return q.Index;
+      }
+      if (moved) continue;
+      if (p.Index + 1 >= end) return std::nullopt;
+      p = probe(p.Index + 1, p.Index);
+      if (p.Ev.Faulted) return std::nullopt;
+    }
+  }
+
+  TCellEquation Equation_;
+  TSweepListener& Listener_;
+  long double InverseThermalVoltage_;
+  TCurrentCandidates Candidates_;
+  double Voltage_ = 0;
+  std::int64_t FaultEnd_ = 0;  // the first candidate known to fault in this search, or the count
+  bool RangeErrorReported_ = false;
+};
+
+}  // namespace
+
 void RunSweep(const TCellParameters& parameters, TSweepListener& listener) {
-  RunPlainSweep(parameters, listener);
+  TFastSearch search(parameters, listener);
+  double startCurrent = FirstStartCurrent(parameters);
+  for (double voltage = kFirstVoltage; voltage < kVoltageLimit; voltage += kVoltageStep) {
+    listener.OnProgress(ProgressOf(voltage));
+    if (const std::optional<double> accepted = search.Search(voltage, startCurrent)) {
+      startCurrent = *accepted;
+      listener.OnPoint({voltage, *accepted});
+    }
+  }
 }
 
 }  // namespace ketrano

@@ -1,0 +1,44 @@
+#pragma once
+// The candidate currents of one search, c_0 = start, c_{k+1} = fl(c_k + 1e-8), while c_k < limit,
+// with random access to c_k without k additions.
+//
+// Floating-point fact relied on: inside one binade (same sign and exponent, grid spacing u), c_k is
+// a multiple of u, so fl(c_k + 1e-8) = c_k + round(1e-8 / u) * u as long as the exact sum stays
+// inside the binade and 1e-8 / u is not exactly halfway between two integers (then the tie goes to
+// the even neighbour and the increment alternates). Such stretches are stored as runs of constant
+// increment; everything else (binade edges, ties, subnormals, zero) as runs of one candidate.
+// A sequence that stalls (1e-8 below half an ulp of c) ends at the stalled candidate.
+
+#include <cstdint>
+#include <vector>
+
+namespace ketrano {
+
+class TCurrentCandidates {
+ public:
+  // Rebuilds for a new search; keeps its storage, so a sweep allocates only for its first searches.
+  void Reset(double start, double limit);
+
+  // Number of candidates below the limit (the stalled candidate included).
+  std::int64_t Count() const { return Count_; }
+
+  // c_k for 0 <= k < Count(), exactly as k repeated additions of 1e-8 give it.
+  double At(std::int64_t k) const;
+
+  // The smallest k with c_k >= value, or Count() when there is none.
+  std::int64_t FirstAtOrAbove(double value) const;
+
+  // Runs of constant increment, for tests.
+  std::size_t RunCount() const { return Runs_.size(); }
+
+ private:
+  struct TRun {
+    std::int64_t First;  // index of the run's first candidate
+    double Start;        // c_First
+    double Step;         // constant increment inside the run [A]
+  };
+  std::vector<TRun> Runs_;
+  std::int64_t Count_ = 0;
+};
+
+}  // namespace ketrano
