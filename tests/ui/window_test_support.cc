@@ -1,0 +1,91 @@
+#include "window_test_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+namespace ketrano::test {
+
+namespace {
+constexpr int kPollMilliseconds = 20;
+}  // namespace
+
+TModalCloser::TModalCloser(TAction action) : Action_(std::move(action)) {
+  QObject::connect(&Timer_, &QTimer::timeout, [this] { Poll(); });
+  Timer_.start(kPollMilliseconds);
+}
+
+TModalCloser::~TModalCloser() { Timer_.stop(); }
+
+void TModalCloser::PressDefault(QWidget* modal) {
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    QAbstractButton* button = box->defaultButton();
+    if (button == nullptr) button = box->buttons().value(0);
+    button->click();
+    return;
+  }
+  for (QPushButton* button : modal->findChildren<QPushButton*>()) {
+    if (button->isDefault()) {
+      button->click();
+      return;
+    }
+  }
+  modal->close();
+}
+
+void TModalCloser::Poll() {
+  // A window already handled may stay up for a moment while it closes; it is handled once per
+  // showing (the version dialog is the same object every time).
+  if (Current_ != nullptr && !Current_->isVisible()) Current_ = nullptr;
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == nullptr || !modal->isVisible() || modal == Current_) return;
+  Current_ = modal;
+  TModalRecord record;
+  record.ClassName = QString::fromLatin1(modal->metaObject()->className());
+  record.ObjectName = modal->objectName();
+  record.Title = modal->windowTitle();
+  record.Modality = modal->windowModality();
+  record.HasParent = modal->parentWidget() != nullptr;
+  record.Widget = modal;
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    record.Text = box->text();
+    record.Icon = box->icon();
+    for (QAbstractButton* button : box->buttons()) record.Buttons << button->text();
+    if (box->defaultButton() != nullptr) record.DefaultButton = box->defaultButton()->text();
+    if (box->escapeButton() != nullptr) record.EscapeButton = box->escapeButton()->text();
+  }
+  Records_.push_back(record);
+  Action_(modal);
+  Records_.back().Widget = nullptr;
+}
+
+TWindowTest::TWindowTest() {
+  Form1 = &Form;
+  AboutBox = &About;
+  Form.show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&Form));
+}
+
+TWindowTest::~TWindowTest() {
+  AboutBox = nullptr;
+  Form1 = nullptr;
+}
+
+std::string OutputPath(const std::string& fileName) {
+  return std::string(KETRANO_TEST_OUTPUT_DIR) + "/" + fileName;
+}
+
+std::vector<QPoint> PixelsOf(const QImage& image, QColor colour) {
+  std::vector<QPoint> pixels;
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  const QRgb wanted = colour.rgb();
+  for (int y = 0; y < rgb.height(); ++y) {
+    for (int x = 0; x < rgb.width(); ++x) {
+      if (rgb.pixel(x, y) == wanted) pixels.emplace_back(x, y);
+    }
+  }
+  return pixels;
+}
+
+}  // namespace ketrano::test
