@@ -1,5 +1,5 @@
 // The window under a system locale whose decimal separator is a comma (this program runs with
-// LC_ALL=de_DE.UTF-8).
+// LC_ALL=de_DE.UTF-8, set by its main).
 
 #include <QLocale>
 #include <QTest>

@@ -7,6 +7,8 @@
 int main(int argc, char** argv) {
   // Headless unless told otherwise; CTest also runs the program to list the cases.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The system locale the program's cases expect; Qt reads it from the environment.
+  qputenv("LC_ALL", KETRANO_TEST_LOCALE);
   ketrano::TApplication application(argc, argv);
   // Closing a test's window must not end the program.
   application.setQuitOnLastWindowClosed(false);
