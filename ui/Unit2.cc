@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <algorithm>
 
 #include "ui/fonts.h"
 
@@ -75,6 +76,9 @@ TAboutBox::TAboutBox(QWidget* parent)
   ProgramIcon->setScaledContents(true);
   ProductName = MakeLabel(Panel1, "ProductName", 88, 16, 101, 12, QStringLiteral("Ketrano"));
   Version = MakeLabel(Panel1, "Version", 88, 40, 57, 12, QStringLiteral("Version_1.2"));
+  // 57 x 12 px is the text's size in the designed font; a wider stand-in font must not cut it.
+  Version->resize(std::max(Version->width(), Version->sizeHint().width()),
+                  std::max(Version->height(), Version->fontMetrics().height()));
   Copyright = MakeLabel(Panel1, "Copyright", 8, 80, 113, 12, QStringLiteral("(C) Ketrano team"));
   Comments = MakeLabel(Panel1, "Comments", 8, 104, 185, 24,
                        QStringLiteral("Comments\u30002003年6月22日"));

@@ -128,7 +128,14 @@ TEST_F(VersionDialogTest, ShowsItsComponentsModallyInTheScreenCentre) {
       ASSERT_NE(widget, nullptr);
       EXPECT_TRUE(widget->inherits(row.Kind));
       EXPECT_EQ(widget->parentWidget()->objectName().toStdString(), row.Parent);
-      EXPECT_EQ(widget->geometry(), row.Geometry);
+      if (widget == About.Version) {
+        // Sized to its text where the stand-in font is wider than the designed one.
+        EXPECT_EQ(widget->pos(), row.Geometry.topLeft());
+        EXPECT_GE(widget->width(), std::max(row.Geometry.width(), widget->sizeHint().width()));
+        EXPECT_GE(widget->height(), row.Geometry.height());
+      } else {
+        EXPECT_EQ(widget->geometry(), row.Geometry);
+      }
       EXPECT_TRUE(widget->isVisible());
       if (row.Text == nullptr) continue;
       if (auto* label = qobject_cast<const QLabel*>(widget)) {
