@@ -10,6 +10,7 @@
 // as doubles, and each store is checked for the fault IEEE 754 flags for it (float_faults.h).
 // The evaluation allocates nothing and calls nothing but exp.
 
+#include <array>
 #include <cmath>
 
 #include "cell_model.h"
@@ -97,6 +98,31 @@ class TCellEquation {
     if (ev.RangeError) [[unlikely]] onRangeError();
     if (ev.Faulted) [[unlikely]] RaiseFault(ev.Fault);
     return ev.R;
+  }
+
+  // The magnitudes the rounding error of a clean (unfaulted, in-range) evaluation is bounded by:
+  //   |r^ - r| <= kErrorBoundFactor * (sum of ErrorTerms + |Jph*S|),
+  // where r is the residual computed exactly (exact exp, exact arithmetic) from the same doubles.
+  // Each of the about ten roundings (extended 2^-64 or double 2^-53) and exp's error (under one
+  // ulp) adds at most 2^-52 of one term; the error of x, up to X * 2^-52 with X = (|V| + Rs*|I|)
+  // * q/(nkT) when V - Rs*I cancels, reaches exp as a relative error. 2^-44 leaves a factor of
+  // over 100. Every term is monotone or V-shaped in I (exp(x) * (X + 2) falls as I grows), so
+  // over a stretch of candidates each is largest at one of its ends.
+  static constexpr long double kErrorBoundFactor = 0x1p-44L;
+  std::array<long double, 7> ErrorTerms(double voltage, double current,
+                                        const TEvaluation& ev) const {
+    const long double c = std::fabs(static_cast<long double>(current));
+    const long double operands = std::fabs(static_cast<long double>(voltage)) + Rs_ * c;
+    const long double x = operands * InverseThermalVoltage();
+    const long double expX = static_cast<long double>(ev.E) + 1.0L;
+    const long double joS = std::fabs(JoS_);
+    return {c,
+            std::fabs(static_cast<long double>(ev.R)),
+            joS * std::fabs(static_cast<long double>(ev.E)),
+            joS * expX * (x + 2),
+            operands / Rsh_,
+            std::fabs(static_cast<long double>(ev.Shunt)),
+            std::fabs(static_cast<long double>(ev.G))};
   }
 
   long double Rs() const { return Rs_; }

@@ -4,18 +4,11 @@
 // in the same runs. It evaluates a few dozen candidates per voltage instead of one per 1e-8 A.
 //
 // Why skipping is safe:
-//  * Error bound. For any candidate c the computed residual r^ differs from the residual r computed
-//    exactly from the same doubles (exact exp, exact arithmetic) by at most
-//      B(c) = 2^-44 * ( |c| + |JoS|*|e^| + |JoS|*exp(x)*(X + 2) + (|V| + Rs*|c|)/Rsh
-//                       + |shunt^| + |JphS| + |g^| + |r^| ),   X = (|V| + Rs*|c|) * q/(n*T*k).
-//    Each of the about ten roundings (x87 extended, 2^-64, or double, 2^-53) and exp's error
-//    (under one ulp) contributes at most 2^-52 of one of these terms; x's error, up to X * 2^-52
-//    absolute with cancellation in V - Rs*I, enters exp as a relative error. 2^-44 leaves a factor
-//    of over 100; ErrorBound.HoldsAgainstQuadPrecision tests it.
-//  * Every term is monotone or V-shaped in I over a search (exp(x)*(X + 2) falls as I grows,
-//    since x falls), so its largest value over candidates i..j is taken at i or at j, and
-//    B[i, j] = 2^-44 * sum over terms of max(term_i, term_j) bounds the error at every candidate
-//    from i to j.
+//  * Error bound. For any candidate the computed residual lies within B(c) of the residual computed
+//    exactly from the same doubles (TCellEquation::ErrorTerms states B and why it holds).
+//  * Every term of B is monotone or V-shaped in I over a search, so its largest value over
+//    candidates i..j is taken at i or at j, and B[i, j] = 2^-44 * sum over terms of
+//    max(term_i, term_j) bounds the error at every candidate from i to j.
 //  * With Jo*S >= 0 (or Rs = 0) the exact residual rises with I (dr/dI >= 1). So if
 //    r^_j < -tol - 2 B[i, j] every candidate from i to j is rejected (r^_k <= r_k + B < r_j + B
 //    <= r^_j + 2B < -tol), and if r^_j > tol + 2 B[j, end] every candidate from j on is. With
@@ -42,13 +35,11 @@ namespace ketrano {
 
 namespace {
 
-constexpr long double kBoundFactor = 0x1p-44L;
-
 // One evaluated candidate with the magnitudes its error bound is made of.
 struct TProbe {
   std::int64_t Index = 0;
   TEvaluation Ev;
-  std::array<long double, 7> Terms{};  // see the error bound above; |JphS| is added separately
+  std::array<long double, 7> Terms{};  // TCellEquation::ErrorTerms
 };
 
 class TFastSearch {
@@ -122,18 +113,7 @@ class TFastSearch {
     const double c = Candidates_.At(k);
     p.Ev = Equation_.Evaluate(Voltage_, c);
     if (p.Ev.Faulted || p.Ev.RangeError) return p;
-    const long double joS = std::fabs(Equation_.JoS());
-    const long double operands = std::fabs(static_cast<long double>(Voltage_)) +
-                                 Equation_.Rs() * std::fabs(static_cast<long double>(c));
-    const long double x = operands * InverseThermalVoltage_;
-    const long double expX = static_cast<long double>(p.Ev.E) + 1.0L;
-    p.Terms = {std::fabs(static_cast<long double>(c)),
-               joS * std::fabs(static_cast<long double>(p.Ev.E)),
-               joS * expX * (x + 2),
-               operands / Equation_.Rsh() + std::fabs(static_cast<long double>(p.Ev.Shunt)),
-               std::fabs(static_cast<long double>(p.Ev.G)),
-               std::fabs(static_cast<long double>(p.Ev.R)),
-               0.0L};
+    p.Terms = Equation_.ErrorTerms(Voltage_, c, p.Ev);
     return p;
   }
 
@@ -141,7 +121,7 @@ class TFastSearch {
   long double Bound(const TProbe& a, const TProbe& b) const {
     long double sum = std::fabs(Equation_.JphS());
     for (std::size_t t = 0; t < a.Terms.size(); ++t) sum += std::max(a.Terms[t], b.Terms[t]);
-    return kBoundFactor * sum;
+    return TCellEquation::kErrorBoundFactor * sum;
   }
 
   // The first faulting candidate after `clean`, given that `faulting` faults and the faulting
@@ -261,6 +241,12 @@ class TFastSearch {
 };
 
 }  // namespace
+
+std::optional<double> SearchCurrent(const TCellParameters& parameters, double voltage,
+                                    double start, TSweepListener& listener) {
+  TFastSearch search(parameters, listener);
+  return search.Search(voltage, start);
+}
 
 void RunSweep(const TCellParameters& parameters, TSweepListener& listener) {
   TFastSearch search(parameters, listener);

@@ -3,6 +3,9 @@
 // voltage for the first candidate current whose residual lies within the tolerance.
 
 #include <cstdint>
+#include <limits>
+#include <optional>
+#include <stdexcept>
 
 #include "cell_model.h"
 
@@ -13,9 +16,16 @@ namespace ketrano {
 // reported once per run, at its first occurrence.
 void RunSweep(const TCellParameters& parameters, TSweepListener& listener);
 
-// Work done by the plain stepping search.
+// Work done by the plain stepping search, and a limit on it for comparisons that must end.
 struct TSweepCounters {
   std::uint64_t Evaluations = 0;  // residuals evaluated
+  std::uint64_t Budget = std::numeric_limits<std::uint64_t>::max();
+};
+
+// Thrown by the plain search when its evaluations would exceed TSweepCounters::Budget.
+class ESweepBudgetExceeded : public std::runtime_error {
+ public:
+  ESweepBudgetExceeded() : std::runtime_error("evaluation budget exceeded") {}
 };
 
 // The plain stepping search: one evaluation per candidate, candidates I_start, I_start + 1e-8, ...
@@ -24,5 +34,13 @@ struct TSweepCounters {
 // that adding 1e-8 leaves it unchanged) ends without a point, as if it had run out.
 void RunPlainSweep(const TCellParameters& parameters, TSweepListener& listener,
                    TSweepCounters* counters = nullptr);
+
+// One voltage step's search from the candidate `start`: the accepted current, or none. The range
+// error, when met, is reported once through the listener (OnMathError only); faults are raised.
+std::optional<double> SearchCurrent(const TCellParameters& parameters, double voltage,
+                                    double start, TSweepListener& listener);
+std::optional<double> SearchCurrentPlain(const TCellParameters& parameters, double voltage,
+                                         double start, TSweepListener& listener,
+                                         TSweepCounters* counters = nullptr);
 
 }  // namespace ketrano
