@@ -5,6 +5,9 @@
 
 #include <QTest>
 
+#include "core/cell_model.h"
+#include "core/parameters.h"
+#include "core/sweep.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/application.h"
@@ -23,6 +26,32 @@ void BM_ClickToFieldsFilled(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ClickToFieldsFilled)->Unit(benchmark::kMillisecond);
+
+// The same run without the window: the sweep and the figures of merit alone, for the window's
+// share of the figure above.
+void BM_SweepAndResultsOnly(benchmark::State& state) {
+  class TSink final : public ketrano::TSweepListener {
+   public:
+    explicit TSink(ketrano::TCellResults& results) : Results_(results) {}
+    void OnProgress(int value) override { benchmark::DoNotOptimize(value); }
+    void OnPoint(const ketrano::TIVPoint& point) override {
+      benchmark::DoNotOptimize(Results_.Accept(point));
+    }
+    void OnMathError(std::string_view, std::string_view) override {}
+
+   private:
+    ketrano::TCellResults& Results_;
+  };
+  const ketrano::TCellParameters parameters =
+      ketrano::ParseParameters(ketrano::StartTexts("."), ".");
+  for (auto _ : state) {
+    ketrano::TCellResults results(parameters, ".");
+    TSink sink(results);
+    ketrano::RunSweep(parameters, sink);
+    benchmark::DoNotOptimize(results.Finish());
+  }
+}
+BENCHMARK(BM_SweepAndResultsOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
