@@ -1,6 +1,7 @@
 #include "current_candidates.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 
@@ -10,44 +11,63 @@ namespace ketrano {
 
 namespace {
 
+// A normal double as sign, biased exponent field and integer significand (implicit bit set):
+// |value| = Significand * 2^(Exponent - 1075), Significand in [2^52, 2^53).
+struct TBits {
+  bool Negative;
+  int Exponent;
+  std::int64_t Significand;
+};
+
+TBits Decompose(double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  return {static_cast<bool>(bits >> 63), static_cast<int>((bits >> 52) & 0x7ff),
+          static_cast<std::int64_t>((bits & ((std::uint64_t{1} << 52) - 1)) |
+                                    (std::uint64_t{1} << 52))};
+}
+
 constexpr std::int64_t kTwo52 = std::int64_t{1} << 52;
 constexpr std::int64_t kTwo53 = std::int64_t{1} << 53;
 
-// How many candidates, starting with c, follow each other by the constant increment d, where
-// next = fl(c + 1e-8) = c + d lies in c's binade. 1 when no run can be formed.
-std::int64_t RunLength(double c, double d, double limit) {
-  if (!std::isnormal(c)) return 1;
-  int exponent = 0;
-  std::frexp(c, &exponent);  // |c| in [2^(exponent-1), 2^exponent)
-  const double u = std::ldexp(1.0, exponent - 53);  // grid spacing of the binade
-  // A tie in rounding c + 1e-8 makes the increment depend on the last bit of c.
-  if (std::fabs(static_cast<long double>(kCurrentStep) - d) == 0.5L * u) return 1;
-  const std::int64_t m = static_cast<std::int64_t>(std::fabs(c) / u);  // in [2^52, 2^53)
-  const std::int64_t md = static_cast<std::int64_t>(d / u);
+// How many candidates, starting with c, follow each other by the constant increment
+// next - c, where both are normal and lie in one binade. 1 when no run can be formed.
+std::int64_t RunLength(double c, double next, double limit) {
+  const TBits bc = Decompose(c);
+  const TBits bn = Decompose(next);
+  // Grid steps per increment; the increment is exact, both lying on the binade's grid.
+  const std::int64_t md = bc.Negative ? bc.Significand - bn.Significand
+                                      : bn.Significand - bc.Significand;
   if (md <= 0) return 1;
-  std::int64_t length;
-  if (c > 0) {
-    // Every element but the last must have its successor at or below the binade's top - u,
-    // so that the exact sum (within u/2 of it) still rounds on this grid.
-    length = 1 + (kTwo53 - 1 - m) / md;
-    if (limit < std::ldexp(1.0, exponent)) {
-      // Elements must also lie below the limit: j * md < limit/u - m.
-      const long double t = static_cast<long double>(limit) / u - m;  // exact: < 2^53, 11 free bits
-      if (t <= 0) return 1;
-      const std::int64_t tCeil = static_cast<std::int64_t>(std::ceil(t));
-      length = std::min(length, (tCeil + md - 1) / md);
+  // A tie in rounding c + 1e-8 (1e-8 exactly halfway between two grid multiples) makes the
+  // increment depend on the last bit of c.
+  const double halfSpacing = std::ldexp(1.0, bc.Exponent - 1076);
+  if (std::fabs(kCurrentStep - (next - c)) == halfSpacing) return 1;
+  const std::int64_t m = bc.Significand;
+  if (!bc.Negative) {
+    // Every element but the last must have its successor at or below the binade's top less one
+    // grid step, so that the exact sum (within half a step of it) still rounds on this grid.
+    std::int64_t length = 1 + (kTwo53 - 1 - m) / md;
+    const TBits bl = Decompose(limit);
+    if (bl.Exponent == bc.Exponent) {
+      // Elements must also lie below the limit: j * md < limit's significand - m.
+      length = std::min(length, (bl.Significand - m + md - 1) / md);
     }
-  } else {
-    // Moving toward zero: successors must keep a magnitude of at least 2^52 + 1 grid steps.
-    if (m - kTwo52 - 1 < md) return 1;
-    length = 1 + (m - kTwo52 - 1) / md;
+    return std::max<std::int64_t>(length, 1);
   }
-  return std::max<std::int64_t>(length, 1);
+  // Moving toward zero: successors must keep a magnitude of at least 2^52 + 1 grid steps.
+  if (m - kTwo52 - 1 < md) return 1;
+  return 1 + (m - kTwo52 - 1) / md;
 }
 
 }  // namespace
 
 void TCurrentCandidates::Reset(double start, double limit) {
+  if (!Runs_.empty() && std::bit_cast<std::uint64_t>(start) == std::bit_cast<std::uint64_t>(Start_) &&
+      limit == Limit_) {
+    return;  // a step without a point searches again from the same start
+  }
+  Start_ = start;
+  Limit_ = limit;
   Runs_.clear();
   Count_ = 0;
   double c = start;
@@ -58,14 +78,15 @@ void TCurrentCandidates::Reset(double start, double limit) {
       ++Count_;
       return;
     }
-    const bool sameBinade = std::signbit(c) == std::signbit(next) && std::isnormal(c) &&
-                            std::isnormal(next) && std::ilogb(c) == std::ilogb(next);
+    // Same sign and exponent, both normal (a zero or subnormal exponent field is 0).
+    const bool sameBinade = (std::bit_cast<std::uint64_t>(c) >> 52) ==
+                                (std::bit_cast<std::uint64_t>(next) >> 52) &&
+                            ((std::bit_cast<std::uint64_t>(c) >> 52) & 0x7ff) != 0;
     const double step = next - c;  // exact when both lie in one binade
-    const std::int64_t length = sameBinade ? RunLength(c, step, limit) : 1;
+    const std::int64_t length = sameBinade ? RunLength(c, next, limit) : 1;
     Runs_.push_back({Count_, c, sameBinade ? step : 0.0});
     Count_ += length;
-    const double last = c + static_cast<double>(length - 1) * step;
-    c = length == 1 ? next : last + kCurrentStep;
+    c = length == 1 ? next : c + static_cast<double>(length - 1) * step + kCurrentStep;
   }
 }
 

@@ -39,6 +39,8 @@ class TCurrentCandidates {
   };
   std::vector<TRun> Runs_;
   std::int64_t Count_ = 0;
+  double Start_ = 0;  // what Runs_ was built for
+  double Limit_ = 0;
 };
 
 }  // namespace ketrano

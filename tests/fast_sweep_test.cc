@@ -8,7 +8,6 @@
 #include <string>
 
 #include "core/cell_equation.h"
-#include "core/current_candidates.h"
 #include "core/sweep.h"
 #include "sweep_recorder.h"
 
@@ -37,39 +36,12 @@ std::string Describe(const TCellParameters& p) {
   return text;
 }
 
-// The plain search's evaluations for a sweep with this outcome: every search evaluates its
-// candidates up to the accepted one, or all of them. (Predicted from the fast sweep, so that runs
-// far over budget are skipped without being started.)
-std::uint64_t PlainEvaluations(const TCellParameters& p, const TSweepRecord& outcome) {
-  TCurrentCandidates candidates;
-  std::uint64_t total = 0;
-  double start;
-  try {
-    start = FirstStartCurrent(p);
-  } catch (const EMathError&) {
-    return 0;
-  }
-  std::size_t next = 0;
-  double voltage = kFirstVoltage;
-  for (std::size_t step = 0; step < outcome.Progress.size(); ++step, voltage += kVoltageStep) {
-    candidates.Reset(start, kCurrentLimit);
-    if (next < outcome.Points.size() && outcome.Points[next].Voltage == voltage) {
-      const double accepted = outcome.Points[next++].Current;
-      total += static_cast<std::uint64_t>(candidates.FirstAtOrAbove(accepted)) + 1;
-      start = accepted;
-    } else {
-      total += static_cast<std::uint64_t>(candidates.Count());
-    }
-  }
-  return total;
-}
-
 // Compares everything observable; false when the plain run would be over budget and nothing
 // was compared.
 bool ExpectSameAsPlain(const TCellParameters& p, std::uint64_t budget = kPlainBudget) {
   const TSweepRecord fast =
       Record([](const TCellParameters& q, TSweepListener& l) { RunSweep(q, l); }, p);
-  if (PlainEvaluations(p, fast) > budget) return false;
+  if (testing_support::PredictedPlainEvaluations(p, fast) > budget) return false;
   TSweepRecord plain;
   try {
     TSweepCounters counters;
@@ -81,17 +53,7 @@ bool ExpectSameAsPlain(const TCellParameters& p, std::uint64_t budget = kPlainBu
                   << Describe(p);
     return false;
   }
-  SCOPED_TRACE(Describe(p));
-  EXPECT_EQ(fast.Progress, plain.Progress);
-  EXPECT_EQ(fast.Points.size(), plain.Points.size());
-  for (std::size_t i = 0; i < std::min(fast.Points.size(), plain.Points.size()); ++i) {
-    EXPECT_EQ(fast.Points[i].Voltage, plain.Points[i].Voltage) << "point " << i;
-    EXPECT_EQ(fast.Points[i].Current, plain.Points[i].Current)
-        << std::hexfloat << "point " << i << " at " << plain.Points[i].Voltage;
-  }
-  EXPECT_EQ(fast.RangeErrorsAfterPoints, plain.RangeErrorsAfterPoints);
-  EXPECT_EQ(fast.Fault, plain.Fault);
-  EXPECT_EQ(fast.FaultAfterProgress, plain.FaultAfterProgress);
+  EXPECT_EQ(testing_support::FirstDifference(plain, fast), "") << Describe(p);
   return true;
 }
 

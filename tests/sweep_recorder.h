@@ -1,11 +1,18 @@
 #pragma once
 // A listener that keeps everything a sweep reports, in order, for comparisons in tests.
 
+#include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <cstdint>
+#include <cstdio>
+
+#include "core/cell_equation.h"
 #include "core/cell_model.h"
+#include "core/current_candidates.h"
 #include "core/float_faults.h"
 
 namespace ketrano::testing_support {
@@ -47,6 +54,60 @@ TSweepRecord Record(Sweep&& sweep, const TCellParameters& parameters) {
     record.FaultAfterProgress = record.Progress.size();
   }
   return record;
+}
+
+// The plain search's evaluations for a sweep with this outcome: every search evaluates its
+// candidates up to the accepted one, or all of them. Predicted from the fast sweep's record, so
+// that plain runs far over a budget are skipped without being started.
+inline std::uint64_t PredictedPlainEvaluations(const TCellParameters& p, const TSweepRecord& outcome) {
+  TCurrentCandidates candidates;
+  std::uint64_t total = 0;
+  double start;
+  try {
+    start = FirstStartCurrent(p);
+  } catch (const EMathError&) {
+    return 0;
+  }
+  std::size_t next = 0;
+  double voltage = kFirstVoltage;
+  for (std::size_t step = 0; step < outcome.Progress.size(); ++step, voltage += kVoltageStep) {
+    candidates.Reset(start, kCurrentLimit);
+    if (next < outcome.Points.size() && outcome.Points[next].Voltage == voltage) {
+      const double accepted = outcome.Points[next++].Current;
+      total += static_cast<std::uint64_t>(candidates.FirstAtOrAbove(accepted)) + 1;
+      start = accepted;
+    } else {
+      total += static_cast<std::uint64_t>(candidates.Count());
+    }
+  }
+  return total;
+}
+
+// The first observable difference between two records, or "" when there is none.
+inline std::string FirstDifference(const TSweepRecord& expected, const TSweepRecord& actual) {
+  char text[200];
+  if (actual.Progress != expected.Progress) return "progress values differ";
+  for (std::size_t i = 0; i < std::min(actual.Points.size(), expected.Points.size()); ++i) {
+    const TIVPoint& e = expected.Points[i];
+    const TIVPoint& a = actual.Points[i];
+    if (a.Voltage != e.Voltage || a.Current != e.Current) {
+      std::snprintf(text, sizeof text, "point %zu: (%.17g, %a) instead of (%.17g, %a)", i,
+                    a.Voltage, a.Current, e.Voltage, e.Current);
+      return text;
+    }
+  }
+  if (actual.Points.size() != expected.Points.size()) {
+    std::snprintf(text, sizeof text, "%zu points instead of %zu", actual.Points.size(),
+                  expected.Points.size());
+    return text;
+  }
+  if (actual.RangeErrorsAfterPoints != expected.RangeErrorsAfterPoints) {
+    return "range error reports differ";
+  }
+  if (actual.Fault != expected.Fault || actual.FaultAfterProgress != expected.FaultAfterProgress) {
+    return "faults differ";
+  }
+  return "";
 }
 
 inline TCellParameters DefaultCell() { return {0.5, 1e-13, 0.01, 10, 50000, 1, 300}; }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QTest>
 
 #include "window_test_support.h"
@@ -63,14 +64,29 @@ TEST_F(CommandsTest, ClearOnAFreshWindowChangesNothingVisible) {
   EXPECT_EQ(maskedBefore, maskedAfter);
 }
 
+// Runs the program's event loop until it ends or `limit` passes; true when it ended by itself.
+bool EventLoopEndsAfter(const std::function<void()>& action) {
+  constexpr int kLimitMilliseconds = 5000;
+  bool timedOut = false;
+  qApp->setQuitOnLastWindowClosed(true);
+  QTimer::singleShot(0, qApp, action);
+  QTimer::singleShot(kLimitMilliseconds, qApp, [&timedOut] {
+    timedOut = true;
+    QApplication::exit(1);
+  });
+  const int code = QApplication::exec();
+  qApp->setQuitOnLastWindowClosed(false);
+  return !timedOut && code == 0;
+}
+
 TEST_F(CommandsTest, ExitAndTheCloseBoxCloseTheMainWindowWhichEndsTheProgram) {
-  EXPECT_TRUE(Form.testAttribute(Qt::WA_QuitOnClose));
   EXPECT_FALSE(About.testAttribute(Qt::WA_QuitOnClose)) << "the hidden dialog keeps nothing alive";
-  Form.Exit1->trigger();
+  EXPECT_TRUE(EventLoopEndsAfter([this] { Form.Exit1->trigger(); }));
   EXPECT_FALSE(Form.isVisible());
+
   Form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
-  EXPECT_TRUE(Form.close());
+  EXPECT_TRUE(EventLoopEndsAfter([this] { Form.close(); }));
   EXPECT_FALSE(Form.isVisible());
 }
 

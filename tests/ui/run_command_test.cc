@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <map>
+#include <optional>
 
 #include "core/float_faults.h"
 #include "core/parameters.h"
@@ -13,17 +14,20 @@
 namespace ketrano::test {
 namespace {
 
-// The updates the core yields for a parameter set, in order, and the number of points.
+// The updates the core yields for a parameter set, in order, and the number of points, up to the
+// fault that ends the run if there is one.
 struct TReference {
   std::vector<TResultUpdate> Updates;
   std::size_t Points = 0;
+  int LastProgress = 0;
+  std::optional<std::string> Fault;
 };
 
 TReference ReferenceRun(const TParameterTexts& texts) {
   class TCollector final : public TSweepListener {
    public:
     explicit TCollector(TCellResults& results, TReference& out) : Results_(results), Out_(out) {}
-    void OnProgress(int) override {}
+    void OnProgress(int value) override { Out_.LastProgress = value; }
     void OnPoint(const TIVPoint& point) override {
       ++Out_.Points;
       for (TResultUpdate& update : Results_.Accept(point)) Out_.Updates.push_back(update);
@@ -38,8 +42,12 @@ TReference ReferenceRun(const TParameterTexts& texts) {
   TCellResults results(parameters, ".");
   TReference reference;
   TCollector collector(results, reference);
-  RunSweep(parameters, collector);
-  reference.Updates.push_back(results.Finish());
+  try {
+    RunSweep(parameters, collector);
+    reference.Updates.push_back(results.Finish());
+  } catch (const EMathError& fault) {
+    reference.Fault = fault.what();
+  }
   return reference;
 }
 
@@ -197,8 +205,22 @@ TEST_F(RunCommandTest, RangeErrorThenInvalidOperationKeepsThePointsAndTheProgres
   EXPECT_EQ(boxes[0].Text, "exp: OVERFLOW error");
   EXPECT_EQ(boxes[1].Text.toStdString(), std::string(kInvalidOpMessage) + ".");
   EXPECT_EQ(boxes[1].Title, ApplicationTitle());
-  EXPECT_GT(Form.Series1->Count(), 0u) << "the points so far stay";
-  EXPECT_GT(Form.ProgressBar1->value(), 0) << "the bar stays where the fault found it";
+  // What was done before the fault stays: the points, the fields set and the bar.
+  const TReference reference = ReferenceRun({"0.5", "0", "0.01", "10", "50000", "1", "10"});
+  ASSERT_EQ(reference.Fault, std::string(kInvalidOpMessage));
+  ASSERT_GT(reference.Points, 0u);
+  EXPECT_EQ(Form.Series1->Count(), reference.Points);
+  EXPECT_GT(Form.ProgressBar1->value(), 0);
+  EXPECT_EQ(Form.ProgressBar1->value(), std::min(reference.LastProgress, 1000));
+  std::map<TResultKind, std::string> last;
+  for (const TResultUpdate& update : reference.Updates) last[update.Kind] = update.Text;
+  for (TResultKind kind : {TResultKind::Voc, TResultKind::Isc, TResultKind::Pmax, TResultKind::FF,
+                           TResultKind::Eta, TResultKind::Roc, TResultKind::Rsc}) {
+    const auto set = last.find(kind);
+    const QLineEdit* field = Form.ResultField(kind);
+    EXPECT_EQ(field->text().toStdString(), set == last.end() ? " " : set->second)
+        << field->objectName().toStdString();
+  }
 }
 
 }  // namespace

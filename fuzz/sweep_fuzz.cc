@@ -1,0 +1,69 @@
+// Drives the fast sweep against the plain stepping search on parameter sets decoded from the
+// input, realistic and wild alike. Sets whose plain run would exceed a work bound are skipped
+// (their outcome is only run through the fast sweep, which must not crash or hang).
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "../tests/sweep_recorder.h"
+#include "core/parameters.h"
+#include "core/sweep.h"
+
+namespace {
+
+using namespace ketrano;
+
+constexpr std::uint64_t kPlainBound = 3'000'000;  // evaluations, about 0.15 s
+
+// A magnitude spread over decades: mostly realistic, sometimes far out.
+double Decades(FuzzedDataProvider& in, double lo, double hi, double wildLo, double wildHi) {
+  const bool wild = in.ConsumeIntegralInRange<int>(0, 7) == 0;
+  const double a = std::log10(wild ? wildLo : lo), b = std::log10(wild ? wildHi : hi);
+  return std::pow(10.0, a + (b - a) * in.ConsumeProbability<double>());
+}
+
+TCellParameters Decode(FuzzedDataProvider& in) {
+  TCellParameters p;
+  p.S = Decades(in, 0.1, 250, 1e-300, 1e12);
+  p.Jo = Decades(in, 1e-15, 1e-8, 1e-300, 1e300);
+  if (in.ConsumeIntegralInRange<int>(0, 5) == 0) p.Jo = -p.Jo;
+  if (in.ConsumeIntegralInRange<int>(0, 15) == 0) p.Jo = 0;
+  p.Jph = in.ConsumeIntegralInRange<int>(0, 7) == 0 ? -Decades(in, 1e-6, 0.1, 1e-300, 1e300)
+                                                      : Decades(in, 0.005, 0.045, 1e-300, 1e300);
+  if (in.ConsumeIntegralInRange<int>(0, 15) == 0) p.Jph = 0;
+  p.Rs = in.ConsumeIntegralInRange<int>(0, 7) == 0 ? 0.0 : Decades(in, 1e-3, 50, 1e-300, 1e300);
+  p.Rsh = Decades(in, 10, 1e7, 1e-320, 1e300);
+  p.n = 1 + in.ConsumeProbability<double>();
+  p.T = Decades(in, 200, 400, 1e-320, 1e300);
+  return p;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  const TCellParameters p = Decode(in);
+  if (ValidateParameters(p)) return 0;
+  const auto fast = testing_support::Record(
+      [](const TCellParameters& q, TSweepListener& l) { RunSweep(q, l); }, p);
+  if (testing_support::PredictedPlainEvaluations(p, fast) > kPlainBound) return 0;
+  TSweepCounters counters;
+  counters.Budget = kPlainBound + 1000;
+  testing_support::TSweepRecord plain;
+  try {
+    plain = testing_support::Record(
+        [&](const TCellParameters& q, TSweepListener& l) { RunPlainSweep(q, l, &counters); }, p);
+  } catch (const ESweepBudgetExceeded&) {
+    std::fprintf(stderr, "plain search longer than the fast outcome implies\n");
+    std::abort();
+  }
+  const std::string difference = testing_support::FirstDifference(plain, fast);
+  if (!difference.empty()) {
+    std::fprintf(stderr, "fast sweep differs: %s\nS=%a Jo=%a Jph=%a Rs=%a Rsh=%a n=%a T=%a\n",
+                 difference.c_str(), p.S, p.Jo, p.Jph, p.Rs, p.Rsh, p.n, p.T);
+    std::abort();
+  }
+  return 0;
+}
