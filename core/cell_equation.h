@@ -100,29 +100,32 @@ class TCellEquation {
     return ev.R;
   }
 
-  // The magnitudes the rounding error of a clean (unfaulted, in-range) evaluation is bounded by:
-  //   |r^ - r| <= kErrorBoundFactor * (sum of ErrorTerms + |Jph*S|),
+  // Bounds on the rounding error of a clean (unfaulted, in-range) evaluation, one per source:
+  //   |r^ - r| <= sum of ErrorTerms,
   // where r is the residual computed exactly (exact exp, exact arithmetic) from the same doubles.
-  // Each of the about ten roundings (extended 2^-64 or double 2^-53) and exp's error (under one
-  // ulp) adds at most 2^-52 of one term; the error of x, up to X * 2^-52 with X = (|V| + Rs*|I|)
-  // * q/(nkT) when V - Rs*I cancels, reaches exp as a relative error. 2^-44 leaves a factor of
-  // over 100. Every term is monotone or V-shaped in I (exp(x) * (X + 2) falls as I grows), so
-  // over a stretch of candidates each is largest at one of its ends.
-  static constexpr long double kErrorBoundFactor = 0x1p-44L;
+  // Each rounding of a stored double (x, e, the shunt term, g, r) and exp's own error (under one
+  // ulp) adds at most 2^-52 of one of the first five magnitudes; the error of x, up to
+  // X * 2^-52 with X = (|V| + Rs*|I|) * q/(nkT) even when V - Rs*I cancels, reaches exp as a
+  // relative error. The extended-precision roundings (2^-64) add at most 2^-63 of the last two
+  // (V - Rs*I cancelling before the division by Rsh, and Jph*S). The factors used, 2^-47 and
+  // 2^-58, leave a margin of 32. Every term is monotone or V-shaped in I (exp(x) * (X + 2) falls
+  // as I grows), so over a stretch of candidates each is largest at one of its ends.
   std::array<long double, 7> ErrorTerms(double voltage, double current,
                                         const TEvaluation& ev) const {
+    constexpr long double kDouble = 0x1p-47L;
+    constexpr long double kExtended = 0x1p-58L;
     const long double c = std::fabs(static_cast<long double>(current));
     const long double operands = std::fabs(static_cast<long double>(voltage)) + Rs_ * c;
     const long double x = operands * InverseThermalVoltage();
     const long double expX = static_cast<long double>(ev.E) + 1.0L;
     const long double joS = std::fabs(JoS_);
-    return {c,
-            std::fabs(static_cast<long double>(ev.R)),
-            joS * std::fabs(static_cast<long double>(ev.E)),
-            joS * expX * (x + 2),
-            operands / Rsh_,
-            std::fabs(static_cast<long double>(ev.Shunt)),
-            std::fabs(static_cast<long double>(ev.G))};
+    return {kDouble * std::fabs(static_cast<long double>(ev.R)),
+            kDouble * joS * std::fabs(static_cast<long double>(ev.E)),
+            kDouble * joS * expX * (x + 2),
+            kDouble * std::fabs(static_cast<long double>(ev.Shunt)),
+            kDouble * std::fabs(static_cast<long double>(ev.G)),
+            kExtended * operands / Rsh_,
+            kExtended * (c + std::fabs(JphS_))};
   }
 
   long double Rs() const { return Rs_; }

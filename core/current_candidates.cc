@@ -40,7 +40,9 @@ std::int64_t RunLength(double c, double next, double limit) {
   if (md <= 0) return 1;
   // A tie in rounding c + 1e-8 (1e-8 exactly halfway between two grid multiples) makes the
   // increment depend on the last bit of c.
-  const double halfSpacing = std::ldexp(1.0, bc.Exponent - 1076);
+  if (bc.Exponent < 54) return 1;  // below 2^-969: half the grid step is not a normal double
+  const double halfSpacing =  // 2^(Exponent - 1076), built from its exponent field
+      std::bit_cast<double>(static_cast<std::uint64_t>(bc.Exponent - 53) << 52);
   if (std::fabs(kCurrentStep - (next - c)) == halfSpacing) return 1;
   const std::int64_t m = bc.Significand;
   if (!bc.Negative) {

@@ -7,8 +7,8 @@
 //  * Error bound. For any candidate the computed residual lies within B(c) of the residual computed
 //    exactly from the same doubles (TCellEquation::ErrorTerms states B and why it holds).
 //  * Every term of B is monotone or V-shaped in I over a search, so its largest value over
-//    candidates i..j is taken at i or at j, and B[i, j] = 2^-44 * sum over terms of
-//    max(term_i, term_j) bounds the error at every candidate from i to j.
+//    candidates i..j is taken at i or at j, and B[i, j] = sum over terms of max(term_i, term_j)
+//    bounds the error at every candidate from i to j.
 //  * With Jo*S >= 0 (or Rs = 0) the exact residual rises with I (dr/dI >= 1). So if
 //    r^_j < -tol - 2 B[i, j] every candidate from i to j is rejected (r^_k <= r_k + B < r_j + B
 //    <= r^_j + 2B < -tol), and if r^_j > tol + 2 B[j, end] every candidate from j on is. With
@@ -26,6 +26,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "cell_equation.h"
@@ -107,7 +108,8 @@ class TFastSearch {
     }
   }
 
-  TProbe Probe(std::int64_t k) const {
+  TProbe Probe(std::int64_t k) {
+    ++Probes_;
     TProbe p;
     p.Index = k;
     const double c = Candidates_.At(k);
@@ -118,10 +120,10 @@ class TFastSearch {
   }
 
   // Bound on the residual's rounding error at every candidate from a.Index to b.Index.
-  long double Bound(const TProbe& a, const TProbe& b) const {
-    long double sum = std::fabs(Equation_.JphS());
+  static long double Bound(const TProbe& a, const TProbe& b) {
+    long double sum = 0;
     for (std::size_t t = 0; t < a.Terms.size(); ++t) sum += std::max(a.Terms[t], b.Terms[t]);
-    return TCellEquation::kErrorBoundFactor * sum;
+    return sum;
   }
 
   // The first faulting candidate after `clean`, given that `faulting` faults and the faulting
@@ -188,7 +190,9 @@ class TFastSearch {
     if (begin >= end) return std::nullopt;
     TProbe p = probe(begin, begin - 1);
     if (p.Ev.Faulted) return std::nullopt;
+    std::int64_t reach = std::numeric_limits<std::int64_t>::max();  // longest jump to try
     while (true) {
+      if (Probes_ > kProbeBudget) return std::nullopt;
       if (Accepted(p.Ev)) return p.Index;
       const long double rho = sign * static_cast<long double>(p.Ev.R);
       if (rho > kTolerance) {
@@ -203,33 +207,48 @@ class TFastSearch {
         if (p.Ev.Faulted) return std::nullopt;
         continue;
       }
-      // Below the band: aim where the tangent reaches -2 tol, then certify [p, q] or come closer.
+      // Below the band: aim where the tangent reaches -2 tol (no further than the last jump
+      // allows), then certify [p, q] or come closer.
+      const std::int64_t room = end - 1 - p.Index;
+      if (room <= 0) return std::nullopt;
       const long double gap = -kTolerance - rho;
       const long double slope = std::max(Slope(p, sign), 1e-300L);
       const long double aim = (gap - kTolerance) / (slope * kCurrentStep);
-      std::int64_t step = aim >= static_cast<long double>(end - 1 - p.Index)
-                              ? end - 1 - p.Index
-                              : static_cast<std::int64_t>(std::max(aim, 0.0L));
-      bool moved = false;
-      for (; step >= 1; step /= 2) {
-        step = std::min(step, end - 1 - p.Index);
-        if (step < 1) break;
-        TProbe q = probe(p.Index + step, p.Index);
-        if (q.Ev.Faulted) continue;
+      const std::int64_t most = std::min(room, reach);
+      std::int64_t step =
+          aim >= static_cast<long double>(most) ? most
+                                                : std::max<std::int64_t>(1, static_cast<std::int64_t>(aim));
+      while (true) {
+        if (Probes_ > kProbeBudget) return std::nullopt;
+        const TProbe q = probe(p.Index + step, p.Index);
+        if (q.Ev.Faulted) {
+          step = std::min(step / 2, end - 1 - p.Index);
+          if (step < 1) return std::nullopt;  // p was the last candidate before the fault
+          continue;
+        }
         const long double rhoQ = sign * static_cast<long double>(q.Ev.R);
         if (rhoQ < -kTolerance - 2 * Bound(p, q)) {
+          reach = std::min<std::int64_t>(step, std::int64_t{1} << 60) * 4;
           p = q;
-          moved = true;
           break;
         }
-        if (step == 1 && Accepted(q.Ev)) return q.Index;
+        if (step == 1) {
+          // q is the next candidate: take it as it is.
+          if (Accepted(q.Ev)) return q.Index;
+          reach = 2;
+          p = q;
+          break;
+        }
+        step /= 2;
       }
-      if (moved) continue;
-      if (p.Index + 1 >= end) return std::nullopt;
-      p = probe(p.Index + 1, p.Index);
-      if (p.Ev.Faulted) return std::nullopt;
     }
   }
+
+  // Evaluations a sweep may spend on stretches where the error bound cannot tell rejection
+  // apart from acceptance (pathological parameters only: a real cell needs about a thousand
+  // for the whole sweep). Past it, searches end without a point, so that no input can hang the
+  // program; the plain search would take hours there.
+  static constexpr std::int64_t kProbeBudget = 4'000'000;
 
   TCellEquation Equation_;
   TSweepListener& Listener_;
@@ -237,6 +256,7 @@ class TFastSearch {
   TCurrentCandidates Candidates_;
   double Voltage_ = 0;
   std::int64_t FaultEnd_ = 0;  // the first candidate known to fault in this search, or the count
+  std::int64_t Probes_ = 0;    // candidates evaluated by this sweep's searches
   bool RangeErrorReported_ = false;
 };
 

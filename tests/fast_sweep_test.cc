@@ -235,9 +235,8 @@ TEST(ErrorBound, HoldsAgainstQuadPrecision) {
     const TCellEquation equation(p);
     const TEvaluation ev = equation.Evaluate(voltage, current);
     if (ev.Faulted || ev.RangeError) continue;
-    long double bound = std::fabs(equation.JphS());
+    long double bound = 0;
     for (long double term : equation.ErrorTerms(voltage, current, ev)) bound += term;
-    bound *= TCellEquation::kErrorBoundFactor;
     const __float128 error = static_cast<__float128>(ev.R) - QuadResidual(p, voltage, current);
     const long double magnitude = static_cast<long double>(error < 0 ? -error : error);
     ASSERT_LE(magnitude, bound) << Describe(p) << " V=" << voltage << " I=" << current;
