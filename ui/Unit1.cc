@@ -214,14 +214,24 @@ void TForm1::changeEvent(QEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
+  PlaceFrame();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  PlaceFrame();
+}
+
+void TForm1::PlaceFrame() {
+  // The frame's size is known only once the window manager has framed the window, which on
+  // some platforms happens after the window is shown; until then it reads as zero.
   if (FramePlaced_ || windowHandle() == nullptr) return;
-  FramePlaced_ = true;
   const QMargins frame = windowHandle()->frameMargins();
-  if (!frame.isNull()) {
-    resize(kWindowOuterSize.width() - frame.left() - frame.right(),
-           kWindowOuterSize.height() - frame.top() - frame.bottom());
-    move(kWindowPosition);
-  }
+  if (frame.isNull()) return;
+  FramePlaced_ = true;
+  resize(kWindowOuterSize.width() - frame.left() - frame.right(),
+         kWindowOuterSize.height() - frame.top() - frame.bottom());
+  move(kWindowPosition);
 }
 
 void TForm1::SetProgress(int value) {

@@ -102,9 +102,12 @@ class TForm1 : public QMainWindow {
  protected:
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   void ReadLocale();
+  // Sizes the window so that its frame is 583 x 637 px at (241, 92), once the frame is known.
+  void PlaceFrame();
 
   QScrollArea* Scroller_;
   QWidget* ClientArea_;

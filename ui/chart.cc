@@ -30,9 +30,8 @@ void TFastLineSeries::Clear() {
   Owner_->update();
 }
 
-TChart::TChart(QWidget* parent) : QWidget(parent), TitleFont_(MinchoFont()), AxisFont_(MinchoFont()) {
-  setAutoFillBackground(false);
-}
+TChart::TChart(QWidget* parent)
+    : QWidget(parent), TitleFont_(MinchoFont()), AxisFont_(MinchoFont()) {}
 
 void TChart::AddSeries(TFastLineSeries* series) { SeriesList_.push_back(series); }
 
