@@ -86,11 +86,12 @@ TEST_F(ChartWidgetTest, OperationsOnlyMarkTheChartForRepainting) {
   Chart.ClearSeries();
   Chart.AppendPoint(0.0, 0.0);
   EXPECT_EQ(counter.Count, 0) << "nothing is drawn inside the command";
-  QTest::qWait(50);
+  EXPECT_TRUE(QTest::qWaitFor([&counter] { return counter.Count > 0; }));
+  QApplication::processEvents();
   EXPECT_EQ(counter.Count, 1) << "one repaint once the event loop runs";
   Chart.ClearSeries();
-  QTest::qWait(50);
-  EXPECT_EQ(counter.Count, 2) << "emptying still asks for a repaint";
+  EXPECT_TRUE(QTest::qWaitFor([&counter] { return counter.Count > 1; }))
+      << "emptying still asks for a repaint";
 }
 
 TEST_F(ChartWidgetTest, OnePointDrawsNothingAndASecondDrawsTheSegment) {
