@@ -223,11 +223,11 @@ TEST_F(MainWindowTest, DecimalSeparatorFollowsTheLocaleWhenItChanges) {
   EXPECT_EQ(Form.DecimalSeparator(), before.decimalPoint().left(1).toStdString());
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   QEvent change(QEvent::LocaleChange);
-  QApplication::sendEvent(&Form, &change);
+  QApplication::sendEvent(qApp, &change);  // as the system announces it
   EXPECT_EQ(Form.DecimalSeparator(), ",");
   EXPECT_EQ(Form.Chart1->Layout().Bottom.Labels.front().Text, "-0,2");
   QLocale::setDefault(before);
-  QApplication::sendEvent(&Form, &change);
+  QApplication::sendEvent(qApp, &change);  // as the system announces it
   EXPECT_EQ(Form.DecimalSeparator(), before.decimalPoint().left(1).toStdString());
 }
 
