@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <stdexcept>
 
@@ -64,6 +65,9 @@ TEST(PlainMessageBox, ShowsTheMessageExactlyWithoutIconAndOneOkForEnterAndEsc) {
   EXPECT_EQ(box.DefaultButton, "OK");
   EXPECT_EQ(box.EscapeButton, "OK");
   EXPECT_NE(box.Modality, Qt::NonModal);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_NEAR(box.FrameGeometry.center().x(), screen.center().x(), 1) << "centred on the screen";
+  EXPECT_NEAR(box.FrameGeometry.center().y(), screen.center().y(), 1);
 }
 
 TEST(PlainMessageBox, EscCloses) {

@@ -47,6 +47,7 @@ void TModalCloser::Poll() {
   record.Title = modal->windowTitle();
   record.Modality = modal->windowModality();
   record.HasParent = modal->parentWidget() != nullptr;
+  record.FrameGeometry = modal->frameGeometry();
   record.Widget = modal;
   if (auto* box = qobject_cast<QMessageBox*>(modal)) {
     record.Text = box->text();

@@ -32,6 +32,7 @@ struct TModalRecord {
   QString EscapeButton;
   Qt::WindowModality Modality = Qt::NonModal;
   bool HasParent = false;
+  QRect FrameGeometry;
   QWidget* Widget = nullptr;  // valid only inside the action
 };
 
