@@ -58,6 +58,15 @@ class ChartWidgetTest : public TWindowTest {
   }
 };
 
+TEST_F(ChartWidgetTest, StandInFontsKeepTheDesignedLabelSteps) {
+  // The IPA fonts' label sizes lie close enough to the designed ones for the same steps.
+  const TChartLayout layout = Chart.Layout();
+  EXPECT_DOUBLE_EQ(layout.Bottom.Step, 0.2);
+  EXPECT_DOUBLE_EQ(layout.Left.Step, 0.001);
+  EXPECT_EQ(layout.Bottom.Labels[1].Text, "0");
+  EXPECT_EQ(layout.Left.Labels[10].Text, "0");
+}
+
 TEST_F(ChartWidgetTest, AppendPointKeepsXOrderAndReturnsTheIndex) {
   struct TStep { double X; double Y; std::size_t Index; };
   const std::vector<TStep> steps = {{0.1, -0.004, 0}, {0.3, -0.002, 1}, {0.2, -0.003, 1},
