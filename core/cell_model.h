@@ -26,6 +26,12 @@ struct TIVPoint {
   double Current = 0;  // A
 };
 
+// The power at a point, I*V [W] (negative while the cell delivers power), formed at extended
+// precision; the figures of merit store it as a double before taking its magnitude.
+inline long double PowerProduct(const TIVPoint& point) {
+  return static_cast<long double>(point.Current) * point.Voltage;
+}
+
 // Receives a sweep's output, synchronously and in sweep order.
 class TSweepListener {
  public:

@@ -71,7 +71,7 @@ std::vector<TResultUpdate> TCellResults::Accept(const TIVPoint& point) {
 
   // Pmax: the largest |I*V| at points with negative current, reverse-biased points included.
   if (i < 0) {
-    const double power = std::fabs(StoreFinite(static_cast<long double>(i) * v));  // W
+    const double power = std::fabs(StoreFinite(PowerProduct(point)));  // W
     if (!(Pmax_ >= power)) {
       Pmax_ = power;
     }

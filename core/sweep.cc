@@ -9,6 +9,12 @@
 //  * Every term of B is monotone or V-shaped in I over a search, so its largest value over
 //    candidates i..j is taken at i or at j, and B[i, j] = sum over terms of max(term_i, term_j)
 //    bounds the error at every candidate from i to j.
+//  * Jumps over a stretch where the diode term falls by many orders need a bound that does not
+//    carry the stretch's start: with Jo*S >= 0 the exact residual rises, and for i < q its rise
+//    r_q - r_i is at least the fall of each of the diode, shunt and current terms between them,
+//    which is what any term of B(c_i) exceeds B(c_q) by, times at most 2^-46 * (X_i + 2) (or, where
+//    exp(x) has not yet halved, B(c_i) is at most 3 B(c_q)). So while X stays below 2^40,
+//    r^_i <= r^_q + 4 B(c_q) for every i from p to q, and r^_q < -tol - 4 B(c_q) rejects them all.
 //  * With Jo*S >= 0 (or Rs = 0) the exact residual rises with I (dr/dI >= 1). So if
 //    r^_j < -tol - 2 B[i, j] every candidate from i to j is rejected (r^_k <= r_k + B < r_j + B
 //    <= r^_j + 2B < -tol), and if r^_j > tol + 2 B[j, end] every candidate from j on is. With
@@ -41,6 +47,7 @@ struct TProbe {
   std::int64_t Index = 0;
   TEvaluation Ev;
   std::array<long double, 7> Terms{};  // TCellEquation::ErrorTerms
+  long double X = 0;  // (|V| + Rs*|c|) * q/(nkT): the magnitude x's operands give
 };
 
 class TFastSearch {
@@ -116,7 +123,22 @@ class TFastSearch {
     p.Ev = Equation_.Evaluate(Voltage_, c);
     if (p.Ev.Faulted || p.Ev.RangeError) return p;
     p.Terms = Equation_.ErrorTerms(Voltage_, c, p.Ev);
+    p.X = (std::fabs(static_cast<long double>(Voltage_)) +
+           Equation_.Rs() * std::fabs(static_cast<long double>(c))) *
+          InverseThermalVoltage_;
     return p;
+  }
+
+  // How far below -tol the residual at q must lie for every candidate from p to q to be
+  // rejected, on a stretch where sign * r rises (see the top of this file).
+  long double RejectionMargin(const TProbe& p, const TProbe& q, int sign) const {
+    constexpr long double kLocalLimit = 0x1p40L;
+    if (sign > 0 && Equation_.JoS() >= 0 && p.X < kLocalLimit) {
+      long double sum = 0;
+      for (long double term : q.Terms) sum += term;
+      return 4 * sum;
+    }
+    return 2 * Bound(p, q);
   }
 
   // Bound on the residual's rounding error at every candidate from a.Index to b.Index.
@@ -191,6 +213,7 @@ class TFastSearch {
     TProbe p = probe(begin, begin - 1);
     if (p.Ev.Faulted) return std::nullopt;
     std::int64_t reach = std::numeric_limits<std::int64_t>::max();  // longest jump to try
+    int jumps = 0;
     while (true) {
       if (Probes_ > kProbeBudget) return std::nullopt;
       if (Accepted(p.Ev)) return p.Index;
@@ -207,14 +230,22 @@ class TFastSearch {
         if (p.Ev.Faulted) return std::nullopt;
         continue;
       }
-      // Below the band: aim where the tangent reaches -2 tol (no further than the last jump
-      // allows), then certify [p, q] or come closer.
+      // Below the band: aim where the residual reaches -2 tol (no further than the last jump
+      // allows), then certify [p, q] or come closer. The tangent aims well where the residual is
+      // nearly straight; where the diode's exponential dominates it gains only about one unit
+      // of x per jump, so after a few jumps the aim comes from solving the equation itself.
       const std::int64_t room = end - 1 - p.Index;
       if (room <= 0) return std::nullopt;
-      const long double gap = -kTolerance - rho;
-      const long double slope = std::max(Slope(p, sign), 1e-300L);
-      const long double aim = (gap - kTolerance) / (slope * kCurrentStep);
-      const std::int64_t most = std::min(room, reach);
+      long double aim;
+      std::int64_t most = std::min(room, reach);
+      if (++jumps == kTangentJumps) {
+        most = room;  // the solved aim is not held back by the tangent's short jumps
+        aim = static_cast<long double>(SolvedAim(p, end, sign) - p.Index);
+      } else {
+        const long double gap = -kTolerance - rho;
+        const long double slope = std::max(Slope(p, sign), 1e-300L);
+        aim = (gap - kTolerance) / (slope * kCurrentStep);
+      }
       std::int64_t step =
           aim >= static_cast<long double>(most) ? most
                                                 : std::max<std::int64_t>(1, static_cast<std::int64_t>(aim));
@@ -227,7 +258,7 @@ class TFastSearch {
           continue;
         }
         const long double rhoQ = sign * static_cast<long double>(q.Ev.R);
-        if (rhoQ < -kTolerance - 2 * Bound(p, q)) {
+        if (rhoQ < -kTolerance - RejectionMargin(p, q, sign)) {
           reach = std::min<std::int64_t>(step, std::int64_t{1} << 60) * 4;
           p = q;
           break;
@@ -242,6 +273,33 @@ class TFastSearch {
         step /= 2;
       }
     }
+  }
+
+  static constexpr int kTangentJumps = 5;  // the jump that aims by solving instead
+
+  // The last candidate before the current where sign * r, computed in long double straight from
+  // the model (no candidate arithmetic, no fault rules), reaches -2 tol; end - 1 when it does not
+  // within the range, p.Index when it already has. Only an aim: every jump is still certified.
+  std::int64_t SolvedAim(const TProbe& p, std::int64_t end, int sign) const {
+    const long double a = InverseThermalVoltage_;
+    const long double rs = Equation_.Rs(), rsh = Equation_.Rsh();
+    const long double joS = Equation_.JoS(), jphS = Equation_.JphS();
+    const long double voltage = Voltage_;
+    const auto f = [&](long double current) {
+      const long double drop = voltage - rs * current;
+      const long double r = current - joS * (std::exp(a * drop) - 1) - drop / rsh + jphS;
+      return sign * r + 2 * kTolerance;
+    };
+    long double lo = Candidates_.At(p.Index);
+    long double hi = Candidates_.At(end - 1);
+    if (!(f(lo) < 0)) return p.Index;
+    if (f(hi) < 0) return end - 1;
+    // Halving: f rises on [lo, hi]. Newton would creep here as the tangent does.
+    for (int iteration = 0; iteration < 128 && hi - lo > 0.5L * kCurrentStep; ++iteration) {
+      const long double middle = lo + (hi - lo) / 2;
+      (f(middle) < 0 ? lo : hi) = middle;
+    }
+    return std::max(p.Index, Candidates_.FirstAtOrAbove(static_cast<double>(lo)) - 1);
   }
 
   // Evaluations a sweep may spend on stretches where the error bound cannot tell rejection

@@ -25,7 +25,15 @@ expect 1 '"kind":"invalid"' --Jo 0 --T 10 --json
 expect 2 'ketrano-cli:' --bogus
 expect 2 'ketrano-cli:' --S
 expect 0 'Usage' --help
+expect 0 '^voltage_V,current_A,power_W$' --csv
+expect 2 'ketrano-cli:' --json --csv
+expect 2 'ketrano-cli:' --size 10x10
+printf 'S,T\n0.5,300\n0.5,x\n' > "${TMPDIR:-/tmp}/ketrano-batch.$$"
+expect 0 "'x' は浮動小数点数ではありません" --batch "${TMPDIR:-/tmp}/ketrano-batch.$$"
+expect 1 'ketrano-cli: cannot read' --batch /nonexistent-directory/cells.csv
+expect 2 'ketrano-cli:' --batch - --S 1
+rm -f "${TMPDIR:-/tmp}/ketrano-batch.$$"
 [ "$(/bin/sh -c "'$cli' --bogus 2>&1 >/dev/null" | wc -l)" -eq 1 ] || { echo "FAIL: usage error is not one line"; failures=$((failures + 1)); }
 rm -f /tmp/ketrano-cli-stderr.$$
-echo "$((8 + 1 - failures)) passed, $failures failed"
+echo "$((15 + 1 - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

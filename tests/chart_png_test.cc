@@ -1,0 +1,79 @@
+#include "chart_png.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <cmath>
+
+#include "core/parameters.h"
+#include "run_report.h"
+#include "ui/chart.h"
+
+namespace ketrano {
+namespace {
+
+std::string OutputPath(const char* name) { return std::string(KETRANO_TEST_OUTPUT_DIR) + "/" + name; }
+
+class ChartPng : public testing::Test {
+ protected:
+  TChartPngWriter Writer;  // also the Qt application the chart below needs
+};
+
+// The default cell's line lies where the window's chart puts it: from the plot's left edge at
+// -5.0 mA (a third of the way up) to the top edge between 0.72 V and 0.73 V.
+TEST_F(ChartPng, DefaultCellLineWhereTheWindowDrawsIt) {
+  const TRunReport report = RunCell(StartTexts("."));
+  const std::string file = OutputPath("ketrano_cli_default.png");
+  ASSERT_FALSE(Writer.Write(report.Points, file, 400, 321).has_value());
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(file)));
+  ASSERT_EQ(image.size(), QSize(400, 321));
+
+  TChart reference;
+  new TFastLineSeries(&reference);
+  reference.resize(400, 321);
+  const TChartLayout layout = reference.Layout();
+  const TPlotScale scale = ScaleOf(layout);
+
+  int leftmost = image.width(), topmost = image.height(), count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixelColor(x, y) != QColor(Qt::red)) continue;
+      ++count;
+      EXPECT_GT(x, layout.Plot.Left);
+      EXPECT_LT(x, layout.Plot.Right);
+      EXPECT_GT(y, layout.Plot.Top);
+      EXPECT_LT(y, layout.Plot.Bottom);
+      EXPECT_LE(x, std::ceil(scale.X.ToPixel(0.73)));
+      leftmost = std::min(leftmost, x);
+      topmost = std::min(topmost, y);
+    }
+  }
+  ASSERT_GT(count, 100);
+  EXPECT_EQ(leftmost, layout.Plot.Left + 1);
+  for (int y = 0; y < image.height(); ++y) {
+    if (image.pixelColor(leftmost, y) == QColor(Qt::red)) {
+      EXPECT_NEAR(y, scale.Y.ToPixel(-0.005), 2.0);
+      EXPECT_NEAR(y, layout.Plot.Bottom - (layout.Plot.Bottom - layout.Plot.Top) / 3.0, 2.0);
+    }
+  }
+  EXPECT_EQ(topmost, layout.Plot.Top + 1);
+}
+
+TEST_F(ChartPng, SizeIsTheOneAskedFor) {
+  const std::string file = OutputPath("ketrano_cli_large.png");
+  ASSERT_FALSE(Writer.Write({{-0.2, -0.005}, {0.5, 0.004}}, file, 800, 642).has_value());
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(file)));
+  EXPECT_EQ(image.size(), QSize(800, 642));
+}
+
+TEST_F(ChartPng, UnwritableFileIsAnError) {
+  const auto error = Writer.Write({}, "/nonexistent-directory/x.png", 400, 321);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_NE(error->find("/nonexistent-directory/x.png"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ketrano
