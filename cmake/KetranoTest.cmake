@@ -1,8 +1,9 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# ketrano_add_test(NAME SOURCES src... [LIBS lib...])
+# ketrano_add_test(NAME SOURCES src... [LIBS lib...] [ENVIRONMENT VAR=VALUE])
 # One test program: links the core and GoogleTest and registers every case with CTest.
+# ENVIRONMENT takes a single variable: gtest_discover_tests splits a list into properties.
 function(ketrano_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
