@@ -264,9 +264,10 @@ class TFastSearch {
           break;
         }
         if (step == 1) {
-          // q is the next candidate: take it as it is.
+          // q is the next candidate: take it as it is. Until a jump is certified again, go one
+          // candidate at a time, at the plain search's cost and no more.
           if (Accepted(q.Ev)) return q.Index;
-          reach = 2;
+          reach = 1;
           p = q;
           break;
         }
@@ -302,11 +303,13 @@ class TFastSearch {
     return std::max(p.Index, Candidates_.FirstAtOrAbove(static_cast<double>(lo)) - 1);
   }
 
-  // Evaluations a sweep may spend on stretches where the error bound cannot tell rejection
-  // apart from acceptance (pathological parameters only: a real cell needs about a thousand
-  // for the whole sweep). Past it, searches end without a point, so that no input can hang the
-  // program; the plain search would take hours there.
-  static constexpr std::int64_t kProbeBudget = 4'000'000;
+  // Evaluations a sweep may spend (a real cell needs about a thousand for the whole sweep; only
+  // pathological parameters, such as |Jo| above 1e180, come near it, where the error bound cannot
+  // tell candidates apart and the search goes one candidate at a time). Past it, searches end
+  // without a point, so that no input can hang the program: about a second at most, where the
+  // plain search would take hours. It exceeds the plain search's work in every comparison the
+  // tests and the fuzzer make, so that none of them meets it.
+  static constexpr std::int64_t kProbeBudget = 6'000'000;
 
   TCellEquation Equation_;
   TSweepListener& Listener_;

@@ -111,6 +111,22 @@ INSTANTIATE_TEST_SUITE_P(
         TNamedCell{"tiny_area", Changed({{&P::S, 1e-300}})}),
     [](const testing::TestParamInfo<TNamedCell>& info) { return info.param.Name; });
 
+// Parameters so extreme that the error bound cannot tell candidates apart over long stretches
+// (found by a random search over the whole double range): the sweep must still end, within its
+// work limit, with every voltage step reported.
+TEST(FastSweep, pathological_saturation_ends_within_the_work_limit) {
+  const TCellParameters cells[] = {
+      {0x1.986d5c931516fp-1, -0x1.cb527fead130dp+342, 0x1.ab77db99efdfbp-31, 0x1.47244f7efc5a5p+0,
+       0x1.d8cbe9f65b1fap-136, 0x1.5a6b03eb64c06p+0, 0x1.3bd0db11094a2p+160},
+      {0x1.22ca36c33de07p+4, 0x1.cadff7f489153p+789, 0x1.e5b5c2ed838f8p+0, 0x1.d5772c13ecb44p+199,
+       0x1.bd34baaacaacep-88, 0x1.dec877e7c83dcp+0, 0x1.610803708f5f9p+316}};
+  for (const TCellParameters& p : cells) {
+    const TSweepRecord record =
+        Record([](const TCellParameters& q, TSweepListener& l) { RunSweep(q, l); }, p);
+    EXPECT_TRUE(record.Fault.has_value() || record.Progress.size() == 180u) << Describe(p);
+  }
+}
+
 double LogUniform(std::mt19937_64& random, double lo, double hi) {
   return std::exp(std::uniform_real_distribution<double>(std::log(lo), std::log(hi))(random));
 }
