@@ -9,23 +9,25 @@
 //  * Every term of B is monotone or V-shaped in I over a search, so its largest value over
 //    candidates i..j is taken at i or at j, and B[i, j] = sum over terms of max(term_i, term_j)
 //    bounds the error at every candidate from i to j.
-//  * Jumps over a stretch where the diode term falls by many orders need a bound that does not
-//    carry the stretch's start: with Jo*S >= 0 the exact residual rises, and for i < q its rise
-//    r_q - r_i is at least the fall of each of the diode, shunt and current terms between them,
-//    which is what any term of B(c_i) exceeds B(c_q) by, times at most 2^-46 * (X_i + 2) (or, where
-//    exp(x) has not yet halved, B(c_i) is at most 3 B(c_q)). So while X stays below 2^40,
-//    r^_i <= r^_q + 4 B(c_q) for every i from p to q, and r^_q < -tol - 4 B(c_q) rejects them all.
 //  * With Jo*S >= 0 (or Rs = 0) the exact residual rises with I (dr/dI >= 1). So if
 //    r^_j < -tol - 2 B[i, j] every candidate from i to j is rejected (r^_k <= r_k + B < r_j + B
 //    <= r^_j + 2B < -tol), and if r^_j > tol + 2 B[j, end] every candidate from j on is. With
 //    Jo*S < 0 and Rs > 0 the exact residual is convex: it falls up to the current where
 //    dr/dI = 0 and rises after it, and the same holds on each of the two pieces, mirrored on the
 //    falling one.
+//  * Jumps over a stretch where the diode term falls by many orders need a bound that does not
+//    carry the stretch's start: with Jo*S >= 0 the exact residual rises, and for i < q its rise
+//    r_q - r_i is at least the fall of each of the diode, shunt and current terms between them,
+//    which is what any term of B(c_i) exceeds B(c_q) by, times at most 2^-46 * (X_i + 2) (or, where
+//    exp(x) has not yet halved, B(c_i) is at most 3 B(c_q)). So while X stays below 2^40,
+//    r^_i <= r^_q + 4 B(c_q) for every i from p to q, and r^_q < -tol - 4 B(c_q) rejects them all.
 //  * Faults and the range error come from x, V - Rs*I, the shunt term, g and r, each monotone in
 //    I over a search, so the candidates that fault form a prefix or a suffix of the search, and
 //    those with the range error a prefix. The first candidate is evaluated for real; a suffix
 //    that faults is located by bisection, and its fault raised only when no candidate before it is
-//    accepted.
+//    accepted. (With Jo*S < 0 the residual is not monotone and its overflow may fill a middle
+//    stretch; a probe that meets one ends the search's range at its first candidate.)
+//  * A sweep spends at most kProbeBudget evaluations; only pathological parameters come near it.
 #include "sweep.h"
 
 #include <algorithm>
