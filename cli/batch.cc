@@ -46,11 +46,6 @@ struct TReader {
   }
 };
 
-constexpr std::array<TResultKind, 7> kResultColumns = {TResultKind::Voc, TResultKind::Isc,
-                                                       TResultKind::Pmax, TResultKind::FF,
-                                                       TResultKind::Eta, TResultKind::Roc,
-                                                       TResultKind::Rsc};
-
 }  // namespace
 
 std::vector<TCsvRecord> ReadCsvRecords(std::string_view text) {
@@ -107,7 +102,7 @@ std::string RunBatch(std::string_view input, const TBatchOptions& options) {
     const TCsvRecord& record = records[row + 1];
     std::vector<std::string> out;
     if (!record.Error.empty() || record.Fields.size() != header.size()) {
-      out.assign(header.size() + kResultColumns.size(), "");
+      out.assign(header.size() + kResultOrder.size(), "");
       out.push_back(!record.Error.empty()
                         ? record.Error
                         : "line " + std::to_string(record.Line) + ": " +
@@ -122,7 +117,7 @@ std::string RunBatch(std::string_view input, const TBatchOptions& options) {
     }
     const TRunReport report = RunCell(texts);
     out = record.Fields;
-    for (TResultKind kind : kResultColumns) {
+    for (TResultKind kind : kResultOrder) {
       const auto& update = report.Results[static_cast<std::size_t>(kind)];
       out.push_back(update ? update->Text : "");
     }
@@ -149,7 +144,7 @@ std::string RunBatch(std::string_view input, const TBatchOptions& options) {
   workers.clear();  // joins
 
   std::vector<std::string> headerOut = header;
-  for (TResultKind kind : kResultColumns) headerOut.emplace_back(ResultName(kind));
+  for (TResultKind kind : kResultOrder) headerOut.emplace_back(ResultName(kind));
   headerOut.emplace_back("error");
   std::string output = CsvLine(headerOut);
   for (const std::string& line : lines) output += line;

@@ -6,16 +6,10 @@
 
 #include "core/float_faults.h"
 #include "core/sweep.h"
-#include "core/text_to_float.h"
 
 namespace ketrano {
 
 namespace {
-
-constexpr std::array<TResultKind, 7> kResultOrder = {TResultKind::Voc, TResultKind::Isc,
-                                                     TResultKind::Pmax, TResultKind::FF,
-                                                     TResultKind::Eta, TResultKind::Roc,
-                                                     TResultKind::Rsc};
 
 class TReportListener final : public TSweepListener {
  public:
@@ -96,14 +90,7 @@ TRunReport RunCell(const TParameterTexts& texts, std::string_view decimalSeparat
   TRunReport report;
   report.Texts = texts;
   try {
-    // Converted one by one, in order, exactly as ParseParameters does, so that the values read
-    // before a failing text can be reported.
-    TCellParameters p;
-    double* const members[] = {&p.S, &p.Jo, &p.Jph, &p.Rs, &p.Rsh, &p.n, &p.T};
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-      *members[i] = TextToFloat(texts[i], decimalSeparator);
-      report.Parameters[i] = *members[i];
-    }
+    const TCellParameters p = ParseParameters(texts, decimalSeparator, &report.Parameters);
     if (auto message = ValidateParameters(p)) {
       report.Error = TRunError{TRunErrorKind::Validation, std::move(*message)};
       return report;

@@ -36,6 +36,11 @@ struct TRunReport {
 // Converts, validates and sweeps as the run command does; never throws for a bad cell.
 TRunReport RunCell(const TParameterTexts& texts, std::string_view decimalSeparator = ".");
 
+// The results in the order they are listed: Voc, Isc, Pmax, FF, eta, Roc, Rsc.
+inline constexpr std::array<TResultKind, 7> kResultOrder = {
+    TResultKind::Voc, TResultKind::Isc, TResultKind::Pmax, TResultKind::FF,
+    TResultKind::Eta, TResultKind::Roc, TResultKind::Rsc};
+
 // The names results go by outside the window: Voc, Isc, Pmax, FF, eta, Roc, Rsc.
 std::string_view ResultName(TResultKind kind);
 std::string_view ErrorKindName(TRunErrorKind kind);

@@ -101,7 +101,7 @@ class TCellEquation {
   }
 
   // Bounds on the rounding error of a clean (unfaulted, in-range) evaluation, one per source:
-  //   |r^ - r| <= sum of ErrorTerms,
+  //   |r^ - r| <= sum of ErrorTerms(...).Terms,
   // where r is the residual computed exactly (exact exp, exact arithmetic) from the same doubles.
   // Each rounding of a stored double (x, e, the shunt term, g, r) and exp's own error (under one
   // ulp) adds at most 2^-52 of one of the first five magnitudes; the error of x, up to
@@ -110,8 +110,11 @@ class TCellEquation {
   // (V - Rs*I cancelling before the division by Rsh, and Jph*S). The factors used, 2^-47 and
   // 2^-58, leave a margin of 32. Every term is monotone or V-shaped in I (exp(x) * (X + 2) falls
   // as I grows), so over a stretch of candidates each is largest at one of its ends.
-  std::array<long double, 7> ErrorTerms(double voltage, double current,
-                                        const TEvaluation& ev) const {
+  struct TErrorTerms {
+    std::array<long double, 7> Terms;  // |r^ - r| <= their sum
+    long double X;                     // (|V| + Rs*|I|) * q/(nkT)
+  };
+  TErrorTerms ErrorTerms(double voltage, double current, const TEvaluation& ev) const {
     constexpr long double kDouble = 0x1p-47L;
     constexpr long double kExtended = 0x1p-58L;
     const long double c = std::fabs(static_cast<long double>(current));
@@ -119,13 +122,14 @@ class TCellEquation {
     const long double x = operands * InverseThermalVoltage();
     const long double expX = static_cast<long double>(ev.E) + 1.0L;
     const long double joS = std::fabs(JoS_);
-    return {kDouble * std::fabs(static_cast<long double>(ev.R)),
-            kDouble * joS * std::fabs(static_cast<long double>(ev.E)),
-            kDouble * joS * expX * (x + 2),
-            kDouble * std::fabs(static_cast<long double>(ev.Shunt)),
-            kDouble * std::fabs(static_cast<long double>(ev.G)),
-            kExtended * operands / Rsh_,
-            kExtended * (c + std::fabs(JphS_))};
+    return {{kDouble * std::fabs(static_cast<long double>(ev.R)),
+             kDouble * joS * std::fabs(static_cast<long double>(ev.E)),
+             kDouble * joS * expX * (x + 2),
+             kDouble * std::fabs(static_cast<long double>(ev.Shunt)),
+             kDouble * std::fabs(static_cast<long double>(ev.G)),
+             kExtended * operands / Rsh_,
+             kExtended * (c + std::fabs(JphS_))},
+            x};
   }
 
   long double Rs() const { return Rs_; }
@@ -141,20 +145,21 @@ class TCellEquation {
     ev.Fault = kind;
     return ev;
   }
-  // The same rules as StoreFinite and StoreQuotient, reported in ev instead of thrown.
+  // The faults of StoreFinite and StoreQuotient, reported in ev instead of thrown.
   static bool Store(long double value, double& out, TEvaluation& ev) {
-    out = static_cast<double>(value);
-    if (std::isfinite(out)) [[likely]] return true;
-    Fail(std::isnan(value) ? TFaultKind::InvalidOp : TFaultKind::Overflow, ev);
-    return false;
+    if (const auto fault = FaultOfStore(value, out)) [[unlikely]] {
+      Fail(*fault, ev);
+      return false;
+    }
+    return true;
   }
   static bool Divide(long double numerator, long double denominator, double& out,
                      TEvaluation& ev) {
-    if (denominator == 0) [[unlikely]] {
-      Fail(numerator == 0 ? TFaultKind::InvalidOp : TFaultKind::ZeroDivide, ev);
+    if (const auto fault = FaultOfQuotient(numerator, denominator, out)) [[unlikely]] {
+      Fail(*fault, ev);
       return false;
     }
-    return Store(numerator / denominator, out, ev);
+    return true;
   }
 
   long double Rs_;

@@ -12,6 +12,7 @@
 // Results below the double range and inexact results pass silently.
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -45,22 +46,38 @@ class EMathError : public std::runtime_error {
 
 [[noreturn]] void RaiseFault(TFaultKind kind);
 
-// Stores the result of operations on finite operands as a double. Division must go through
-// StoreQuotient, which alone can tell a division by zero from an overflow.
-inline double StoreFinite(long double value) {
-  const double stored = static_cast<double>(value);
-  if (std::isfinite(stored)) [[likely]] {
-    return stored;
+// The fault of storing the result of operations on finite operands as a double, or none;
+// `out` receives the stored double either way. Division goes through FaultOfQuotient, which
+// alone can tell a division by zero from an overflow.
+inline std::optional<TFaultKind> FaultOfStore(long double value, double& out) {
+  out = static_cast<double>(value);
+  if (std::isfinite(out)) [[likely]] {
+    return std::nullopt;
   }
-  RaiseFault(std::isnan(value) ? TFaultKind::InvalidOp : TFaultKind::Overflow);
+  return std::isnan(value) ? TFaultKind::InvalidOp : TFaultKind::Overflow;
 }
 
-// Stores numerator / denominator for finite operands.
-inline double StoreQuotient(long double numerator, long double denominator) {
+// The same for numerator / denominator, finite operands.
+inline std::optional<TFaultKind> FaultOfQuotient(long double numerator, long double denominator,
+                                                 double& out) {
   if (denominator == 0) [[unlikely]] {
-    RaiseFault(numerator == 0 ? TFaultKind::InvalidOp : TFaultKind::ZeroDivide);
+    out = 0;
+    return numerator == 0 ? TFaultKind::InvalidOp : TFaultKind::ZeroDivide;
   }
-  return StoreFinite(numerator / denominator);
+  return FaultOfStore(numerator / denominator, out);
+}
+
+// The stored double, raising the fault when there is one.
+inline double StoreFinite(long double value) {
+  double out;
+  if (const auto fault = FaultOfStore(value, out)) RaiseFault(*fault);
+  return out;
+}
+
+inline double StoreQuotient(long double numerator, long double denominator) {
+  double out;
+  if (const auto fault = FaultOfQuotient(numerator, denominator, out)) RaiseFault(*fault);
+  return out;
 }
 
 }  // namespace ketrano

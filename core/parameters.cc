@@ -19,11 +19,13 @@ TParameterTexts StartTexts(std::string_view decimalSeparator) {
   return texts;
 }
 
-TCellParameters ParseParameters(const TParameterTexts& texts, std::string_view decimalSeparator) {
+TCellParameters ParseParameters(const TParameterTexts& texts, std::string_view decimalSeparator,
+                                std::array<std::optional<double>, 7>* converted) {
   TCellParameters p;
   double* const members[] = {&p.S, &p.Jo, &p.Jph, &p.Rs, &p.Rsh, &p.n, &p.T};
   for (std::size_t i = 0; i < texts.size(); ++i) {
     *members[i] = TextToFloat(texts[i], decimalSeparator);
+    if (converted != nullptr) (*converted)[i] = *members[i];
   }
   return p;
 }

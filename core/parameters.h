@@ -25,8 +25,10 @@ TParameterTexts StartTexts(std::string_view decimalSeparator);
 
 // Converts all seven texts in order before anything is checked. The first text that is no number
 // raises EConvertError (later texts are not read); a value above the double range raises
-// EMathError(Overflow).
-TCellParameters ParseParameters(const TParameterTexts& texts, std::string_view decimalSeparator);
+// EMathError(Overflow). When `converted` is given, each value is recorded in it as soon as it
+// is read, so the values before a failing text stay known.
+TCellParameters ParseParameters(const TParameterTexts& texts, std::string_view decimalSeparator,
+                                std::array<std::optional<double>, 7>* converted = nullptr);
 
 // The message of the first rule that fails, in the fixed order Rsh > 0, T > 0, S > 0, Rs >= 0,
 // 1 <= n <= 2; nothing when all hold. A NaN fails every rule.

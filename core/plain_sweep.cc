@@ -1,5 +1,6 @@
 #include "cell_equation.h"
 #include "sweep.h"
+#include "sweep_loop.h"
 
 namespace ketrano {
 
@@ -30,34 +31,17 @@ std::optional<double> PlainSearch(const TCellEquation& equation, double voltage,
 void RunPlainSweep(const TCellParameters& parameters, TSweepListener& listener,
                    TSweepCounters* counters) {
   const TCellEquation equation(parameters);
-  bool rangeErrorReported = false;
-  const auto onRangeError = [&] {
-    if (!rangeErrorReported) {
-      rangeErrorReported = true;
-      listener.OnMathError("exp", "OVERFLOW");
-    }
-  };
-  double startCurrent = FirstStartCurrent(parameters);
-  for (double voltage = kFirstVoltage; voltage < kVoltageLimit; voltage += kVoltageStep) {
-    listener.OnProgress(ProgressOf(voltage));
-    if (const auto accepted = PlainSearch(equation, voltage, startCurrent, onRangeError, counters)) {
-      startCurrent = *accepted;
-      listener.OnPoint({voltage, *accepted});
-    }
-  }
+  TRangeErrorReport report(listener);
+  WalkVoltages(parameters, listener, [&](double voltage, double start) {
+    return PlainSearch(equation, voltage, start, report, counters);
+  });
 }
 
 std::optional<double> SearchCurrentPlain(const TCellParameters& parameters, double voltage,
                                          double start, TSweepListener& listener,
                                          TSweepCounters* counters) {
-  bool reported = false;
-  const auto onRangeError = [&] {
-    if (!reported) {
-      reported = true;
-      listener.OnMathError("exp", "OVERFLOW");
-    }
-  };
-  return PlainSearch(TCellEquation(parameters), voltage, start, onRangeError, counters);
+  TRangeErrorReport report(listener);
+  return PlainSearch(TCellEquation(parameters), voltage, start, report, counters);
 }
 
 }  // namespace ketrano

@@ -39,6 +39,7 @@
 
 #include "cell_equation.h"
 #include "current_candidates.h"
+#include "sweep_loop.h"
 
 namespace ketrano {
 
@@ -48,15 +49,14 @@ namespace {
 struct TProbe {
   std::int64_t Index = 0;
   TEvaluation Ev;
-  std::array<long double, 7> Terms{};  // TCellEquation::ErrorTerms
-  long double X = 0;  // (|V| + Rs*|c|) * q/(nkT): the magnitude x's operands give
+  TCellEquation::TErrorTerms Bound{};
 };
 
 class TFastSearch {
  public:
   TFastSearch(const TCellParameters& parameters, TSweepListener& listener)
       : Equation_(parameters),
-        Listener_(listener),
+        ReportRangeError_(listener),
         InverseThermalVoltage_(Equation_.InverseThermalVoltage()) {}
 
   // One voltage step's search from `start`; the accepted current, if any. Raises the fault the
@@ -69,7 +69,7 @@ class TFastSearch {
 
     // The first candidate exactly as the plain search meets it.
     const TEvaluation first = Equation_.Evaluate(voltage, start);
-    if (first.RangeError) ReportRangeError();
+    if (first.RangeError) ReportRangeError_();
     if (first.Faulted) RaiseFault(first.Fault);
     if (Accepted(first)) return start;
     if (count == 1) return std::nullopt;
@@ -110,13 +110,6 @@ class TFastSearch {
  private:
   static bool Accepted(const TEvaluation& ev) { return !(std::fabs(ev.R) > kTolerance); }
 
-  void ReportRangeError() {
-    if (!RangeErrorReported_) {
-      RangeErrorReported_ = true;
-      Listener_.OnMathError("exp", "OVERFLOW");
-    }
-  }
-
   TProbe Probe(std::int64_t k) {
     ++Probes_;
     TProbe p;
@@ -124,10 +117,7 @@ class TFastSearch {
     const double c = Candidates_.At(k);
     p.Ev = Equation_.Evaluate(Voltage_, c);
     if (p.Ev.Faulted || p.Ev.RangeError) return p;
-    p.Terms = Equation_.ErrorTerms(Voltage_, c, p.Ev);
-    p.X = (std::fabs(static_cast<long double>(Voltage_)) +
-           Equation_.Rs() * std::fabs(static_cast<long double>(c))) *
-          InverseThermalVoltage_;
+    p.Bound = Equation_.ErrorTerms(Voltage_, c, p.Ev);
     return p;
   }
 
@@ -135,9 +125,9 @@ class TFastSearch {
   // rejected, on a stretch where sign * r rises (see the top of this file).
   long double RejectionMargin(const TProbe& p, const TProbe& q, int sign) const {
     constexpr long double kLocalLimit = 0x1p40L;
-    if (sign > 0 && Equation_.JoS() >= 0 && p.X < kLocalLimit) {
+    if (sign > 0 && Equation_.JoS() >= 0 && p.Bound.X < kLocalLimit) {
       long double sum = 0;
-      for (long double term : q.Terms) sum += term;
+      for (long double term : q.Bound.Terms) sum += term;
       return 4 * sum;
     }
     return 2 * Bound(p, q);
@@ -146,7 +136,9 @@ class TFastSearch {
   // Bound on the residual's rounding error at every candidate from a.Index to b.Index.
   static long double Bound(const TProbe& a, const TProbe& b) {
     long double sum = 0;
-    for (std::size_t t = 0; t < a.Terms.size(); ++t) sum += std::max(a.Terms[t], b.Terms[t]);
+    for (std::size_t t = 0; t < a.Bound.Terms.size(); ++t) {
+      sum += std::max(a.Bound.Terms[t], b.Bound.Terms[t]);
+    }
     return sum;
   }
 
@@ -314,13 +306,12 @@ class TFastSearch {
   static constexpr std::int64_t kProbeBudget = 6'000'000;
 
   TCellEquation Equation_;
-  TSweepListener& Listener_;
+  TRangeErrorReport ReportRangeError_;
   long double InverseThermalVoltage_;
   TCurrentCandidates Candidates_;
   double Voltage_ = 0;
   std::int64_t FaultEnd_ = 0;  // the first candidate known to fault in this search, or the count
   std::int64_t Probes_ = 0;    // candidates evaluated by this sweep's searches
-  bool RangeErrorReported_ = false;
 };
 
 }  // namespace
@@ -333,14 +324,8 @@ std::optional<double> SearchCurrent(const TCellParameters& parameters, double vo
 
 void RunSweep(const TCellParameters& parameters, TSweepListener& listener) {
   TFastSearch search(parameters, listener);
-  double startCurrent = FirstStartCurrent(parameters);
-  for (double voltage = kFirstVoltage; voltage < kVoltageLimit; voltage += kVoltageStep) {
-    listener.OnProgress(ProgressOf(voltage));
-    if (const std::optional<double> accepted = search.Search(voltage, startCurrent)) {
-      startCurrent = *accepted;
-      listener.OnPoint({voltage, *accepted});
-    }
-  }
+  WalkVoltages(parameters, listener,
+               [&](double voltage, double start) { return search.Search(voltage, start); });
 }
 
 }  // namespace ketrano

@@ -52,8 +52,7 @@ std::vector<std::vector<std::string>> Rows(const std::string& csv) {
 std::vector<std::string> SingleRun(const TParameterTexts& texts) {
   const TRunReport report = RunCell(texts);
   std::vector<std::string> out;
-  for (TResultKind kind : {TResultKind::Voc, TResultKind::Isc, TResultKind::Pmax, TResultKind::FF,
-                           TResultKind::Eta, TResultKind::Roc, TResultKind::Rsc}) {
+  for (TResultKind kind : kResultOrder) {
     const auto& update = report.Results[static_cast<std::size_t>(kind)];
     out.push_back(update ? update->Text : "");
   }

@@ -157,25 +157,34 @@ TCellParameters WildCell(std::mt19937_64& random) {
   return p;
 }
 
-TEST(FastSweep, RandomRealisticCellsSameAsPlainSearch) {
-  std::mt19937_64 random(20261215);
-  int compared = 0;
-  const int cells = kLong ? 20000 : 3000;
-  for (int i = 0; i < cells; ++i) compared += ExpectSameAsPlain(RealisticCell(random));
+struct TRandomCells {
+  const char* Name;
+  TCellParameters (*Draw)(std::mt19937_64&);
+  std::uint64_t Seed;
+  int Cells;
+  int LongCells;  // with KETRANO_LONG_TESTS
   // Most cells are over the plain search's budget (a step without a point climbs to 0.01 A);
-  // enough must remain to mean something.
-  EXPECT_GT(compared, cells / 60);
-  std::printf("compared %d of %d realistic cells\n", compared, cells);
+  // at least this share of them must be compared for the test to mean something.
+  int MinimumComparedOneIn;
+};
+
+class RandomCells : public testing::TestWithParam<TRandomCells> {};
+
+TEST_P(RandomCells, SameAsPlainSearch) {
+  const TRandomCells& c = GetParam();
+  std::mt19937_64 random(c.Seed);
+  const int cells = kLong ? c.LongCells : c.Cells;
+  int compared = 0;
+  for (int i = 0; i < cells; ++i) compared += ExpectSameAsPlain(c.Draw(random));
+  EXPECT_GT(compared, cells / c.MinimumComparedOneIn);
+  std::printf("compared %d of %d %s cells\n", compared, cells, c.Name);
 }
 
-TEST(FastSweep, RandomWildCellsSameAsPlainSearch) {
-  std::mt19937_64 random(42);
-  int compared = 0;
-  const int cells = kLong ? 10000 : 1500;
-  for (int i = 0; i < cells; ++i) compared += ExpectSameAsPlain(WildCell(random));
-  EXPECT_GT(compared, cells / 10);
-  std::printf("compared %d of %d wild cells\n", compared, cells);
-}
+INSTANTIATE_TEST_SUITE_P(
+    FastSweep, RandomCells,
+    testing::Values(TRandomCells{"realistic", RealisticCell, 20261215, 3000, 20000, 60},
+                    TRandomCells{"wild", WildCell, 42, 1500, 10000, 10}),
+    [](const testing::TestParamInfo<TRandomCells>& info) { return info.param.Name; });
 
 // Large cells, whose whole plain sweep takes minutes: single searches that start a little
 // below, at or above the solution, where the plain search's climb is short.
@@ -252,7 +261,7 @@ TEST(ErrorBound, HoldsAgainstQuadPrecision) {
     const TEvaluation ev = equation.Evaluate(voltage, current);
     if (ev.Faulted || ev.RangeError) continue;
     long double bound = 0;
-    for (long double term : equation.ErrorTerms(voltage, current, ev)) bound += term;
+    for (long double term : equation.ErrorTerms(voltage, current, ev).Terms) bound += term;
     const __float128 error = static_cast<__float128>(ev.R) - QuadResidual(p, voltage, current);
     const long double magnitude = static_cast<long double>(error < 0 ? -error : error);
     ASSERT_LE(magnitude, bound) << Describe(p) << " V=" << voltage << " I=" << current;
