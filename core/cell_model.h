@@ -42,6 +42,9 @@ class TSweepListener {
   virtual void OnPoint(const TIVPoint& point) = 0;
   // The exponential's argument was out of range ("exp", "OVERFLOW"); the sweep goes on afterwards.
   virtual void OnMathError(std::string_view function, std::string_view kind) = 0;
+  // The sweep has spent its work limit (only pathological parameters reach it): from here on
+  // every search ends without a point. Called at most once per sweep.
+  virtual void OnWorkLimit() {}
 };
 
 enum class TResultKind { Voc, Isc, Pmax, FF, Eta, Roc, Rsc };

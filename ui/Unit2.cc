@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "ketrano/version.h"
 #include "ui/fonts.h"
 
 #include "ui/program_icon.xpm"
@@ -75,7 +76,7 @@ TAboutBox::TAboutBox(QWidget* parent)
   ProgramIcon->setPixmap(QPixmap(program_icon_xpm));
   ProgramIcon->setScaledContents(true);
   ProductName = MakeLabel(Panel1, "ProductName", 88, 16, 101, 12, QStringLiteral("Ketrano"));
-  Version = MakeLabel(Panel1, "Version", 88, 40, 57, 12, QStringLiteral("Version_1.2"));
+  Version = MakeLabel(Panel1, "Version", 88, 40, 57, 12, QStringLiteral("Version_") + QString::fromLatin1(kVersion));
   // 57 x 12 px is the text's size in the designed font; a wider stand-in font must not cut it.
   Version->resize(std::max(Version->width(), Version->sizeHint().width()),
                   std::max(Version->height(), Version->fontMetrics().height()));
