@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "decimal_separator.h"
+
 namespace ketrano {
 
 // The seven inputs, in the units the window labels them with.
@@ -64,8 +66,8 @@ class TCellResults {
   // W/cm^2, the illumination the efficiency is referred to.
   static constexpr double kIncidentPowerDensity = 0.1;
 
-  // Only S is used. decimalSeparator goes into every text (one character, UTF-8).
-  explicit TCellResults(const TCellParameters& parameters, std::string_view decimalSeparator = ".");
+  // Only S is used. The separator goes into every text.
+  explicit TCellResults(const TCellParameters& parameters, TDecimalSeparator separator = {});
 
   // Takes the next accepted point (in sweep order) and returns the updates it causes, in the
   // order they are to be shown.
@@ -81,7 +83,7 @@ class TCellResults {
   TResultUpdate Blank(TResultKind kind) const;
 
   double S_;
-  std::string Separator_;
+  TDecimalSeparator Separator_;
   bool VocPending_ = true;
   bool IscPending_ = true;
   bool HasNegativeCurrent_ = false;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <utility>
 
 #include "cell_model.h"
 #include "float_faults.h"
@@ -13,8 +14,8 @@ constexpr const char* kBlankText = " ";
 
 }  // namespace
 
-TCellResults::TCellResults(const TCellParameters& parameters, std::string_view decimalSeparator)
-    : S_(parameters.S), Separator_(decimalSeparator.empty() ? "." : decimalSeparator) {}
+TCellResults::TCellResults(const TCellParameters& parameters, TDecimalSeparator separator)
+    : S_(parameters.S), Separator_(std::move(separator)) {}
 
 TResultUpdate TCellResults::Make(TResultKind kind, double value) const {
   return {kind, FormatResult(value, Separator_), value};

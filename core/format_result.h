@@ -9,11 +9,11 @@
 //  - "INF", "-INF", "NAN".
 
 #include <string>
-#include <string_view>
+
+#include "decimal_separator.h"
 
 namespace ketrano {
 
-// decimalSeparator is one character (UTF-8); an empty one means ".".
-std::string FormatResult(double value, std::string_view decimalSeparator = ".");
+std::string FormatResult(double value, const TDecimalSeparator& separator = {});
 
 }  // namespace ketrano

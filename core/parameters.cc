@@ -4,27 +4,24 @@
 
 namespace ketrano {
 
-TParameterTexts StartTexts(std::string_view decimalSeparator) {
-  if (decimalSeparator.empty()) {
-    decimalSeparator = ".";
-  }
+TParameterTexts StartTexts(const TDecimalSeparator& separator) {
   TParameterTexts texts;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     std::string text(kStartTexts[i]);
     if (const auto dot = text.find('.'); dot != std::string::npos) {
-      text.replace(dot, 1, decimalSeparator);
+      text.replace(dot, 1, separator.Text());
     }
     texts[i] = std::move(text);
   }
   return texts;
 }
 
-TCellParameters ParseParameters(const TParameterTexts& texts, std::string_view decimalSeparator,
+TCellParameters ParseParameters(const TParameterTexts& texts, const TDecimalSeparator& separator,
                                 std::array<std::optional<double>, 7>* converted) {
   TCellParameters p;
   double* const members[] = {&p.S, &p.Jo, &p.Jph, &p.Rs, &p.Rsh, &p.n, &p.T};
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    *members[i] = TextToFloat(texts[i], decimalSeparator);
+    *members[i] = TextToFloat(texts[i], separator);
     if (converted != nullptr) (*converted)[i] = *members[i];
   }
   return p;

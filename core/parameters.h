@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cell_model.h"
+#include "decimal_separator.h"
 
 namespace ketrano {
 
@@ -21,13 +22,13 @@ inline constexpr std::array<std::string_view, 7> kStartTexts = {"0.5",   "1e-13"
                                                                 "50000", "1",     "300"};
 
 // The start texts written with the given decimal separator, so that they convert under it.
-TParameterTexts StartTexts(std::string_view decimalSeparator);
+TParameterTexts StartTexts(const TDecimalSeparator& separator);
 
 // Converts all seven texts in order before anything is checked. The first text that is no number
 // raises EConvertError (later texts are not read); a value above the double range raises
 // EMathError(Overflow). When `converted` is given, each value is recorded in it as soon as it
 // is read, so the values before a failing text stay known.
-TCellParameters ParseParameters(const TParameterTexts& texts, std::string_view decimalSeparator,
+TCellParameters ParseParameters(const TParameterTexts& texts, const TDecimalSeparator& separator,
                                 std::array<std::optional<double>, 7>* converted = nullptr);
 
 // The message of the first rule that fails, in the fixed order Rsh > 0, T > 0, S > 0, Rs >= 0,

@@ -27,10 +27,8 @@ locale_t CLocale() {
 
 }  // namespace
 
-TConversion TryTextToFloat(std::string_view text, std::string_view decimalSeparator) {
-  if (decimalSeparator.empty()) {
-    decimalSeparator = ".";
-  }
+TConversion TryTextToFloat(std::string_view text, const TDecimalSeparator& separator) {
+  const std::string_view decimalSeparator = separator.Text();
   const TConversion invalid{TConversionStatus::NotANumber, 0};
   std::size_t pos = 0;
   const std::size_t end = text.size();
@@ -114,8 +112,8 @@ TConversion TryTextToFloat(std::string_view text, std::string_view decimalSepara
   return {TConversionStatus::Ok, value};
 }
 
-double TextToFloat(std::string_view text, std::string_view decimalSeparator) {
-  const TConversion conversion = TryTextToFloat(text, decimalSeparator);
+double TextToFloat(std::string_view text, const TDecimalSeparator& separator) {
+  const TConversion conversion = TryTextToFloat(text, separator);
   switch (conversion.Status) {
     case TConversionStatus::Ok:
       return conversion.Value;

@@ -13,6 +13,8 @@
 
 #include <string_view>
 
+#include "decimal_separator.h"
+
 namespace ketrano {
 
 enum class TConversionStatus { Ok, NotANumber, Overflow };
@@ -22,11 +24,10 @@ struct TConversion {
   double Value = 0;  // meaningful only with Ok
 };
 
-// decimalSeparator is one character (UTF-8); an empty one means ".".
-TConversion TryTextToFloat(std::string_view text, std::string_view decimalSeparator);
+TConversion TryTextToFloat(std::string_view text, const TDecimalSeparator& separator);
 
 // The same, raising EConvertError for a text that is no number and EMathError(Overflow) above
 // the double range.
-double TextToFloat(std::string_view text, std::string_view decimalSeparator);
+double TextToFloat(std::string_view text, const TDecimalSeparator& separator);
 
 }  // namespace ketrano

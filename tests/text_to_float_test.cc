@@ -54,6 +54,16 @@ INSTANTIATE_TEST_SUITE_P(
         TAccepted{"below_extended_range", "1e-4999", 0.0},
         TAccepted{"negative_below_range", "-1e-400", -0.0},
         TAccepted{"double_max", "1.7976931348623157e308", 1.7976931348623157e308},
+        // Between DBL_MAX and the midpoint DBL_MAX + ulp/2 = 1.7976931348623158079372...e308:
+        // finite after rounding, so no overflow, with either sign.
+        TAccepted{"below_overflow_midpoint", "1.7976931348623158e308", 1.7976931348623157e308},
+        TAccepted{"below_overflow_midpoint_negative", "-1.7976931348623158e308",
+                  -1.7976931348623157e308},
+        // Just below the tie between the midpoint and its extended neighbour below (the midpoint
+        // minus 2^959 = 1.79769313486231580788856...e308): extended rounding lands below the
+        // midpoint, double rounding on DBL_MAX.
+        TAccepted{"below_extended_tie_under_midpoint", "1.797693134862315807888e308",
+                  1.7976931348623157e308},
         TAccepted{"comma_separator", "0,5", 0.5, ","},
         TAccepted{"comma_separator_exponent", " -1,25E-1 ", -0.125, ","},
         // The value is rounded to extended precision first and then to double; these two differ
@@ -127,7 +137,15 @@ INSTANTIATE_TEST_SUITE_P(
                     TOverflowing{"exponent_500", "1e500"},
                     TOverflowing{"extended_max", "1.18e4932"},
                     // Above DBL_MAX by more than half an ulp: rounds to infinity.
-                    TOverflowing{"rounds_to_infinity", "1.7976931348623159e308"}),
+                    TOverflowing{"rounds_to_infinity", "1.7976931348623159e308"},
+                    TOverflowing{"rounds_to_infinity_negative", "-1.7976931348623159e308"},
+                    TOverflowing{"overflow_midpoint", "1.797693134862315807937289714053e308"},
+                    TOverflowing{"overflow_midpoint_negative",
+                                 "-1.797693134862315807937289714053e308"},
+                    // Below the midpoint, but extended rounding takes it onto the midpoint,
+                    // which then rounds to infinity: the value is rounded to extended first.
+                    TOverflowing{"rounds_onto_midpoint_in_extended",
+                                 "1.797693134862315807889e308"}),
     [](const testing::TestParamInfo<TOverflowing>& info) { return info.param.Name; });
 
 }  // namespace

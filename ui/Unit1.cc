@@ -202,8 +202,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 void TForm1::ReadLocale() {
   // The application's default locale is the system's unless the program sets another.
   const QLocale locale;
-  const QString point = locale.decimalPoint();
-  DecimalSeparator_ = point.isEmpty() ? std::string(".") : QString(point.at(0)).toStdString();
+  DecimalSeparator_ = TDecimalSeparator(locale.decimalPoint().toStdString());
   Chart1->SetSeparators(DecimalSeparator_, locale.groupSeparator().toStdString());
 }
 

@@ -88,8 +88,8 @@ class TForm1 : public QMainWindow {
   // "バージョン": shows the version dialog modally.
   void ver1Click();
 
-  // The locale's decimal separator (one character, UTF-8) that conversion and formatting use.
-  const std::string& DecimalSeparator() const { return DecimalSeparator_; }
+  // The locale's decimal separator that conversion and formatting use.
+  const TDecimalSeparator& DecimalSeparator() const { return DecimalSeparator_; }
   // The area below the menu bar that the controls are placed in.
   QWidget* ClientArea() const { return ClientArea_; }
 
@@ -111,7 +111,7 @@ class TForm1 : public QMainWindow {
 
   QScrollArea* Scroller_;
   QWidget* ClientArea_;
-  std::string DecimalSeparator_ = ".";
+  TDecimalSeparator DecimalSeparator_;
   bool FramePlaced_ = false;
 };
 

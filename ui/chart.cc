@@ -41,7 +41,8 @@ std::size_t TChart::AppendPoint(double voltage, double current) {
   return SeriesList_.at(0)->AddXY(voltage, current);
 }
 
-void TChart::SetSeparators(const std::string& decimalSeparator, const std::string& groupSeparator) {
+void TChart::SetSeparators(const TDecimalSeparator& decimalSeparator,
+                           const std::string& groupSeparator) {
   DecimalSeparator_ = decimalSeparator;
   GroupSeparator_ = groupSeparator;
   update();

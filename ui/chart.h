@@ -60,7 +60,7 @@ class TChart : public QWidget {
   std::size_t AppendPoint(double voltage, double current);
 
   // Separators of the axis labels.
-  void SetSeparators(const std::string& decimalSeparator, const std::string& groupSeparator);
+  void SetSeparators(const TDecimalSeparator& decimalSeparator, const std::string& groupSeparator);
 
   const TZoomState& Zoom() const { return Zoom_; }
   // Where everything goes at the current size, fonts and ranges.
@@ -83,7 +83,7 @@ class TChart : public QWidget {
   TZoomState Zoom_;
   QFont TitleFont_;
   QFont AxisFont_;
-  std::string DecimalSeparator_ = ".";
+  TDecimalSeparator DecimalSeparator_;
   std::string GroupSeparator_ = ",";
 
   enum class TDrag { None, Zoom, Scroll };

@@ -1,11 +1,17 @@
 #include "ui/chart_geometry.h"
 
+#include "core/fixed_decimal.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace ketrano {
+
+namespace {
+
+constexpr int kLabelDecimals = 3;  // "###" after the separator
+
+}  // namespace
 
 double TScaleMap::ToPixel(double value) const {
   return PixelAtMinimum + (value - Range.Minimum) * (PixelAtMaximum - PixelAtMinimum) / Range.Span();
@@ -64,65 +70,9 @@ std::vector<double> LabelValues(const TAxisRange& range, double step) {
   return values;
 }
 
-std::string FormatAxisLabel(double value, std::string_view decimalSeparator,
+std::string FormatAxisLabel(double value, const TDecimalSeparator& decimalSeparator,
                             std::string_view groupSeparator) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
-  // 18 significant digits: d.ddddddddddddddddde+XX
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.17e", std::fabs(value));
-  std::string digits;
-  const char* p = buffer;
-  for (; *p != 'e'; ++p) {
-    if (*p != '.') digits += *p;
-  }
-  const int exponent = std::atoi(p + 1);
-  const int pointAt = exponent + 1;  // integer digits of 0.digits x 10^pointAt
-  std::string integer;
-  std::string fraction;
-  if (pointAt <= 0) {
-    integer = "0";
-    fraction = std::string(-pointAt, '0') + digits;
-  } else if (pointAt >= static_cast<int>(digits.size())) {
-    integer = digits + std::string(pointAt - digits.size(), '0');
-  } else {
-    integer = digits.substr(0, pointAt);
-    fraction = digits.substr(pointAt);
-  }
-  if (fraction.size() > 3) {
-    const bool up = fraction[3] >= '5';  // half away from zero on the magnitude
-    fraction.resize(3);
-    if (up) {
-      std::string all = integer + fraction;
-      int i = static_cast<int>(all.size()) - 1;
-      while (i >= 0 && all[i] == '9') all[i--] = '0';
-      if (i >= 0) {
-        ++all[i];
-      } else {
-        all.insert(all.begin(), '1');
-      }
-      integer = all.substr(0, all.size() - 3);
-      fraction = all.substr(all.size() - 3);
-    }
-  }
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  const std::size_t firstNonZero = integer.find_first_not_of('0');
-  integer = firstNonZero == std::string::npos ? "0" : integer.substr(firstNonZero);
-
-  std::string grouped;
-  for (std::size_t i = 0; i < integer.size(); ++i) {
-    if (i > 0 && (integer.size() - i) % 3 == 0) grouped += groupSeparator;
-    grouped += integer[i];
-  }
-  std::string text;
-  const bool isZero = integer == "0" && fraction.empty();
-  if (value < 0 && !isZero) text += '-';
-  text += grouped;
-  if (!fraction.empty()) {
-    text += decimalSeparator.empty() ? std::string_view(".") : decimalSeparator;
-    text += fraction;
-  }
-  return text;
+  return FormatFixed(value, kLabelDecimals, decimalSeparator, groupSeparator);
 }
 
 namespace {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/decimal_separator.h"
+
 namespace ketrano {
 
 struct TAxisRange {
@@ -98,7 +100,7 @@ std::vector<double> LabelValues(const TAxisRange& range, double step);
 // A label by the pattern "#,##0.###": the value reduced to 18 significant digits, rounded half
 // away from zero to at most three decimals, trailing zeros and a bare separator dropped, at least
 // one integer digit, groups of three integer digits joined by groupSeparator, never "-0".
-std::string FormatAxisLabel(double value, std::string_view decimalSeparator = ".",
+std::string FormatAxisLabel(double value, const TDecimalSeparator& decimalSeparator = {},
                             std::string_view groupSeparator = ",");
 
 struct TTextSize {
@@ -140,7 +142,7 @@ struct TChartLayoutInput {
   TChartRanges Ranges = kFixedRanges;
   TMeasureText MeasureTitle;  // the chart title's font
   TMeasureText MeasureAxis;   // the labels' and axis titles' font
-  std::string DecimalSeparator = ".";
+  TDecimalSeparator DecimalSeparator;
   std::string GroupSeparator = ",";
 };
 

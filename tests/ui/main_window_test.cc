@@ -220,15 +220,15 @@ TEST_F(MainWindowTest, FontsAskForTheDesignedFamiliesFirstWithTwelvePixelCharact
 
 TEST_F(MainWindowTest, DecimalSeparatorFollowsTheLocaleWhenItChanges) {
   const QLocale before;
-  EXPECT_EQ(Form.DecimalSeparator(), before.decimalPoint().left(1).toStdString());
+  EXPECT_EQ(Form.DecimalSeparator().Text(), before.decimalPoint().left(1).toStdString());
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   QEvent change(QEvent::LocaleChange);
   QApplication::sendEvent(qApp, &change);  // as the system announces it
-  EXPECT_EQ(Form.DecimalSeparator(), ",");
+  EXPECT_EQ(Form.DecimalSeparator().Text(), ",");
   EXPECT_EQ(Form.Chart1->Layout().Bottom.Labels.front().Text, "-0,2");
   QLocale::setDefault(before);
   QApplication::sendEvent(qApp, &change);  // as the system announces it
-  EXPECT_EQ(Form.DecimalSeparator(), before.decimalPoint().left(1).toStdString());
+  EXPECT_EQ(Form.DecimalSeparator().Text(), before.decimalPoint().left(1).toStdString());
 }
 
 }  // namespace

@@ -9,6 +9,10 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // The system locale the program's cases expect; Qt reads it from the environment.
   qputenv("LC_ALL", KETRANO_TEST_LOCALE);
+#ifdef KETRANO_TEST_LOCPATH
+  // Where the test locales were built; the C library looks for LC_ALL's locale there.
+  qputenv("LOCPATH", KETRANO_TEST_LOCPATH);
+#endif
   ketrano::TApplication application(argc, argv);
   // Closing a test's window must not end the program.
   application.setQuitOnLastWindowClosed(false);

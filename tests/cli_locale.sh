@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# ketrano-cli writes the same bytes whatever the C library's locale: its summary, JSON, CSV and
+# PNG under each test locale equal those under C.UTF-8. A locale the C library cannot use fails
+# the test (a pass without it would prove nothing).
+# Usage: cli_locale.sh CLI LOCPATH LOCALE...
+set -u
+cli=$1
+locpath=$2
+shift 2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+outputs() {  # outputs LOCALE: every output of the tool under LOCALE, into $work/LOCALE.*
+  local locale=$1
+  local -a env=(env "LOCPATH=$locpath" "LC_ALL=$locale")
+  "${env[@]}" "$cli" >"$work/$locale.summary" 2>&1
+  "${env[@]}" "$cli" --Rs 0.5 --json >"$work/$locale.json" 2>&1
+  "${env[@]}" "$cli" --T 350 --csv >"$work/$locale.csv" 2>&1
+  "${env[@]}" "$cli" --png "$work/$locale.png" --size 800x642 >"$work/$locale.png-run" 2>&1
+}
+
+outputs C.UTF-8
+for locale in "$@"; do
+  if [ "$(LOCPATH=$locpath LC_ALL=$locale locale charmap 2>/dev/null)" != UTF-8 ]; then
+    echo "FAIL: the C library cannot use $locale from $locpath"
+    failures=$((failures + 1))
+    continue
+  fi
+  outputs "$locale"
+  for kind in summary json csv png png-run; do
+    if [ ! -s "$work/C.UTF-8.$kind" ]; then
+      echo "FAIL: no $kind output under C.UTF-8"
+      failures=$((failures + 1))
+    elif ! cmp -s "$work/C.UTF-8.$kind" "$work/$locale.$kind"; then
+      echo "FAIL: the $kind output under $locale differs from C.UTF-8"
+      diff <(head -c 2000 "$work/C.UTF-8.$kind") <(head -c 2000 "$work/$locale.$kind") | head -10
+      failures=$((failures + 1))
+    fi
+  done
+done
+echo "$failures failed"
+[ "$failures" -eq 0 ]
