@@ -60,7 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
         TFormatCase{"negative_infinity", -kInf, "-INF"},
         TFormatCase{"nan", std::numeric_limits<double>::quiet_NaN(), "NAN"},
         TFormatCase{"comma_separator", -12.5, "-12,5", ","},
-        TFormatCase{"comma_scientific", 2.5e19, "2,5E19", ","}),
+        TFormatCase{"comma_scientific", 2.5e19, "2,5E19", ","},
+        TFormatCase{"two_byte_separator", 5.0244, "5\u066b0244", "\u066b"},
+        TFormatCase{"two_byte_separator_scientific", -2.5e19, "-2\u066b5E19", "\u066b"}),
     [](const testing::TestParamInfo<TFormatCase>& info) { return info.param.Name; });
 
 }  // namespace
