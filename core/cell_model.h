@@ -76,7 +76,10 @@ class TCellResults {
   // After the sweep: the fill factor, or a blank when the Voc or the Isc point was never found.
   TResultUpdate Finish();
 
-  double Pmax() const { return Pmax_; }
+  // The maximum power point: the accepted point whose |I*V| set Pmax, the first one where points
+  // tie; absent until a point with negative current has been accepted. Its voltage is Vmp [V]
+  // and |I| is Imp [A]. Not one of the displayed values; the window shows no field for it.
+  const std::optional<TIVPoint>& MaximumPowerPoint() const { return MaximumPower_; }
 
  private:
   TResultUpdate Make(TResultKind kind, double value) const;
@@ -93,6 +96,7 @@ class TCellResults {
   TIVPoint LastNegativeCurrent_;
   TIVPoint LastNegativeVoltage_;
   double Pmax_ = 0.0;  // W
+  std::optional<TIVPoint> MaximumPower_;
 };
 
 }  // namespace ketrano

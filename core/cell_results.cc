@@ -75,6 +75,9 @@ std::vector<TResultUpdate> TCellResults::Accept(const TIVPoint& point) {
     const double power = std::fabs(StoreFinite(PowerProduct(point)));  // W
     if (!(Pmax_ >= power)) {
       Pmax_ = power;
+      MaximumPower_ = point;
+    } else if (!MaximumPower_) {
+      MaximumPower_ = point;  // |I*V| = 0 at V = 0: Pmax stays 0 and this point sets it
     }
   }
   updates.push_back(Make(TResultKind::Pmax, Pmax_));

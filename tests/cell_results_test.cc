@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/cell_model.h"
 #include "core/float_faults.h"
+#include "core/format_result.h"
 #include "core/sweep.h"
 #include "sweep_recorder.h"
 
@@ -158,6 +161,68 @@ TEST(CellResults, ColdCellShowsNegativeIsc) {
   p.T = 10;
   auto texts = LastTexts(p);
   EXPECT_LT(Number(texts[TResultKind::Isc]), 0);
+}
+
+// The maximum power point against a scan of the sweep's points made here: Pmax is the largest
+// |I*V| (the product stored as a double) over the points with negative current, and the point is
+// the first of them to reach it.
+struct TPowerPointRow {
+  const char* Name;
+  TCellParameters Cell;
+};
+
+class MaximumPowerPoint : public testing::TestWithParam<TPowerPointRow> {};
+
+TEST_P(MaximumPowerPoint, IsTheFirstPointThatReachesPmax) {
+  const TCellParameters& cell = GetParam().Cell;
+  const testing_support::TSweepRecord record = testing_support::Record(RunSweep, cell);
+  ASSERT_FALSE(record.Fault);
+  TCellResults results(cell);
+  for (const TIVPoint& point : record.Points) results.Accept(point);
+
+  const auto powerAt = [](const TIVPoint& p) { return std::fabs(static_cast<double>(PowerProduct(p))); };
+  double pmax = 0;
+  for (const TIVPoint& p : record.Points) {
+    if (p.Current < 0) pmax = std::max(pmax, powerAt(p));
+  }
+  const auto first = std::find_if(record.Points.begin(), record.Points.end(), [&](const TIVPoint& p) {
+    return p.Current < 0 && powerAt(p) == pmax;
+  });
+  ASSERT_NE(first, record.Points.end());
+  ASSERT_TRUE(results.MaximumPowerPoint().has_value());
+  EXPECT_EQ(results.MaximumPowerPoint()->Voltage, first->Voltage);
+  EXPECT_EQ(results.MaximumPowerPoint()->Current, first->Current);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, MaximumPowerPoint,
+    testing::Values(TPowerPointRow{"default_cell", DefaultCell()},
+                    TPowerPointRow{"bright_square_centimetre", {1, 1e-13, 0.03, 10, 50000, 1, 300}},
+                    TPowerPointRow{"wafer", {243, 1e-12, 0.04, 0.005, 1000, 1.2, 300}},
+                    TPowerPointRow{"dark_cell_reverse_bias", {0.5, 1e-13, 0, 10, 50000, 1, 300}},
+                    TPowerPointRow{"low_shunt", {0.5, 1e-13, 0.01, 10, 100, 1, 300}}),
+    [](const testing::TestParamInfo<TPowerPointRow>& info) { return info.param.Name; });
+
+TEST(MaximumPowerPoint, DefaultCellIsAt530MillivoltsAnd474Microamperes) {
+  const testing_support::TSweepRecord record = testing_support::Record(RunSweep, DefaultCell());
+  TCellResults results(DefaultCell());
+  for (const TIVPoint& point : record.Points) results.Accept(point);
+  ASSERT_TRUE(results.MaximumPowerPoint().has_value());
+  EXPECT_EQ(FormatResult(results.MaximumPowerPoint()->Voltage), "0.53");
+  EXPECT_EQ(FormatResult(-results.MaximumPowerPoint()->Current), "0.00474");
+}
+
+TEST(MaximumPowerPoint, OnlyPointsWithNegativeCurrentCount) {
+  TCellResults positiveOnly(DefaultCell());
+  EXPECT_FALSE(positiveOnly.MaximumPowerPoint().has_value());
+  positiveOnly.Accept({0.7, 0.001});
+  EXPECT_FALSE(positiveOnly.MaximumPowerPoint().has_value());
+
+  TCellResults zeroPower(DefaultCell());
+  zeroPower.Accept({0.0, -0.002});  // |I*V| = 0: the point that leaves Pmax at 0
+  zeroPower.Accept({0.7, 0.001});
+  ASSERT_TRUE(zeroPower.MaximumPowerPoint().has_value());
+  EXPECT_EQ(zeroPower.MaximumPowerPoint()->Current, -0.002);
 }
 
 }  // namespace
