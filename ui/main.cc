@@ -1,15 +1,58 @@
-// The program entry: the main window first (so it is the main window), then the hidden version
-// dialog, then the event loop until the main window closes.
+// The program entry: "--version" is answered before anything of Qt starts, so it needs no display.
+// Otherwise the application with the program's icon and desktop entry, the main window first (so
+// it is the main window), then the hidden version dialog, then the event loop until the main
+// window closes.
 
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <string_view>
 
+#include "ketrano/version.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/application.h"
 
+namespace {
+
+// "ketrano 1.2" on standard output; 1 with a message when it could not be written (a closed or
+// full standard output).
+int PrintVersion() {
+  if (std::printf("ketrano %s\n", ketrano::kVersion) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "ketrano: cannot write the version: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
+// Every rendering of ketrano.svg compiled into the program, one per hicolor size, so that each
+// place an icon is shown (title bar, task bar, switcher) takes the closest size.
+QIcon ProgramIcon() {
+  QIcon icon;
+  QDirIterator renderings(QStringLiteral(":/icons/hicolor"), QDirIterator::Subdirectories);
+  while (renderings.hasNext()) {
+    const QString path = renderings.next();
+    if (QFileInfo(path).isFile()) icon.addFile(path);
+  }
+  return icon;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--version") return PrintVersion();
+  }
+  // The name of the installed desktop entry, ketrano.desktop: desktops match the window to it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("ketrano"));
   ketrano::TApplication application(argc, argv);
+  QGuiApplication::setWindowIcon(ProgramIcon());
   std::unique_ptr<ketrano::TForm1> form;
   std::unique_ptr<ketrano::TAboutBox> about;
   try {
