@@ -54,10 +54,36 @@ T* Place(T* widget, int x, int y, int width, int height, int tabOrder) {
   return widget;
 }
 
+// Holds the progress bar's painting while it lives, so that a run costs one repaint after it.
+// The bar is the one control that paints when it is set: QProgressBar::setValue repaints at once,
+// which also flushes every control changed so far, some fifty times a run. The chart and the
+// fields only mark themselves, so once the bar is held they all wait for the event loop, or the
+// loop of a box, and are painted together. (Holding their parent instead would cost two full
+// passes over the client area when it ends, one for the parent and one for its children.)
+class TPaintHold {
+ public:
+  explicit TPaintHold(QWidget& bar) : Bar_(bar) { Bar_.setUpdatesEnabled(false); }
+  ~TPaintHold() { Bar_.setUpdatesEnabled(true); }
+  TPaintHold(const TPaintHold&) = delete;
+  TPaintHold& operator=(const TPaintHold&) = delete;
+
+  // Shows a modal box with painting allowed, so that its event loop draws the run's state so far.
+  template <class TShowBox>
+  void WhileBoxIsOpen(TShowBox&& showBox) {
+    Bar_.setUpdatesEnabled(true);
+    showBox();
+    Bar_.setUpdatesEnabled(false);
+  }
+
+ private:
+  QWidget& Bar_;
+};
+
 // Receives one run's sweep and shows it in the window.
 class TRunListener final : public TSweepListener {
  public:
-  TRunListener(TForm1& form, TCellResults& results) : Form_(form), Results_(results) {}
+  TRunListener(TForm1& form, TCellResults& results, TPaintHold& hold)
+      : Form_(form), Results_(results), Hold_(hold) {}
 
   void OnProgress(int value) override { Form_.SetProgress(value); }
 
@@ -66,17 +92,15 @@ class TRunListener final : public TSweepListener {
     for (const TResultUpdate& update : Results_.Accept(point)) Form_.ShowResult(update);
   }
 
+  // The sweep reports the range error once per run.
   void OnMathError(std::string_view function, std::string_view kind) override {
-    // Once per run: a run can meet the range error millions of times.
-    if (RangeErrorShown_) return;
-    RangeErrorShown_ = true;
-    ShowRangeErrorBox(function, kind);
+    Hold_.WhileBoxIsOpen([&] { ShowRangeErrorBox(function, kind); });
   }
 
  private:
   TForm1& Form_;
   TCellResults& Results_;
-  bool RangeErrorShown_ = false;
+  TPaintHold& Hold_;
 };
 
 }  // namespace
@@ -258,17 +282,19 @@ void TForm1::ShowResult(const TResultUpdate& update) {
 }
 
 void TForm1::Button1Click() {
+  // Released before every box and when the handler is left, by a return or an exception.
+  TPaintHold hold(*ProgressBar1);
   Chart1->ClearSeries();
   TParameterTexts texts;
   const QLineEdit* inputs[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
   for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = inputs[i]->text().toStdString();
   const TCellParameters parameters = ParseParameters(texts, DecimalSeparator_);
   if (const std::optional<std::string> failure = ValidateParameters(parameters)) {
-    ShowMessage(QString::fromStdString(*failure));
+    hold.WhileBoxIsOpen([&] { ShowMessage(QString::fromStdString(*failure)); });
     return;
   }
   TCellResults results(parameters, DecimalSeparator_);
-  TRunListener listener(*this, results);
+  TRunListener listener(*this, results, hold);
   RunSweep(parameters, listener);
   ShowResult(results.Finish());
   SetProgress(0);

@@ -61,6 +61,19 @@ void TModalCloser::Poll() {
   Records_.back().Widget = nullptr;
 }
 
+TPaintCounter::TPaintCounter(QWidget* widget, std::function<void()> onPaint)
+    : OnPaint_(std::move(onPaint)) {
+  widget->installEventFilter(this);
+}
+
+bool TPaintCounter::eventFilter(QObject*, QEvent* event) {
+  if (event->type() == QEvent::Paint) {
+    ++Count;
+    if (OnPaint_) OnPaint_();
+  }
+  return false;
+}
+
 TWindowTest::TWindowTest() {
   Form1 = &Form;
   AboutBox = &About;

@@ -56,6 +56,19 @@ class TModalCloser {
   std::vector<TModalRecord> Records_;
 };
 
+// Counts the paint events a widget receives; `onPaint`, if given, runs at each.
+class TPaintCounter : public QObject {
+ public:
+  explicit TPaintCounter(QWidget* widget, std::function<void()> onPaint = {});
+  int Count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::function<void()> OnPaint_;
+};
+
 // The main window and the version dialog as the program entry makes them, shown and exposed.
 class TWindowTest : public ::testing::Test {
  protected:
