@@ -71,7 +71,6 @@ TAboutBox::TAboutBox(QWidget* parent)
   setAttribute(Qt::WA_QuitOnClose, false);
 
   Panel1 = Make<TPanel>(this, "Panel1", 8, 8, 281, 161);
-  Panel1->setProperty("TabOrder", 0);
   ProgramIcon = Make<QLabel>(Panel1, "ProgramIcon", 8, 8, 65, 57);
   ProgramIcon->setPixmap(QPixmap(program_icon_xpm));
   ProgramIcon->setScaledContents(true);
@@ -87,7 +86,6 @@ TAboutBox::TAboutBox(QWidget* parent)
   OKButton = Make<QPushButton>(this, "OKButton", 111, 180, 75, 25);
   OKButton->setText(QStringLiteral("OK"));
   OKButton->setDefault(true);
-  OKButton->setProperty("TabOrder", 1);
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
