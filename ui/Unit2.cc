@@ -1,10 +1,8 @@
 #include "ui/Unit2.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QScreen>
 #include <algorithm>
 
 #include "ketrano/version.h"
@@ -99,11 +97,12 @@ void TAboutBox::keyPressEvent(QKeyEvent* event) {
 
 void TAboutBox::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  Centring_.Shown();
+}
+
+void TAboutBox::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  Centring_.Moved();
 }
 
 }  // namespace ketrano

@@ -203,6 +203,7 @@ TEST_F(VersionDialogTest, ClosesWithOkEnterAndTheCloseBoxButNotEscAndIsTheSameEa
   ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
   Form.Edit1->setFocus();
   const QImage before = Picture(Form);
+  std::vector<QRect> places;
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
     const std::vector<TModalRecord> records = ShowVersion([&row](QWidget* modal) {
@@ -210,7 +211,9 @@ TEST_F(VersionDialogTest, ClosesWithOkEnterAndTheCloseBoxButNotEscAndIsTheSameEa
       row.Close(modal);
     });
     ASSERT_EQ(records.size(), 1u);
+    places.push_back(records[0].FrameGeometry);
   }
+  for (const QRect& place : places) EXPECT_EQ(place, places.front()) << "the same place each time";
   QApplication::setActiveWindow(&Form);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
   EXPECT_EQ(QApplication::focusWidget(), Form.Edit1);

@@ -2,7 +2,6 @@
 // Helpers for tests that drive the real windows headless.
 
 #include <QImage>
-#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -17,6 +16,7 @@
 
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
+#include "ui/message_box.h"
 
 namespace ketrano::test {
 
@@ -26,10 +26,9 @@ struct TModalRecord {
   QString ObjectName;
   QString Title;
   QString Text;  // a message box's text
-  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+  TBoxIcon Icon = TBoxIcon::None;
   QStringList Buttons;
   QString DefaultButton;
-  QString EscapeButton;
   Qt::WindowModality Modality = Qt::NonModal;
   bool HasParent = false;
   QRect FrameGeometry;
