@@ -30,10 +30,9 @@ T* Make(QWidget* parent, const char* name) {
   return widget;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, const char* name, int x, int y, int tabOrder) {
+QLineEdit* MakeEdit(QWidget* parent, const char* name, int x, int y) {
   QLineEdit* edit = Make<QLineEdit>(parent, name);
   edit->setGeometry(x, y, 121, 20);
-  edit->setProperty("TabOrder", tabOrder);
   return edit;
 }
 
@@ -48,16 +47,52 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y, const QString
 }
 
 template <class T>
-T* Place(T* widget, int x, int y, int width, int height, int tabOrder) {
+T* Place(T* widget, int x, int y, int width, int height) {
   widget->setGeometry(x, y, width, height);
-  widget->setProperty("TabOrder", tabOrder);
   return widget;
 }
+
+// A push button that Enter and the keypad's Enter press while it has the focus, as Space does.
+// Outside a dialog an auto-default button is never made the default, so Enter in a field still
+// presses nothing.
+QPushButton* MakeButton(QWidget* parent, const char* name, int x, int y, int width, int height,
+                        const QString& text) {
+  QPushButton* button = Place(Make<QPushButton>(parent, name), x, y, width, height);
+  button->setText(text);
+  button->setAutoDefault(true);
+  return button;
+}
+
+// Holds the progress bar's painting while it lives, so that a run costs one repaint after it.
+// The bar is the one control that paints when it is set: QProgressBar::setValue repaints at once,
+// which also flushes every control changed so far, some fifty times a run. The chart and the
+// fields only mark themselves, so once the bar is held they all wait for the event loop, or the
+// loop of a box, and are painted together. (Holding their parent instead would cost two full
+// passes over the client area when it ends, one for the parent and one for its children.)
+class TPaintHold {
+ public:
+  explicit TPaintHold(QWidget& bar) : Bar_(bar) { Bar_.setUpdatesEnabled(false); }
+  ~TPaintHold() { Bar_.setUpdatesEnabled(true); }
+  TPaintHold(const TPaintHold&) = delete;
+  TPaintHold& operator=(const TPaintHold&) = delete;
+
+  // Shows a modal box with painting allowed, so that its event loop draws the run's state so far.
+  template <class TShowBox>
+  void WhileBoxIsOpen(TShowBox&& showBox) {
+    Bar_.setUpdatesEnabled(true);
+    showBox();
+    Bar_.setUpdatesEnabled(false);
+  }
+
+ private:
+  QWidget& Bar_;
+};
 
 // Receives one run's sweep and shows it in the window.
 class TRunListener final : public TSweepListener {
  public:
-  TRunListener(TForm1& form, TCellResults& results) : Form_(form), Results_(results) {}
+  TRunListener(TForm1& form, TCellResults& results, TPaintHold& hold)
+      : Form_(form), Results_(results), Hold_(hold) {}
 
   void OnProgress(int value) override { Form_.SetProgress(value); }
 
@@ -66,17 +101,15 @@ class TRunListener final : public TSweepListener {
     for (const TResultUpdate& update : Results_.Accept(point)) Form_.ShowResult(update);
   }
 
+  // The sweep reports the range error once per run.
   void OnMathError(std::string_view function, std::string_view kind) override {
-    // Once per run: a run can meet the range error millions of times.
-    if (RangeErrorShown_) return;
-    RangeErrorShown_ = true;
-    ShowRangeErrorBox(function, kind);
+    Hold_.WhileBoxIsOpen([&] { ShowRangeErrorBox(function, kind); });
   }
 
  private:
   TForm1& Form_;
   TCellResults& Results_;
-  bool RangeErrorShown_ = false;
+  TPaintHold& Hold_;
 };
 
 }  // namespace
@@ -90,6 +123,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   Scroller_ = new QScrollArea(this);
   Scroller_->setFrameShape(QFrame::NoFrame);
   Scroller_->setWidgetResizable(true);
+  // Not a tab stop of its own: the focus starts in Edit1 and Tab visits only the controls.
+  Scroller_->setFocusPolicy(Qt::NoFocus);
   ClientArea_ = new QWidget;
   ClientArea_->setObjectName(QStringLiteral("ClientArea"));
   ClientArea_->setMinimumSize(kControlsExtent);
@@ -99,20 +134,19 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   setCentralWidget(Scroller_);
   QWidget* client = ClientArea_;
 
-  Chart1 = Place(Make<TChart>(client, "Chart1"), 24, 216, 400, 321, 0);
+  Chart1 = Place(Make<TChart>(client, "Chart1"), 24, 216, 400, 321);
   Chart1->setFocusPolicy(Qt::NoFocus);
   Series1 = new TFastLineSeries(Chart1);
   Series1->setObjectName(QStringLiteral("Series1"));
-  Edit1 = MakeEdit(client, "Edit1", 96, 32, 1);
-  Edit2 = MakeEdit(client, "Edit2", 96, 56, 2);
-  Edit3 = MakeEdit(client, "Edit3", 96, 80, 3);
-  Edit4 = MakeEdit(client, "Edit4", 96, 104, 4);
-  Edit5 = MakeEdit(client, "Edit5", 96, 128, 5);
-  Edit6 = MakeEdit(client, "Edit6", 96, 152, 6);
-  Edit7 = MakeEdit(client, "Edit7", 96, 176, 7);
-  Button1 = Place(Make<QPushButton>(client, "Button1"), 440, 216, 89, 193, 8);
-  Button1->setText(QStringLiteral("実行"));
-  GroupBox1 = Place(Make<QGroupBox>(client, "GroupBox1"), 24, 8, 265, 201, 9);
+  Edit1 = MakeEdit(client, "Edit1", 96, 32);
+  Edit2 = MakeEdit(client, "Edit2", 96, 56);
+  Edit3 = MakeEdit(client, "Edit3", 96, 80);
+  Edit4 = MakeEdit(client, "Edit4", 96, 104);
+  Edit5 = MakeEdit(client, "Edit5", 96, 128);
+  Edit6 = MakeEdit(client, "Edit6", 96, 152);
+  Edit7 = MakeEdit(client, "Edit7", 96, 176);
+  Button1 = MakeButton(client, "Button1", 440, 216, 89, 193, QStringLiteral("実行"));
+  GroupBox1 = Place(Make<QGroupBox>(client, "GroupBox1"), 24, 8, 265, 201);
   GroupBox1->setTitle(QStringLiteral("入力値"));
   Label1 = MakeLabel(GroupBox1, "Label1", 48, 32, QStringLiteral("S ="));
   Label2 = MakeLabel(GroupBox1, "Label2", 40, 56, QStringLiteral("Jo ="));
@@ -127,15 +161,15 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   Label11 = MakeLabel(GroupBox1, "Label11", 200, 128, QStringLiteral("[Ω]"));
   Label12 = MakeLabel(GroupBox1, "Label12", 200, 80, QStringLiteral("[A/cm^2]"));
   Label13 = MakeLabel(GroupBox1, "Label13", 200, 176, QStringLiteral("[K]"));
-  GroupBox2 = Place(Make<QGroupBox>(client, "GroupBox2"), 296, 8, 233, 201, 10);
+  GroupBox2 = Place(Make<QGroupBox>(client, "GroupBox2"), 296, 8, 233, 201);
   GroupBox2->setTitle(QStringLiteral("結果"));
-  Edit8 = MakeEdit(GroupBox2, "Edit8", 56, 24, 0);
-  Edit9 = MakeEdit(GroupBox2, "Edit9", 56, 48, 1);
-  Edit10 = MakeEdit(GroupBox2, "Edit10", 56, 72, 2);
-  Edit11 = MakeEdit(GroupBox2, "Edit11", 56, 96, 3);
-  Edit12 = MakeEdit(GroupBox2, "Edit12", 56, 120, 4);
-  Edit13 = MakeEdit(GroupBox2, "Edit13", 56, 144, 5);
-  Edit14 = MakeEdit(GroupBox2, "Edit14", 56, 168, 6);
+  Edit8 = MakeEdit(GroupBox2, "Edit8", 56, 24);
+  Edit9 = MakeEdit(GroupBox2, "Edit9", 56, 48);
+  Edit10 = MakeEdit(GroupBox2, "Edit10", 56, 72);
+  Edit11 = MakeEdit(GroupBox2, "Edit11", 56, 96);
+  Edit12 = MakeEdit(GroupBox2, "Edit12", 56, 120);
+  Edit13 = MakeEdit(GroupBox2, "Edit13", 56, 144);
+  Edit14 = MakeEdit(GroupBox2, "Edit14", 56, 168);
   Label14 = MakeLabel(GroupBox2, "Label14", 16, 24, QStringLiteral("Voc ="));
   Label15 = MakeLabel(GroupBox2, "Label15", 24, 48, QStringLiteral("Isc ="));
   Label16 = MakeLabel(GroupBox2, "Label16", 16, 72, QStringLiteral("Pmax ="));
@@ -147,7 +181,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   Label22 = MakeLabel(GroupBox2, "Label22", 184, 56, QStringLiteral("[A]"));
   Label23 = MakeLabel(GroupBox2, "Label23", 184, 80, QStringLiteral("[W]"));
   Label24 = MakeLabel(GroupBox2, "Label24", 184, 128, QStringLiteral("[㌫]"));
-  ProgressBar1 = Place(Make<QProgressBar>(client, "ProgressBar1"), 32, 560, 489, 16, 11);
+  ProgressBar1 = Place(Make<QProgressBar>(client, "ProgressBar1"), 32, 560, 489, 16);
   ProgressBar1->setRange(0, kProgressMaximum);
   ProgressBar1->setValue(0);
   ProgressBar1->setTextVisible(false);
@@ -166,14 +200,17 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
   Label25 = MakeLabel(GroupBox2, "Label25", 184, 152, QStringLiteral("[Ω]"));
   Label26 = MakeLabel(GroupBox2, "Label26", 184, 176, QStringLiteral("[Ω]"));
-  GroupBox3 = Place(Make<QGroupBox>(client, "GroupBox3"), 24, 544, 505, 41, 12);
-  Button2 = Place(Make<QPushButton>(client, "Button2"), 440, 416, 89, 121, 13);
-  Button2->setText(QStringLiteral("クリア"));
+  GroupBox3 = Place(Make<QGroupBox>(client, "GroupBox3"), 24, 544, 505, 41);
+  Button2 = MakeButton(client, "Button2", 440, 416, 89, 121, QStringLiteral("クリア"));
 
   // The input fields and the progress bar lie over the group boxes that frame them.
   GroupBox1->lower();
   GroupBox3->lower();
 
+  // The designed tab order: the window's children by tab index (Chart1 0, Edit1..Edit7 1..7,
+  // Button1 8, GroupBox1 9, GroupBox2 10 with Edit8..Edit14 at 0..6 inside it, ProgressBar1 11,
+  // GroupBox3 12, Button2 13), of which these take the focus. Tab runs through them and wraps
+  // round; the first, Edit1, has the focus when the window first becomes active.
   QWidget* focusChain[] = {Edit1, Edit2, Edit3,  Edit4,  Edit5,  Edit6,  Edit7,   Button1,
                            Edit8, Edit9, Edit10, Edit11, Edit12, Edit13, Edit14, Button2};
   for (std::size_t i = 0; i + 1 < std::size(focusChain); ++i) {
@@ -257,17 +294,19 @@ void TForm1::ShowResult(const TResultUpdate& update) {
 }
 
 void TForm1::Button1Click() {
+  // Released before every box and when the handler is left, by a return or an exception.
+  TPaintHold hold(*ProgressBar1);
   Chart1->ClearSeries();
   TParameterTexts texts;
   const QLineEdit* inputs[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
   for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = inputs[i]->text().toStdString();
   const TCellParameters parameters = ParseParameters(texts, DecimalSeparator_);
   if (const std::optional<std::string> failure = ValidateParameters(parameters)) {
-    ShowMessage(QString::fromStdString(*failure));
+    hold.WhileBoxIsOpen([&] { ShowMessage(QString::fromStdString(*failure)); });
     return;
   }
   TCellResults results(parameters, DecimalSeparator_);
-  TRunListener listener(*this, results);
+  TRunListener listener(*this, results, hold);
   RunSweep(parameters, listener);
   ShowResult(results.Finish());
   SetProgress(0);

@@ -1,10 +1,8 @@
 #include "ui/Unit2.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QScreen>
 #include <algorithm>
 
 #include "ketrano/version.h"
@@ -71,7 +69,6 @@ TAboutBox::TAboutBox(QWidget* parent)
   setAttribute(Qt::WA_QuitOnClose, false);
 
   Panel1 = Make<TPanel>(this, "Panel1", 8, 8, 281, 161);
-  Panel1->setProperty("TabOrder", 0);
   ProgramIcon = Make<QLabel>(Panel1, "ProgramIcon", 8, 8, 65, 57);
   ProgramIcon->setPixmap(QPixmap(program_icon_xpm));
   ProgramIcon->setScaledContents(true);
@@ -87,7 +84,6 @@ TAboutBox::TAboutBox(QWidget* parent)
   OKButton = Make<QPushButton>(this, "OKButton", 111, 180, 75, 25);
   OKButton->setText(QStringLiteral("OK"));
   OKButton->setDefault(true);
-  OKButton->setProperty("TabOrder", 1);
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -101,11 +97,12 @@ void TAboutBox::keyPressEvent(QKeyEvent* event) {
 
 void TAboutBox::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  Centring_.Shown();
+}
+
+void TAboutBox::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  Centring_.Moved();
 }
 
 }  // namespace ketrano

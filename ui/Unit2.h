@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/message_box.h"
+
 namespace ketrano {
 
 // A panel with a lowered outer and a raised inner bevel, each 1 px.
@@ -36,6 +38,10 @@ class TAboutBox : public QDialog {
   // Esc does not close the dialog: it has no cancel button.
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
+ private:
+  TScreenCentring Centring_{*this};
 };
 
 // The version dialog, created hidden after the main window.

@@ -1,10 +1,9 @@
 #include "ui/application.h"
 
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTimer>
-#include <cstdio>
+
+#include "ui/message_box.h"
 
 namespace ketrano {
 
@@ -45,17 +44,9 @@ std::string RangeErrorText(std::string_view function, std::string_view kind) {
 
 namespace {
 
-void ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
-             bool bringToFront) {
-  QMessageBox box;
-  box.setIcon(icon);
-  box.setWindowTitle(caption);
-  box.setTextFormat(Qt::PlainText);
-  box.setText(text);
+void ShowBox(TBoxIcon icon, const QString& caption, const QString& text, bool bringToFront) {
+  TMessageBox box(icon, caption, text);
   box.setWindowModality(Qt::ApplicationModal);
-  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-  box.setDefaultButton(ok);
-  box.setEscapeButton(ok);
   if (bringToFront) {
     QTimer::singleShot(0, &box, [&box] {
       box.raise();
@@ -68,16 +59,16 @@ void ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text
 }  // namespace
 
 void ShowMessage(const QString& message) {
-  ShowBox(QMessageBox::NoIcon, ApplicationTitle(), message, false);
+  ShowBox(TBoxIcon::None, ApplicationTitle(), message, false);
 }
 
 void ShowErrorBox(const std::string& message) {
-  ShowBox(QMessageBox::Critical, ApplicationTitle(), QString::fromStdString(ErrorBoxText(message)),
+  ShowBox(TBoxIcon::Error, ApplicationTitle(), QString::fromStdString(ErrorBoxText(message)),
           false);
 }
 
 void ShowRangeErrorBox(std::string_view function, std::string_view kind) {
-  ShowBox(QMessageBox::Critical, ProgramFileName(),
+  ShowBox(TBoxIcon::Error, ProgramFileName(),
           QString::fromStdString(RangeErrorText(function, kind)), true);
 }
 

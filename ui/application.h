@@ -35,6 +35,8 @@ std::string ErrorBoxText(std::string_view message);
 // The range-error box's text, "%s: %s error".
 std::string RangeErrorText(std::string_view function, std::string_view kind);
 
+// The boxes below are TMessageBox: as wide as their caption needs, their text wrapped at most half
+// the screen wide, centred on the screen.
 // The plain message box: no icon, the message exactly as given, one "OK" for Enter and Esc.
 void ShowMessage(const QString& message);
 // The error box: error icon, the application title, ErrorBoxText of the message; modal to the

@@ -1,5 +1,7 @@
 // The run command of the default cell as the user starts it: a click on "実行" until the result
-// fields are filled and the progress bar is back at 0. Runs headless (offscreen platform).
+// fields are painted, with the window shown and exposed. Headless (offscreen platform) unless
+// QT_QPA_PLATFORM says otherwise; `QT_QPA_PLATFORM=xcb xvfb-run -a ketrano_ui_bench` measures it
+// against an X server.
 
 #include <benchmark/benchmark.h>
 
@@ -14,18 +16,46 @@
 
 namespace {
 
-void BM_ClickToFieldsFilled(benchmark::State& state) {
+// Counts the paint events one widget receives.
+class TPaintWatch final : public QObject {
+ public:
+  explicit TPaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+  int Count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++Count;
+    return false;
+  }
+};
+
+// Handles events until the widget watched has been painted again.
+void WaitForPaint(const TPaintWatch& watch, int paintedBefore) {
+  while (watch.Count == paintedBefore) QCoreApplication::processEvents();
+}
+
+// From the click on "実行" until the FF field, set last, shows its new text on the screen.
+void BM_ClickToFieldsPainted(benchmark::State& state) {
   ketrano::TForm1 form;
   form.show();
+  if (!QTest::qWaitForWindowExposed(&form)) state.SkipWithError("the window was not exposed");
+  TPaintWatch ff(form.Edit11);
+  QTest::mouseClick(form.Button1, Qt::LeftButton);  // so that every clear below changes the field
   for (auto _ : state) {
+    // The clear command first, so that the run changes the field's text and it must be painted.
+    state.PauseTiming();
+    form.Button2Click();
+    WaitForPaint(ff, ff.Count);
+    const int painted = ff.Count;
+    state.ResumeTiming();
     QTest::mouseClick(form.Button1, Qt::LeftButton);
-    benchmark::DoNotOptimize(form.Edit11->text());
+    WaitForPaint(ff, painted);
   }
   if (form.Edit8->text() != QStringLiteral("0.66") || form.Series1->Count() != 99) {
     state.SkipWithError("the default run did not give its results");
   }
 }
-BENCHMARK(BM_ClickToFieldsFilled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClickToFieldsPainted)->Unit(benchmark::kMillisecond);
 
 // The same run without the window: the sweep and the figures of merit alone, for the window's
 // share of the figure above.

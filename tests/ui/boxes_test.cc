@@ -2,6 +2,7 @@
 // exceptions leaving event handlers.
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -60,20 +61,113 @@ TEST(PlainMessageBox, ShowsTheMessageExactlyWithoutIconAndOneOkForEnterAndEsc) {
   const TModalRecord& box = closer.Records()[0];
   EXPECT_EQ(box.Title, ApplicationTitle());
   EXPECT_EQ(box.Text.toStdString(), " n エラー\u3000");
-  EXPECT_EQ(box.Icon, QMessageBox::NoIcon);
+  EXPECT_EQ(box.Icon, TBoxIcon::None);
   EXPECT_EQ(box.Buttons, QStringList{"OK"});
   EXPECT_EQ(box.DefaultButton, "OK");
-  EXPECT_EQ(box.EscapeButton, "OK");
   EXPECT_NE(box.Modality, Qt::NonModal);
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   EXPECT_NEAR(box.FrameGeometry.center().x(), screen.center().x(), 1) << "centred on the screen";
   EXPECT_NEAR(box.FrameGeometry.center().y(), screen.center().y(), 1);
 }
 
-TEST(PlainMessageBox, EscCloses) {
-  TModalCloser closer([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
-  ShowMessage("x");
-  EXPECT_EQ(closer.Records().size(), 1u);
+TEST(PlainMessageBox, EscEnterAndKeypadEnterPressItsOk) {
+  struct TRow { const char* Name; Qt::Key Key; Qt::KeyboardModifiers Modifiers; };
+  const std::vector<TRow> rows = {{"esc", Qt::Key_Escape, Qt::NoModifier},
+                                  {"return", Qt::Key_Return, Qt::NoModifier},
+                                  {"keypad_enter", Qt::Key_Enter, Qt::KeypadModifier}};
+  for (const TRow& row : rows) {
+    int pressed = 0;
+    TModalCloser closer([&](QWidget* modal) {
+      auto* box = qobject_cast<TMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      QObject::connect(box->OkButton(), &QPushButton::clicked, [&pressed] { ++pressed; });
+      QTest::keyClick(modal, row.Key, row.Modifiers);
+    });
+    ShowMessage("x");  // returns once the box is closed
+    EXPECT_EQ(closer.Records().size(), 1u) << row.Name;
+    EXPECT_EQ(pressed, 1) << row.Name;
+  }
+}
+
+// What a box looked like while it was shown.
+struct TBoxSeen {
+  QRect Frame;
+  int TextWidth = 0;       // the text's column
+  int TextHeight = 0;      // its height, and the height its lines need at that width
+  int TextNeeds = 0;
+  QList<TTextLine> Lines;  // the lines it shows
+  QFont Font;
+};
+
+TBoxSeen Look(QWidget* modal) {
+  auto* box = qobject_cast<TMessageBox*>(modal);
+  EXPECT_NE(box, nullptr);
+  if (box == nullptr) return {};
+  const TWrappedText* text = box->TextWidget();
+  return {box->frameGeometry(), text->width(), text->height(), text->heightForWidth(text->width()),
+          text->Lines(text->width()), text->font()};
+}
+
+QRect Screen() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+TEST(MessageBoxes, AreWideEnoughForTheirCaptionBesideTheTitleBarButtons) {
+  struct TRow { const char* Name; const char* Caption; };
+  const std::vector<TRow> rows = {{"program", "ketrano"},
+                                  {"program_file", "ketrano_ui_window_tests"},
+                                  {"japanese", "バージョン情報"}};
+  QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+  titleFont.setBold(true);
+  const QFontMetrics title(titleFont);
+  for (const TRow& row : rows) {
+    const QString caption = QString::fromUtf8(row.Caption);
+    TMessageBox box(TBoxIcon::None, caption, QStringLiteral(" n エラー　"));
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    // At least the caption and four squares as wide as its line is high: the window menu's icon
+    // and the minimise, maximise and close buttons.
+    EXPECT_GE(box.width(), title.horizontalAdvance(caption) + 4 * title.height()) << row.Name;
+    EXPECT_GE(box.width(), CaptionRoomOf(caption)) << row.Name;
+  }
+}
+
+TEST(MessageBoxes, ALongTextWrapsInsideHalfTheScreenAndCanBeReadWhole) {
+  struct TRow { const char* Name; QString Text; };
+  const std::vector<TRow> rows = {
+      {"field_without_spaces", QString::fromStdString(ErrorBoxText(
+                                   EConvertError(std::string(300, '7')).what()))},
+      {"words", QStringLiteral("word ").repeated(120).trimmed()},
+      {"japanese", QStringLiteral("浮動小数点数のオーバーフロー").repeated(20)},
+      {"short", QStringLiteral(" n エラー　")},
+  };
+  const QRect screen = Screen();
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TBoxSeen seen;
+    TModalCloser closer([&seen](QWidget* modal) {
+      seen = Look(modal);
+      TModalCloser::PressDefault(modal);
+    });
+    ShowErrorBox(row.Text.toStdString());
+    ASSERT_EQ(closer.Records().size(), 1u);
+    const QString shown = closer.Records()[0].Text;
+    EXPECT_TRUE(screen.contains(seen.Frame)) << "on the screen";
+    EXPECT_LE(seen.TextWidth, screen.width() / 2) << "at most half the screen wide";
+    EXPECT_GE(seen.TextHeight, seen.TextNeeds) << "no line cut off below";
+    QString joined;
+    for (const TTextLine& line : seen.Lines) {
+      joined += line.Text;
+      EXPECT_LE(line.Width, seen.TextWidth) << line.Text.toStdString() << " fits the column";
+    }
+    EXPECT_EQ(joined, shown) << "the lines hold the whole text";
+    const QFontMetricsF metrics(seen.Font);
+    if (metrics.horizontalAdvance(shown) > screen.width() / 2) {
+      EXPECT_GT(seen.Lines.size(), 1) << "wrapped";
+    } else {
+      EXPECT_EQ(seen.Lines.size(), 1) << "a text that fits stays on one line";
+    }
+    EXPECT_NEAR(seen.Frame.center().x(), screen.center().x(), 1) << "centred on the screen";
+    EXPECT_NEAR(seen.Frame.center().y(), screen.center().y(), 1);
+  }
 }
 
 TEST(ErrorBox, ShowsTheMessageWithItsFullStopErrorIconAndTitleModalToTheApplication) {
@@ -83,7 +177,7 @@ TEST(ErrorBox, ShowsTheMessageWithItsFullStopErrorIconAndTitleModalToTheApplicat
   const TModalRecord& box = closer.Records()[0];
   EXPECT_EQ(box.Title, ApplicationTitle());
   EXPECT_EQ(box.Text.toStdString(), "'abc' は浮動小数点数ではありません.");
-  EXPECT_EQ(box.Icon, QMessageBox::Critical);
+  EXPECT_EQ(box.Icon, TBoxIcon::Error);
   EXPECT_EQ(box.Buttons, QStringList{"OK"});
   EXPECT_EQ(box.Modality, Qt::ApplicationModal);
   EXPECT_FALSE(box.HasParent);
@@ -97,7 +191,7 @@ TEST(RangeErrorBox, IsCaptionedWithTheProgramFileAndReadsExpOverflowError) {
   EXPECT_EQ(box.Title, "ketrano_ui_window_tests");
   EXPECT_EQ(box.Title, ProgramFileName());
   EXPECT_EQ(box.Text, "exp: OVERFLOW error");
-  EXPECT_EQ(box.Icon, QMessageBox::Critical);
+  EXPECT_EQ(box.Icon, TBoxIcon::Error);
   EXPECT_EQ(box.Buttons, QStringList{"OK"});
   EXPECT_EQ(box.Modality, Qt::ApplicationModal);
   EXPECT_FALSE(box.HasParent);
@@ -132,7 +226,7 @@ TEST(HandlerExceptions, ReachTheErrorBoxAndTheProgramGoesOn) {
     thrower.click();  // returns: the exception did not leave the event handler's boundary
     ASSERT_EQ(closer.Records().size(), 1u) << row.Name;
     EXPECT_EQ(closer.Records()[0].Text.toStdString(), row.Text) << row.Name;
-    EXPECT_EQ(closer.Records()[0].Icon, QMessageBox::Critical) << row.Name;
+    EXPECT_EQ(closer.Records()[0].Icon, TBoxIcon::Error) << row.Name;
   }
 }
 

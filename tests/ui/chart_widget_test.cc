@@ -11,19 +11,6 @@
 namespace ketrano::test {
 namespace {
 
-// Counts the paint events a widget receives.
-class TPaintCounter : public QObject {
- public:
-  explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-  int Count = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++Count;
-    return false;
-  }
-};
-
 // Appends a sweep's points to the chart, as the run command does.
 class TChartListener final : public TSweepListener {
  public:

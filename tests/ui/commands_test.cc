@@ -46,6 +46,8 @@ TEST_F(CommandsTest, ClearAfterARunBlanksTheResultsAndEmptiesTheChartOnly) {
 }
 
 TEST_F(CommandsTest, ClearOnAFreshWindowChangesNothingVisible) {
+  // The button has the focus before the click too, so that only the button may look different.
+  Form.Button2->setFocus();
   const QImage before = Picture(Form);
   QTest::mouseClick(Form.Button2, Qt::LeftButton);
   Form.Button2->clearFocus();
@@ -167,8 +169,10 @@ TEST_F(VersionDialogTest, ShowsItsComponentsModallyInTheScreenCentre) {
     const QPixmap icon = About.ProgramIcon->pixmap();
     EXPECT_EQ(icon.size(), QSize(32, 32));
     EXPECT_LE(icon.toImage().convertToFormat(QImage::Format_Indexed8).colorCount(), 16);
-    EXPECT_EQ(About.Panel1->property("TabOrder").toInt(), 0);
-    EXPECT_EQ(About.OKButton->property("TabOrder").toInt(), 1);
+    // The panel (tab 0) takes no focus, so the focus is on OK (tab 1), the only stop.
+    EXPECT_EQ(About.focusWidget(), About.OKButton);
+    QTest::keyClick(About.OKButton, Qt::Key_Tab);
+    EXPECT_EQ(About.focusWidget(), About.OKButton);
     ASSERT_TRUE(About.grab().save(QString::fromStdString(OutputPath("ketrano_version_dialog.png"))));
     About.OKButton->click();
   });
@@ -190,8 +194,16 @@ TEST_F(VersionDialogTest, ClosesWithOkEnterAndTheCloseBoxButNotEscAndIsTheSameEa
          AboutBox->OKButton->click();
        }},
   };
-  QApplication::processEvents();
+  // The focus is in Edit1: a steady text cursor, and the window active before and after, so that
+  // the two pictures can be compared.
+  const int flashTime = QApplication::cursorFlashTime();
+  QApplication::setCursorFlashTime(0);
+  Form.Edit1->clearFocus();
+  QApplication::setActiveWindow(&Form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+  Form.Edit1->setFocus();
   const QImage before = Picture(Form);
+  std::vector<QRect> places;
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
     const std::vector<TModalRecord> records = ShowVersion([&row](QWidget* modal) {
@@ -199,8 +211,14 @@ TEST_F(VersionDialogTest, ClosesWithOkEnterAndTheCloseBoxButNotEscAndIsTheSameEa
       row.Close(modal);
     });
     ASSERT_EQ(records.size(), 1u);
+    places.push_back(records[0].FrameGeometry);
   }
+  for (const QRect& place : places) EXPECT_EQ(place, places.front()) << "the same place each time";
+  QApplication::setActiveWindow(&Form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+  EXPECT_EQ(QApplication::focusWidget(), Form.Edit1);
   EXPECT_EQ(Picture(Form), before) << "the main window is unchanged afterwards";
+  QApplication::setCursorFlashTime(flashTime);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The main window's structure: components, geometry, tab order, texts, menu, fonts, start texts,
-// and its size and scrolling.
+// The main window's structure: components, geometry, texts, menu, fonts, start texts, its size
+// and scrolling, and its keyboard use.
 
 #include <QApplication>
 #include <QFontInfo>
@@ -19,59 +19,58 @@ struct TControlRow {
   const char* Kind;    // Qt class the component is, or derives from
   const char* Parent;  // objectName of the parent
   QRect Geometry;      // from the parent's client origin; a label's width is its text's
-  int TabOrder;        // -1: none
   const char* Text;    // nullptr: no text to check
 };
 
 const std::vector<TControlRow>& Controls() {
   static const std::vector<TControlRow> rows = {
-      {"Chart1", "ketrano::TChart", "ClientArea", {24, 216, 400, 321}, 0, nullptr},
-      {"Edit1", "QLineEdit", "ClientArea", {96, 32, 121, 20}, 1, "0.5"},
-      {"Edit2", "QLineEdit", "ClientArea", {96, 56, 121, 20}, 2, "1e-13"},
-      {"Edit3", "QLineEdit", "ClientArea", {96, 80, 121, 20}, 3, "0.01"},
-      {"Edit4", "QLineEdit", "ClientArea", {96, 104, 121, 20}, 4, "10"},
-      {"Edit5", "QLineEdit", "ClientArea", {96, 128, 121, 20}, 5, "50000"},
-      {"Edit6", "QLineEdit", "ClientArea", {96, 152, 121, 20}, 6, "1"},
-      {"Edit7", "QLineEdit", "ClientArea", {96, 176, 121, 20}, 7, "300"},
-      {"Button1", "QPushButton", "ClientArea", {440, 216, 89, 193}, 8, "実行"},
-      {"GroupBox1", "QGroupBox", "ClientArea", {24, 8, 265, 201}, 9, "入力値"},
-      {"GroupBox2", "QGroupBox", "ClientArea", {296, 8, 233, 201}, 10, "結果"},
-      {"ProgressBar1", "QProgressBar", "ClientArea", {32, 560, 489, 16}, 11, nullptr},
-      {"GroupBox3", "QGroupBox", "ClientArea", {24, 544, 505, 41}, 12, ""},
-      {"Button2", "QPushButton", "ClientArea", {440, 416, 89, 121}, 13, "クリア"},
-      {"Label1", "QLabel", "GroupBox1", {48, 32, 0, 12}, -1, "S ="},
-      {"Label2", "QLabel", "GroupBox1", {40, 56, 0, 12}, -1, "Jo ="},
-      {"Label3", "QLabel", "GroupBox1", {40, 80, 0, 12}, -1, "Jph ="},
-      {"Label4", "QLabel", "GroupBox1", {40, 104, 0, 12}, -1, "Rs ="},
-      {"Label5", "QLabel", "GroupBox1", {40, 128, 0, 12}, -1, "Rsh ="},
-      {"Label6", "QLabel", "GroupBox1", {48, 152, 0, 12}, -1, "n ="},
-      {"Label7", "QLabel", "GroupBox1", {48, 176, 0, 12}, -1, "T ="},
-      {"Label8", "QLabel", "GroupBox1", {200, 32, 0, 12}, -1, "[cm^2]"},
-      {"Label9", "QLabel", "GroupBox1", {200, 56, 0, 12}, -1, "[A/cm^2]"},
-      {"Label12", "QLabel", "GroupBox1", {200, 80, 0, 12}, -1, "[A/cm^2]"},
-      {"Label10", "QLabel", "GroupBox1", {200, 104, 0, 12}, -1, "[\u03A9]"},
-      {"Label11", "QLabel", "GroupBox1", {200, 128, 0, 12}, -1, "[\u03A9]"},
-      {"Label13", "QLabel", "GroupBox1", {200, 176, 0, 12}, -1, "[K]"},
-      {"Label14", "QLabel", "GroupBox2", {16, 24, 0, 12}, -1, "Voc ="},
-      {"Label15", "QLabel", "GroupBox2", {24, 48, 0, 12}, -1, "Isc ="},
-      {"Label16", "QLabel", "GroupBox2", {16, 72, 0, 12}, -1, "Pmax ="},
-      {"Label17", "QLabel", "GroupBox2", {24, 104, 0, 12}, -1, "FF ="},
-      {"Label18", "QLabel", "GroupBox2", {24, 128, 0, 12}, -1, "\u03B7  ="},
-      {"Label19", "QLabel", "GroupBox2", {16, 152, 0, 12}, -1, "Roc ="},
-      {"Label20", "QLabel", "GroupBox2", {16, 176, 0, 12}, -1, "Rsc ="},
-      {"Label21", "QLabel", "GroupBox2", {184, 32, 0, 12}, -1, "[V]"},
-      {"Label22", "QLabel", "GroupBox2", {184, 56, 0, 12}, -1, "[A]"},
-      {"Label23", "QLabel", "GroupBox2", {184, 80, 0, 12}, -1, "[W]"},
-      {"Label24", "QLabel", "GroupBox2", {184, 128, 0, 12}, -1, "[\u332B]"},
-      {"Label25", "QLabel", "GroupBox2", {184, 152, 0, 12}, -1, "[\u03A9]"},
-      {"Label26", "QLabel", "GroupBox2", {184, 176, 0, 12}, -1, "[\u03A9]"},
-      {"Edit8", "QLineEdit", "GroupBox2", {56, 24, 121, 20}, 0, " "},
-      {"Edit9", "QLineEdit", "GroupBox2", {56, 48, 121, 20}, 1, " "},
-      {"Edit10", "QLineEdit", "GroupBox2", {56, 72, 121, 20}, 2, " "},
-      {"Edit11", "QLineEdit", "GroupBox2", {56, 96, 121, 20}, 3, " "},
-      {"Edit12", "QLineEdit", "GroupBox2", {56, 120, 121, 20}, 4, " "},
-      {"Edit13", "QLineEdit", "GroupBox2", {56, 144, 121, 20}, 5, " "},
-      {"Edit14", "QLineEdit", "GroupBox2", {56, 168, 121, 20}, 6, " "},
+      {"Chart1", "ketrano::TChart", "ClientArea", {24, 216, 400, 321}, nullptr},
+      {"Edit1", "QLineEdit", "ClientArea", {96, 32, 121, 20}, "0.5"},
+      {"Edit2", "QLineEdit", "ClientArea", {96, 56, 121, 20}, "1e-13"},
+      {"Edit3", "QLineEdit", "ClientArea", {96, 80, 121, 20}, "0.01"},
+      {"Edit4", "QLineEdit", "ClientArea", {96, 104, 121, 20}, "10"},
+      {"Edit5", "QLineEdit", "ClientArea", {96, 128, 121, 20}, "50000"},
+      {"Edit6", "QLineEdit", "ClientArea", {96, 152, 121, 20}, "1"},
+      {"Edit7", "QLineEdit", "ClientArea", {96, 176, 121, 20}, "300"},
+      {"Button1", "QPushButton", "ClientArea", {440, 216, 89, 193}, "実行"},
+      {"GroupBox1", "QGroupBox", "ClientArea", {24, 8, 265, 201}, "入力値"},
+      {"GroupBox2", "QGroupBox", "ClientArea", {296, 8, 233, 201}, "結果"},
+      {"ProgressBar1", "QProgressBar", "ClientArea", {32, 560, 489, 16}, nullptr},
+      {"GroupBox3", "QGroupBox", "ClientArea", {24, 544, 505, 41}, ""},
+      {"Button2", "QPushButton", "ClientArea", {440, 416, 89, 121}, "クリア"},
+      {"Label1", "QLabel", "GroupBox1", {48, 32, 0, 12}, "S ="},
+      {"Label2", "QLabel", "GroupBox1", {40, 56, 0, 12}, "Jo ="},
+      {"Label3", "QLabel", "GroupBox1", {40, 80, 0, 12}, "Jph ="},
+      {"Label4", "QLabel", "GroupBox1", {40, 104, 0, 12}, "Rs ="},
+      {"Label5", "QLabel", "GroupBox1", {40, 128, 0, 12}, "Rsh ="},
+      {"Label6", "QLabel", "GroupBox1", {48, 152, 0, 12}, "n ="},
+      {"Label7", "QLabel", "GroupBox1", {48, 176, 0, 12}, "T ="},
+      {"Label8", "QLabel", "GroupBox1", {200, 32, 0, 12}, "[cm^2]"},
+      {"Label9", "QLabel", "GroupBox1", {200, 56, 0, 12}, "[A/cm^2]"},
+      {"Label12", "QLabel", "GroupBox1", {200, 80, 0, 12}, "[A/cm^2]"},
+      {"Label10", "QLabel", "GroupBox1", {200, 104, 0, 12}, "[\u03A9]"},
+      {"Label11", "QLabel", "GroupBox1", {200, 128, 0, 12}, "[\u03A9]"},
+      {"Label13", "QLabel", "GroupBox1", {200, 176, 0, 12}, "[K]"},
+      {"Label14", "QLabel", "GroupBox2", {16, 24, 0, 12}, "Voc ="},
+      {"Label15", "QLabel", "GroupBox2", {24, 48, 0, 12}, "Isc ="},
+      {"Label16", "QLabel", "GroupBox2", {16, 72, 0, 12}, "Pmax ="},
+      {"Label17", "QLabel", "GroupBox2", {24, 104, 0, 12}, "FF ="},
+      {"Label18", "QLabel", "GroupBox2", {24, 128, 0, 12}, "\u03B7  ="},
+      {"Label19", "QLabel", "GroupBox2", {16, 152, 0, 12}, "Roc ="},
+      {"Label20", "QLabel", "GroupBox2", {16, 176, 0, 12}, "Rsc ="},
+      {"Label21", "QLabel", "GroupBox2", {184, 32, 0, 12}, "[V]"},
+      {"Label22", "QLabel", "GroupBox2", {184, 56, 0, 12}, "[A]"},
+      {"Label23", "QLabel", "GroupBox2", {184, 80, 0, 12}, "[W]"},
+      {"Label24", "QLabel", "GroupBox2", {184, 128, 0, 12}, "[\u332B]"},
+      {"Label25", "QLabel", "GroupBox2", {184, 152, 0, 12}, "[\u03A9]"},
+      {"Label26", "QLabel", "GroupBox2", {184, 176, 0, 12}, "[\u03A9]"},
+      {"Edit8", "QLineEdit", "GroupBox2", {56, 24, 121, 20}, " "},
+      {"Edit9", "QLineEdit", "GroupBox2", {56, 48, 121, 20}, " "},
+      {"Edit10", "QLineEdit", "GroupBox2", {56, 72, 121, 20}, " "},
+      {"Edit11", "QLineEdit", "GroupBox2", {56, 96, 121, 20}, " "},
+      {"Edit12", "QLineEdit", "GroupBox2", {56, 120, 121, 20}, " "},
+      {"Edit13", "QLineEdit", "GroupBox2", {56, 144, 121, 20}, " "},
+      {"Edit14", "QLineEdit", "GroupBox2", {56, 168, 121, 20}, " "},
   };
   return rows;
 }
@@ -86,7 +85,7 @@ QString TextOf(const QWidget* widget) {
 
 using MainWindowTest = TWindowTest;
 
-TEST_F(MainWindowTest, EveryComponentHasItsNameKindParentGeometryTabOrderAndText) {
+TEST_F(MainWindowTest, EveryComponentHasItsNameKindParentGeometryAndText) {
   for (const TControlRow& row : Controls()) {
     SCOPED_TRACE(row.Name);
     const auto* widget = Form.findChild<QWidget*>(QString::fromLatin1(row.Name));
@@ -100,9 +99,6 @@ TEST_F(MainWindowTest, EveryComponentHasItsNameKindParentGeometryTabOrderAndText
       EXPECT_EQ(widget->width(), row.Geometry.width());
     } else {
       EXPECT_GE(widget->width(), widget->sizeHint().width()) << "a label shows its whole text";
-    }
-    if (row.TabOrder >= 0) {
-      EXPECT_EQ(widget->property("TabOrder").toInt(), row.TabOrder);
     }
     if (row.Text != nullptr) {
       EXPECT_EQ(TextOf(widget).toStdString(), row.Text);
@@ -187,18 +183,72 @@ TEST_F(MainWindowTest, MenuHoldsFileExitAndHelpVersion) {
   }
 }
 
-TEST_F(MainWindowTest, TabVisitsTheFieldsAndButtonsInTabOrder) {
-  QApplication::setActiveWindow(&Form);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
-  Form.Edit1->setFocus();
-  const std::vector<QWidget*> expected = {
-      Form.Edit2,  Form.Edit3,  Form.Edit4,  Form.Edit5,  Form.Edit6,  Form.Edit7,
-      Form.Button1, Form.Edit8, Form.Edit9,  Form.Edit10, Form.Edit11, Form.Edit12,
-      Form.Edit13, Form.Edit14, Form.Button2};
-  for (QWidget* next : expected) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+class KeyboardTest : public TWindowTest {
+ protected:
+  KeyboardTest() {
+    QApplication::setActiveWindow(&Form);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&Form));
   }
+
+  // The controls that take the focus, in the designed tab order: the window's children by tab
+  // index, with GroupBox2's fields in its place.
+  std::vector<QWidget*> TabStops() const {
+    return {Form.Edit1,  Form.Edit2,  Form.Edit3,  Form.Edit4,  Form.Edit5,   Form.Edit6,
+            Form.Edit7,  Form.Button1, Form.Edit8, Form.Edit9,  Form.Edit10,  Form.Edit11,
+            Form.Edit12, Form.Edit13, Form.Edit14, Form.Button2};
+  }
+
+  // Presses a key in the widget that has the focus, as the keyboard does.
+  static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, key, modifiers);
+  }
+};
+
+TEST_F(KeyboardTest, TheFocusStartsInTheAreaField) {
+  EXPECT_EQ(QApplication::focusWidget(), Form.Edit1);
+  QTest::keyClicks(Form.Edit1, "2");
+  EXPECT_EQ(Form.Edit1->text(), "0.52") << "typed at once";
+}
+
+TEST_F(KeyboardTest, TabAndShiftTabCycleThroughTheDesignedOrderWithNoHiddenStops) {
+  const std::vector<QWidget*> stops = TabStops();
+  stops.front()->setFocus(Qt::TabFocusReason);
+  for (std::size_t i = 1; i <= stops.size(); ++i) {
+    Press(Qt::Key_Tab);
+    const QWidget* expected = stops[i % stops.size()];
+    EXPECT_EQ(QApplication::focusWidget(), expected) << "Tab to " << expected->objectName().toStdString();
+  }
+  for (std::size_t i = stops.size(); i-- > 0;) {
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), stops[i])
+        << "Shift+Tab to " << stops[i]->objectName().toStdString();
+  }
+}
+
+TEST_F(KeyboardTest, EnterPressesTheFocusedButtonAndNothingInAField) {
+  struct TKey { const char* Name; Qt::Key Key; Qt::KeyboardModifiers Modifiers; };
+  const std::vector<TKey> keys = {{"return", Qt::Key_Return, Qt::NoModifier},
+                                  {"keypad_enter", Qt::Key_Enter, Qt::KeypadModifier}};
+  TModalCloser closer;
+  for (const TKey& key : keys) {
+    SCOPED_TRACE(key.Name);
+    for (QLineEdit* field : {Form.Edit1, Form.Edit7, Form.Edit8, Form.Edit14}) {
+      field->setFocus(Qt::TabFocusReason);
+      Press(key.Key, key.Modifiers);
+      EXPECT_EQ(Form.Series1->Count(), 0u) << field->objectName().toStdString() << " ran nothing";
+    }
+    Form.Button1->setFocus(Qt::TabFocusReason);
+    Press(key.Key, key.Modifiers);
+    EXPECT_EQ(Form.Series1->Count(), 99u) << "実行 ran";
+    EXPECT_EQ(Form.Edit8->text(), "0.66");
+    Form.Button2->setFocus(Qt::TabFocusReason);
+    Press(key.Key, key.Modifiers);
+    EXPECT_EQ(Form.Series1->Count(), 0u) << "クリア ran";
+    EXPECT_EQ(Form.Edit8->text(), " ");
+  }
+  EXPECT_TRUE(closer.Records().empty());
 }
 
 TEST_F(MainWindowTest, FontsAskForTheDesignedFamiliesFirstWithTwelvePixelCharacters) {

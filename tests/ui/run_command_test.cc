@@ -135,7 +135,7 @@ TEST_F(RunCommandTest, FailedRuleShowsThePlainBoxEmptiesTheChartAndKeepsTheResul
   const std::vector<TModalRecord> boxes = Click();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Text.toStdString(), " n エラー\u3000");
-  EXPECT_EQ(boxes[0].Icon, QMessageBox::NoIcon);
+  EXPECT_EQ(boxes[0].Icon, TBoxIcon::None);
   EXPECT_EQ(Form.Series1->Count(), 0u);
   EXPECT_EQ(ResultTexts(), before);
   EXPECT_EQ(Form.ProgressBar1->value(), 250);
@@ -159,7 +159,7 @@ TEST_F(RunCommandTest, TextsThatAreNoNumberReachTheErrorBoxWithTheirExactMessage
     const std::vector<TModalRecord> boxes = Click();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text.toStdString(), row.Message);
-    EXPECT_EQ(boxes[0].Icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes[0].Icon, TBoxIcon::Error);
     EXPECT_EQ(boxes[0].Title, ApplicationTitle());
     EXPECT_EQ(Form.Series1->Count(), 0u) << "emptied before anything was read";
     EXPECT_EQ(ResultTexts(), before);
@@ -190,7 +190,7 @@ TEST_F(RunCommandTest, RangeErrorIsShownOncePerRunAndTheRunGoesOn) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Text, "exp: OVERFLOW error");
   EXPECT_EQ(boxes[0].Title, ProgramFileName());
-  EXPECT_EQ(boxes[0].Icon, QMessageBox::Critical);
+  EXPECT_EQ(boxes[0].Icon, TBoxIcon::Error);
   EXPECT_FALSE(boxes[0].HasParent);
   EXPECT_EQ(boxes[0].Modality, Qt::ApplicationModal);
   EXPECT_EQ(Form.Series1->Count(), 21u);

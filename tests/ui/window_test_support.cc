@@ -1,6 +1,5 @@
 #include "window_test_support.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -19,12 +18,6 @@ TModalCloser::TModalCloser(TAction action) : Action_(std::move(action)) {
 TModalCloser::~TModalCloser() { Timer_.stop(); }
 
 void TModalCloser::PressDefault(QWidget* modal) {
-  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-    QAbstractButton* button = box->defaultButton();
-    if (button == nullptr) button = box->buttons().value(0);
-    button->click();
-    return;
-  }
   for (QPushButton* button : modal->findChildren<QPushButton*>()) {
     if (button->isDefault()) {
       button->click();
@@ -49,16 +42,30 @@ void TModalCloser::Poll() {
   record.HasParent = modal->parentWidget() != nullptr;
   record.FrameGeometry = modal->frameGeometry();
   record.Widget = modal;
-  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-    record.Text = box->text();
-    record.Icon = box->icon();
-    for (QAbstractButton* button : box->buttons()) record.Buttons << button->text();
-    if (box->defaultButton() != nullptr) record.DefaultButton = box->defaultButton()->text();
-    if (box->escapeButton() != nullptr) record.EscapeButton = box->escapeButton()->text();
+  if (auto* box = qobject_cast<TMessageBox*>(modal)) {
+    record.Text = box->Text();
+    record.Icon = box->Icon();
+  }
+  for (const QPushButton* button : modal->findChildren<QPushButton*>()) {
+    record.Buttons << button->text();
+    if (button->isDefault()) record.DefaultButton = button->text();
   }
   Records_.push_back(record);
   Action_(modal);
   Records_.back().Widget = nullptr;
+}
+
+TPaintCounter::TPaintCounter(QWidget* widget, std::function<void()> onPaint)
+    : OnPaint_(std::move(onPaint)) {
+  widget->installEventFilter(this);
+}
+
+bool TPaintCounter::eventFilter(QObject*, QEvent* event) {
+  if (event->type() == QEvent::Paint) {
+    ++Count;
+    if (OnPaint_) OnPaint_();
+  }
+  return false;
 }
 
 TWindowTest::TWindowTest() {

@@ -2,7 +2,6 @@
 // Helpers for tests that drive the real windows headless.
 
 #include <QImage>
-#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -17,6 +16,7 @@
 
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
+#include "ui/message_box.h"
 
 namespace ketrano::test {
 
@@ -26,10 +26,9 @@ struct TModalRecord {
   QString ObjectName;
   QString Title;
   QString Text;  // a message box's text
-  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+  TBoxIcon Icon = TBoxIcon::None;
   QStringList Buttons;
   QString DefaultButton;
-  QString EscapeButton;
   Qt::WindowModality Modality = Qt::NonModal;
   bool HasParent = false;
   QRect FrameGeometry;
@@ -54,6 +53,19 @@ class TModalCloser {
   QTimer Timer_;
   QPointer<QWidget> Current_;
   std::vector<TModalRecord> Records_;
+};
+
+// Counts the paint events a widget receives; `onPaint`, if given, runs at each.
+class TPaintCounter : public QObject {
+ public:
+  explicit TPaintCounter(QWidget* widget, std::function<void()> onPaint = {});
+  int Count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::function<void()> OnPaint_;
 };
 
 // The main window and the version dialog as the program entry makes them, shown and exposed.

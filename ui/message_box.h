@@ -1,0 +1,103 @@
+#pragma once
+// The program's message boxes: a modal dialog with a message, an optional error icon and one "OK"
+// that Enter and Esc both press; and the centring on the screen that the boxes and the version
+// dialog share.
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QList>
+#include <QMargins>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+namespace ketrano {
+
+// One line of a wrapped text.
+struct TTextLine {
+  QString Text;
+  qreal Width = 0;   // px, its glyphs as laid out, trailing spaces included
+  qreal Bottom = 0;  // px from the text's top
+};
+
+// Plain text that wraps at word boundaries, or anywhere in a word longer than the width, and keeps
+// its leading and trailing spaces; its height follows from the width it is given.
+class TWrappedText : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TWrappedText(const QString& text, QWidget* parent = nullptr);
+
+  const QString& Text() const { return Text_; }
+  // The width of the widest of the text's own lines, unwrapped.
+  int NaturalWidth() const;
+  // The lines the text breaks into at `width`; together they are the whole text.
+  QList<TTextLine> Lines(int width) const;
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString Text_;
+};
+
+// Keeps a window centred on the primary screen's available area when it is shown. The frame
+// that a window manager adds is known only after the window is first shown; until then a framed
+// window of the program stands in for it, and once the real frame is known the window is centred
+// again, so that it lies in the same place at every showing. A move by the user changes no frame
+// and is left alone.
+class TScreenCentring {
+ public:
+  explicit TScreenCentring(QWidget& window) : Window_(window) {}
+  // From the window's showEvent, once its size is final.
+  void Shown();
+  // From the window's moveEvent.
+  void Moved();
+
+ private:
+  QMargins FrameMargins() const;
+  void Centre();
+
+  QWidget& Window_;
+  QMargins Assumed_;  // the frame the last centring assumed
+};
+
+enum class TBoxIcon { None, Error };
+
+class TMessageBox : public QDialog {
+  Q_OBJECT
+ public:
+  TMessageBox(TBoxIcon icon, const QString& caption, const QString& text);
+
+  QString Text() const { return Text_->Text(); }
+  TBoxIcon Icon() const { return Icon_; }
+  // The one button: the default button (Enter) and the escape button (Esc).
+  QPushButton* OkButton() const { return Ok_; }
+  TWrappedText* TextWidget() const { return Text_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  // Sizes the box to its text, its button and its caption on the current screen.
+  void FitToContents();
+
+  TBoxIcon Icon_;
+  QHBoxLayout* Message_;  // the icon, if any, and the text
+  QWidget* IconLabel_ = nullptr;
+  TWrappedText* Text_;
+  QPushButton* Ok_;
+  TScreenCentring Centring_;
+};
+
+// The least width at which the window manager shows all of `caption` (see CaptionRoom), measured
+// with the application's title-bar font in bold, as title bars commonly show it.
+int CaptionRoomOf(const QString& caption);
+
+}  // namespace ketrano
