@@ -64,8 +64,15 @@ class TCellResults {
   // W/cm^2, the illumination the efficiency is referred to.
   static constexpr double kIncidentPowerDensity = 0.1;
 
+  // Whether updates carry their display texts. ValuesOnly suits a caller that shows only the last
+  // value of each kind: its updates hold the value and an empty text (a blank still has its text
+  // " "), and the caller formats what it keeps with FormatResult. Formatting is most of the cost
+  // of an update.
+  enum class TTexts { Formatted, ValuesOnly };
+
   // Only S is used. decimalSeparator goes into every text (one character, UTF-8).
-  explicit TCellResults(const TCellParameters& parameters, std::string_view decimalSeparator = ".");
+  explicit TCellResults(const TCellParameters& parameters, std::string_view decimalSeparator = ".",
+                        TTexts texts = TTexts::Formatted);
 
   // Takes the next accepted point (in sweep order) and returns the updates it causes, in the
   // order they are to be shown.
@@ -82,6 +89,7 @@ class TCellResults {
 
   double S_;
   std::string Separator_;
+  TTexts Texts_;
   bool VocPending_ = true;
   bool IscPending_ = true;
   bool HasNegativeCurrent_ = false;

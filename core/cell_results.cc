@@ -13,10 +13,12 @@ constexpr const char* kBlankText = " ";
 
 }  // namespace
 
-TCellResults::TCellResults(const TCellParameters& parameters, std::string_view decimalSeparator)
-    : S_(parameters.S), Separator_(decimalSeparator.empty() ? "." : decimalSeparator) {}
+TCellResults::TCellResults(const TCellParameters& parameters, std::string_view decimalSeparator,
+                           TTexts texts)
+    : S_(parameters.S), Separator_(decimalSeparator.empty() ? "." : decimalSeparator), Texts_(texts) {}
 
 TResultUpdate TCellResults::Make(TResultKind kind, double value) const {
+  if (Texts_ == TTexts::ValuesOnly) return {kind, {}, value};
   return {kind, FormatResult(value, Separator_), value};
 }
 
