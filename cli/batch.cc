@@ -94,9 +94,7 @@ struct TChunk {
 class TPipeline {
  public:
   TPipeline(const TColumns& columns, TBatchOutput& output, unsigned threads)
-      : Columns_(columns), Output_(output), MaxInFlight_(kChunksPerThread * threads) {
-    for (unsigned t = 0; t < threads; ++t) Workers_.emplace_back([this] { Work(); });
-  }
+      : Columns_(columns), Output_(output), Threads_(threads), MaxInFlight_(kChunksPerThread * threads) {}
   ~TPipeline() { Close(); }
 
   // Hands a chunk to the workers, waiting while too many are unwritten. False when the batch
@@ -108,6 +106,11 @@ class TPipeline {
     if (Ending()) return false;
     Chunks_.push_back(std::make_unique<TChunk>(std::move(chunk)));
     Changed_.notify_all();
+    // A worker per chunk waiting, up to the number of threads: a short batch starts no more
+    // threads than it has chunks.
+    if (Workers_.size() < Threads_ && Workers_.size() < ++Submitted_) {
+      Workers_.emplace_back([this] { Work(); });
+    }
     return true;
   }
 
@@ -186,7 +189,9 @@ class TPipeline {
 
   const TColumns& Columns_;
   TBatchOutput& Output_;
+  const std::size_t Threads_;
   const std::size_t MaxInFlight_;
+  std::size_t Submitted_ = 0;  // chunks, all told
   std::mutex Mutex_;
   std::condition_variable Changed_;
   std::deque<std::unique_ptr<TChunk>> Chunks_;  // submitted and not yet written, in input order
@@ -195,7 +200,7 @@ class TPipeline {
   bool Writing_ = false;
   std::exception_ptr Failure_;
   TBatchSummary Summary_;
-  std::vector<std::jthread> Workers_;
+  std::vector<std::jthread> Workers_;  // started and joined by the reader's thread alone
 };
 
 }  // namespace

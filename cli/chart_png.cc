@@ -21,8 +21,8 @@ char gProgramName[] = "ketrano-cli";
 char* gArgv[] = {gProgramName, nullptr};
 
 // Qt's PNG writer turns a quality q into zlib level (100 - q) * 9 / 91: 80 gives level 1, zlib's
-// fastest that still compresses. Level 4 (Qt's default) spent some 40% of a large chart's time
-// in zlib; the chart's flat colours compress almost as well at level 1.
+// fastest that still compresses. At Qt's default (level 4) zlib took some 40% of a large chart's
+// time; at level 1 it takes a sixth, for files about a third larger (chart_png_bench).
 constexpr int kPngQuality = 80;
 
 }  // namespace
