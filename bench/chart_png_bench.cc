@@ -25,7 +25,8 @@ BENCHMARK(Draw)->Unit(benchmark::kMillisecond);
 
 void Encode(benchmark::State& state) {
   ketrano::TChartPngWriter writer;
-  const std::string png = writer.Draw(ketrano::RunCell(ketrano::StartTexts(".")).Points, kWidth, kHeight);
+  const std::string png =
+      writer.Draw(ketrano::RunCell(ketrano::StartTexts(".")).Points, kWidth, kHeight);
   QImage image;
   image.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()));
   image = image.convertToFormat(QImage::Format_RGB32);  // as the widget's grab gives it

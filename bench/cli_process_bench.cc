@@ -111,14 +111,18 @@ void Start(benchmark::State& state, std::vector<std::string> arguments) {
 }
 
 BENCHMARK_CAPTURE(Start, empty_program, {KETRANO_EMPTY_PROGRAM})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(Start, json_default_cell, {KETRANO_CLI, "--json"})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(Start, one_row_batch, {KETRANO_CLI, "--batch", TempPath("one_row.csv")})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 // With the chart module and Qt loaded.
 BENCHMARK_CAPTURE(Start, png_default_size, {KETRANO_CLI, "--png", TempPath("chart.png")})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void Batch(benchmark::State& state, bool fromPipe) {
   const auto rows = static_cast<std::size_t>(state.range(0));
@@ -159,9 +163,15 @@ void Batch(benchmark::State& state, bool fromPipe) {
 }
 
 BENCHMARK_CAPTURE(Batch, from_file, false)
-    ->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(Batch, from_pipe, true)
-    ->Arg(200'000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+    ->Arg(200'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -2,4 +2,6 @@
 // against the C++ runtime.
 #include <string>
 
-int main(int argc, char**) { return std::string(static_cast<std::size_t>(argc - 1), 'x').size() > 0; }
+int main(int argc, char**) {
+  return std::string(static_cast<std::size_t>(argc - 1), 'x').size() > 0;
+}

@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::size_t kReadBytes = 64 * 1024;    // bytes asked of the input at a time
 constexpr std::size_t kChunkRows = 256;          // records in a chunk at most
-constexpr std::size_t kChunkBytes = 256 * 1024;  // a chunk closes once its fields pass this
+constexpr std::size_t kChunkBytes = 256 * 1024;  // a chunk closes once its fields hold this
 constexpr unsigned kChunksPerThread = 4;         // chunks read but not yet written, per thread
 
 // The header: its names and, for each parameter, the column holding it.
@@ -55,13 +55,13 @@ std::string HeaderLine(const TColumns& columns) {
 // The output row of one record; `unread` tells that it could not be read as a cell.
 std::string RowLine(const TColumns& columns, TCsvRecord& record, bool& unread) {
   std::vector<std::string> out;
-  unread = !record.Error.empty() || record.Fields.size() != columns.Names.size();
+  unread = !record.Error.empty() || record.FieldCount != columns.Names.size();
   if (unread) {
     out.assign(columns.Names.size() + kResultOrder.size(), "");
     out.push_back(!record.Error.empty()
                       ? record.Error
                       : LinesOf(record.Line, record.LastLine) + ": " +
-                            std::to_string(record.Fields.size()) + " fields where the header has " +
+                            std::to_string(record.FieldCount) + " fields where the header has " +
                             std::to_string(columns.Names.size()));
     return CsvLine(out);
   }
@@ -81,7 +81,7 @@ std::string RowLine(const TColumns& columns, TCsvRecord& record, bool& unread) {
 
 struct TChunk {
   std::vector<TCsvRecord> Records;
-  std::size_t FieldBytes = 0;
+  std::size_t Bytes = 0;       // held by its records' fields
   std::uint64_t InputEnd = 0;  // input bytes read when the chunk was closed
   std::string Lines;
   std::size_t Unread = 0;
@@ -94,7 +94,10 @@ struct TChunk {
 class TPipeline {
  public:
   TPipeline(const TColumns& columns, TBatchOutput& output, unsigned threads)
-      : Columns_(columns), Output_(output), Threads_(threads), MaxInFlight_(kChunksPerThread * threads) {}
+      : Columns_(columns),
+        Output_(output),
+        Threads_(threads),
+        MaxInFlight_(kChunksPerThread * threads) {}
   ~TPipeline() { Close(); }
 
   // Hands a chunk to the workers, waiting while too many are unwritten. False when the batch
@@ -179,7 +182,8 @@ class TPipeline {
         Summary_.Sealed = true;
       } else {
         Summary_.Rows += chunk->Records.size();
-        if (chunk->Unread > 0 && Summary_.Unread == 0) Summary_.FirstUnreadLine = chunk->FirstUnreadLine;
+        if (chunk->Unread > 0 && Summary_.Unread == 0)
+          Summary_.FirstUnreadLine = chunk->FirstUnreadLine;
         Summary_.Unread += chunk->Unread;
       }
     }
@@ -280,14 +284,15 @@ TBatchSummary RunBatch(const TByteSource& input, TBatchOutput& output,
         throw EBatchError("the batch has no header line");
       }
       columns = ReadHeader(records.front());
+      reader.MaxFields = columns->Names.size() + 1;
       first = 1;
       if (!output.Write(HeaderLine(*columns), 0, consumed)) return {.Sealed = true};
       pipeline.emplace(*columns, output, threads);
     }
     for (std::size_t r = first; r < records.size() && going; ++r) {
-      for (const std::string& field : records[r].Fields) chunk.FieldBytes += field.size();
+      for (const std::string& field : records[r].Fields) chunk.Bytes += sizeof field + field.size();
       chunk.Records.push_back(std::move(records[r]));
-      if (chunk.Records.size() >= kChunkRows || chunk.FieldBytes >= kChunkBytes) going = submit();
+      if (chunk.Records.size() >= kChunkRows || chunk.Bytes >= kChunkBytes) going = submit();
     }
     records.clear();
     // What this read completed goes out now, so that a slow stream's rows are not held back.

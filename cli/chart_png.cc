@@ -34,8 +34,8 @@ TChartPngWriter::TChartPngWriter() {
     // Qt wants a private runtime directory and warns on stderr without one.
     const QString runtime = QDir::tempPath() + "/runtime-ketrano-" + QString::number(getuid());
     if (QDir().mkpath(runtime)) {
-      QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                         QFileDevice::ExeOwner);
+      QFile::setPermissions(
+          runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
       qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     }
   }
@@ -51,8 +51,8 @@ std::string TChartPngWriter::Draw(const std::vector<TIVPoint>& points, int width
   for (const TIVPoint& point : points) chart.AppendPoint(point.Voltage, point.Current);
   const QImage image = chart.grab().toImage();
   if (image.isNull() || image.width() != width || image.height() != height) {
-    throw std::runtime_error("no image of " + std::to_string(width) + "x" +
-                             std::to_string(height) + " pixels could be made");
+    throw std::runtime_error("no image of " + std::to_string(width) + "x" + std::to_string(height) +
+                             " pixels could be made");
   }
   QByteArray bytes;
   QBuffer buffer(&bytes);

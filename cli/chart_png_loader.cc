@@ -1,12 +1,12 @@
 #include "chart_png_loader.h"
 
 #include <dlfcn.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <limits.h>
 
 #include "chart_png_module.h"
 
@@ -51,7 +51,8 @@ std::string DrawChartPng(const std::vector<TIVPoint>& points, int width, int hei
     if (::access(path.c_str(), F_OK) != 0) continue;
     // Never closed: Qt keeps state of its own (plugins, the application) until the end.
     module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) throw EChartPngError("cannot draw the chart: " + std::string(::dlerror()));
+    if (module == nullptr)
+      throw EChartPngError("cannot draw the chart: " + std::string(::dlerror()));
     break;
   }
   if (module == nullptr) {

@@ -69,9 +69,12 @@ void TCsvReader::EndLine(std::string_view ending, std::vector<TCsvRecord>& out) 
     Overlong_ = false;
     // A quoted field cannot run on over a line that is not kept.
     if (InRecord_) FailOpenRecord(out);
-    out.push_back({number, number, {},
-                   LinesOf(number, number) + ": longer than " + std::to_string(kMaxLineBytes) +
-                       " bytes"});
+    out.push_back(
+        {number,
+         number,
+         {},
+         0,
+         LinesOf(number, number) + ": longer than " + std::to_string(kMaxLineBytes) + " bytes"});
     return;
   }
   std::string_view text = Line_;
@@ -94,7 +97,7 @@ void TCsvReader::ReadLine(std::string_view text, std::string_view ending, int nu
         if (c == '"') {
           State_ = TState::Quoted;
         } else if (c == ',') {
-          Fields_.emplace_back();
+          TakeField();
         } else {
           Field_ += c;
           State_ = TState::Unquoted;
@@ -102,8 +105,7 @@ void TCsvReader::ReadLine(std::string_view text, std::string_view ending, int nu
         break;
       case TState::Unquoted:
         if (c == ',') {
-          Fields_.push_back(std::move(Field_));
-          Field_.clear();
+          TakeField();
           State_ = TState::FieldStart;
         } else if (c == '"') {
           return Malformed(text, ending, number, out);
@@ -123,8 +125,7 @@ void TCsvReader::ReadLine(std::string_view text, std::string_view ending, int nu
           Field_ += c;
           State_ = TState::Quoted;
         } else if (c == ',') {
-          Fields_.push_back(std::move(Field_));
-          Field_.clear();
+          TakeField();
           State_ = TState::FieldStart;
         } else {
           return Malformed(text, ending, number, out);
@@ -134,11 +135,12 @@ void TCsvReader::ReadLine(std::string_view text, std::string_view ending, int nu
   }
   if (State_ == TState::Quoted) {
     RecordLines_.push_back({std::string(text), std::string(ending)});
-    if (RecordLines_.size() >= static_cast<std::size_t>(kMaxRecordLines)) return FailOpenRecord(out);
+    if (RecordLines_.size() >= static_cast<std::size_t>(kMaxRecordLines))
+      return FailOpenRecord(out);
     Field_ += ending;
     return;
   }
-  Fields_.push_back(std::move(Field_));
+  TakeField();
   EndRecord(number, {}, out);
 }
 
@@ -150,10 +152,16 @@ void TCsvReader::Malformed(std::string_view text, std::string_view ending, int n
   FailOpenRecord(out);
 }
 
+void TCsvReader::TakeField() {
+  if (FieldCount_++ < MaxFields) Fields_.push_back(std::move(Field_));
+  Field_.clear();
+}
+
 void TCsvReader::EndRecord(int lastLine, std::string error, std::vector<TCsvRecord>& out) {
-  TCsvRecord record{FirstLine_, lastLine, {}, {}};
+  TCsvRecord record{FirstLine_, lastLine, {}, 0, {}};
   if (error.empty()) {
     record.Fields = std::move(Fields_);
+    record.FieldCount = FieldCount_;
   } else {
     record.Error = LinesOf(FirstLine_, lastLine) + ": " + error;
   }
@@ -161,6 +169,7 @@ void TCsvReader::EndRecord(int lastLine, std::string error, std::vector<TCsvReco
   InRecord_ = false;
   RecordLines_.clear();
   Fields_.clear();
+  FieldCount_ = 0;
   Field_.clear();
 }
 

@@ -14,6 +14,7 @@
 //    breaks before that is taken for a stray quote, as above.
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,16 +24,21 @@ namespace ketrano {
 
 // One record as read, or the reason it could not be read.
 struct TCsvRecord {
-  int Line = 0;      // the physical line it starts on, from 1
-  int LastLine = 0;  // the line it ends on
-  std::vector<std::string> Fields;
-  std::string Error;  // non-empty ("line N: ...") for a record that could not be read
+  int Line = 0;                     // the physical line it starts on, from 1
+  int LastLine = 0;                 // the line it ends on
+  std::vector<std::string> Fields;  // the first TCsvReader::MaxFields of them
+  std::size_t FieldCount = 0;       // all of them, kept or not
+  std::string Error;                // non-empty ("line N: ...") for a record that could not be read
 };
 
 class TCsvReader {
  public:
   static constexpr int kMaxRecordLines = 4;
   static constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;  // bytes, line end excluded
+
+  // Fields beyond this many are counted but not kept, so that a line of commas costs no more
+  // than its bytes (a batch keeps as many as its header has, plus one).
+  std::size_t MaxFields = std::numeric_limits<std::size_t>::max();
 
   // Reads the next piece of input; records completed by it are appended to `out`.
   void Feed(std::string_view bytes, std::vector<TCsvRecord>& out);
@@ -52,6 +58,7 @@ class TCsvReader {
                 std::vector<TCsvRecord>& out);
   void Malformed(std::string_view text, std::string_view ending, int number,
                  std::vector<TCsvRecord>& out);
+  void TakeField();
   void EndRecord(int lastLine, std::string error, std::vector<TCsvRecord>& out);
   void FailOpenRecord(std::vector<TCsvRecord>& out);
 
@@ -67,6 +74,7 @@ class TCsvReader {
   int FirstLine_ = 0;
   std::vector<TLine> RecordLines_;
   std::vector<std::string> Fields_;
+  std::size_t FieldCount_ = 0;
   std::string Field_;
   TState State_ = TState::FieldStart;
 };

@@ -21,13 +21,15 @@ namespace {
 
 using namespace ketrano;
 
-// One line on stderr; a stderr that cannot take it has nowhere to complain to.
-void Complain(const std::string& line) {
+// A stderr that cannot take a text has nowhere to complain to.
+void WriteToStandardError(const std::string& text) {
   try {
-    WriteAll(STDERR_FILENO, "ketrano-cli: " + line + "\n", "standard error");
+    WriteAll(STDERR_FILENO, text, "standard error");
   } catch (const EIoError&) {
   }
 }
+
+void Complain(const std::string& line) { WriteToStandardError("ketrano-cli: " + line + "\n"); }
 
 // A closed standard descriptor would be taken by the next file opened (the PNG, the module),
 // and our output would land there. Each closed one gets a placeholder opened the wrong way
@@ -66,24 +68,17 @@ class TProgressBar {
       line += "[" + std::string(filled, '#') + std::string(kWidth - filled, ' ') + "] ";
     }
     line += std::to_string(rows) + " rows";
-    Draw(line);
+    WriteToStandardError(line);
     Drawn_ = true;
   }
 
   // Ends the bar's line, so that a message after it starts on a line of its own.
   void EndLine() {
-    if (Drawn_) Draw("\n");
+    if (Drawn_) WriteToStandardError("\n");
     Drawn_ = false;
   }
 
  private:
-  static void Draw(const std::string& text) {
-    try {
-      WriteAll(STDERR_FILENO, text, "standard error");
-    } catch (const EIoError&) {
-    }
-  }
-
   std::chrono::steady_clock::time_point Start_;
   std::chrono::steady_clock::time_point Last_;
   bool Enabled_;
@@ -93,6 +88,13 @@ class TProgressBar {
 
 // Set by whichever ends the program first: the batch, or the thread that took a signal.
 std::atomic<bool> gEnding{false};
+
+// Returns when the batch is first to end the program; otherwise waits for the signal thread,
+// which is ending it.
+void ClaimTheEnd() {
+  if (!gEnding.exchange(true)) return;
+  for (;;) ::pause();
+}
 
 const char* SignalName(int signal) {
   switch (signal) {
@@ -148,16 +150,15 @@ int RunBatchMode(const std::string& path) {
         [fd, &name](char* buffer, std::size_t size) { return ReadSome(fd, buffer, size, name); },
         output);
   } catch (...) {
-    // The signal thread, having claimed the end first, is finishing the program.
-    if (gEnding.exchange(true)) for (;;) ::pause();
+    ClaimTheEnd();
     throw;
   }
-  if (gEnding.exchange(true)) for (;;) ::pause();
+  ClaimTheEnd();
   bar.EndLine();
   if (summary.Unread > 0) {
-    Complain(std::to_string(summary.Unread) + " input record" + (summary.Unread == 1 ? " was" : "s were") +
-             " not computed (the first at line " + std::to_string(summary.FirstUnreadLine) +
-             "); their rows name the lines");
+    Complain(std::to_string(summary.Unread) + " input record" +
+             (summary.Unread == 1 ? " was" : "s were") + " not computed (the first at line " +
+             std::to_string(summary.FirstUnreadLine) + "); their rows name the lines");
     return 1;
   }
   return 0;

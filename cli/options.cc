@@ -19,17 +19,20 @@ constexpr const char* kDescription =
 constexpr const char* kFooter =
     "\nExamples:\n"
     "  ketrano-cli --S 1 --Jph 0.03                 a short summary of one cell\n"
-    "  ketrano-cli --Rs 0.5 --json                  every progress value, point and result as JSON\n"
+    "  ketrano-cli --Rs 0.5 --json                  every progress value, point and result as "
+    "JSON\n"
     "  ketrano-cli --T 350 --csv > curve.csv        the accepted points as CSV\n"
     "  ketrano-cli --S 243 --png curve.png --size 800x642\n"
     "                                               the window's chart as a PNG file (- for\n"
     "                                               standard output)\n"
-    "  ketrano-cli --batch cells.csv > results.csv  one cell per row (header: S,Jo,Jph,Rs,Rsh,n,T,\n"
-    "                                               any order, missing columns take start values);\n"
+    "  ketrano-cli --batch cells.csv > results.csv  one cell per row (header: "
+    "S,Jo,Jph,Rs,Rsh,n,T,\n"
+    "                                               any order, missing columns take start "
+    "values);\n"
     "                                               - reads the batch from standard input\n"
-    "\nExit status: 0 done; 1 a run or batch row that could not be computed, or a file that\n"
-    "could not be read or written; 2 bad usage; 128 + the signal's number when stopped by\n"
-    "SIGINT, SIGTERM or SIGHUP.\n";
+    "\nExit status: 0 done; 1 a run that ended in an error, a batch record that could not be\n"
+    "read, or a file that could not be read or written; 2 bad usage; 128 + the signal's number\n"
+    "for a batch stopped by SIGINT, SIGTERM or SIGHUP.\n";
 
 // A side of --size: digits only, no sign, no blank; from_chars reports an overflow itself.
 std::optional<int> PixelSide(std::string_view digits) {
@@ -70,10 +73,13 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
 
   TCommand command;
   for (std::size_t i = 0; i < command.Texts.size(); ++i) command.Texts[i] = kStartTexts[i];
-  const char* const descriptions[] = {
-      "cell area S [cm^2]", "saturation current density Jo [A/cm^2]",
-      "photocurrent density Jph [A/cm^2]", "series resistance Rs [ohm]",
-      "shunt resistance Rsh [ohm]", "ideality factor n", "temperature T [K]"};
+  const char* const descriptions[] = {"cell area S [cm^2]",
+                                      "saturation current density Jo [A/cm^2]",
+                                      "photocurrent density Jph [A/cm^2]",
+                                      "series resistance Rs [ohm]",
+                                      "shunt resistance Rsh [ohm]",
+                                      "ideality factor n",
+                                      "temperature T [K]"};
   std::vector<CLI::Option*> parameterOptions;
   for (std::size_t i = 0; i < command.Texts.size(); ++i) {
     parameterOptions.push_back(
@@ -84,17 +90,23 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
   }
   bool json = false, csv = false;
   std::string png, size = "400x321", batch;
-  auto* jsonFlag = app.add_flag("--json", json, "print one JSON object with every progress value, point and result");
-  auto* csvFlag = app.add_flag("--csv", csv, "print the accepted points as CSV: voltage_V,current_A,power_W");
+  auto* jsonFlag = app.add_flag(
+      "--json", json, "print one JSON object with every progress value, point and result");
+  auto* csvFlag =
+      app.add_flag("--csv", csv, "print the accepted points as CSV: voltage_V,current_A,power_W");
   jsonFlag->excludes(csvFlag);
-  auto* pngOption = app.add_option("--png", png, "draw the window's chart into a PNG file (- for standard output)")
-                        ->type_name("FILE");
-  auto* sizeOption = app.add_option("--size", size, "size of the PNG in pixels, each side 1 to 16384")
-                         ->type_name("WxH")
-                         ->capture_default_str()
-                         ->needs(pngOption);
-  auto* batchOption = app.add_option("--batch", batch, "run one cell per CSV row of FILE (- for standard input)")
-                          ->type_name("FILE");
+  auto* pngOption =
+      app.add_option("--png", png,
+                     "draw the window's chart into a PNG file (- for standard output)")
+          ->type_name("FILE");
+  auto* sizeOption =
+      app.add_option("--size", size, "size of the PNG in pixels, each side 1 to 16384")
+          ->type_name("WxH")
+          ->capture_default_str()
+          ->needs(pngOption);
+  auto* batchOption =
+      app.add_option("--batch", batch, "run one cell per CSV row of FILE (- for standard input)")
+          ->type_name("FILE");
   for (CLI::Option* excluded : parameterOptions) batchOption->excludes(excluded);
   batchOption->excludes(jsonFlag)->excludes(csvFlag)->excludes(pngOption)->excludes(sizeOption);
 

@@ -14,7 +14,7 @@ namespace ketrano {
 enum class TOutputMode { Summary, Json, Csv };
 
 struct TPixelSize {
-  int Width = 400;  // px
+  int Width = 400;   // px
   int Height = 321;  // px
   bool operator==(const TPixelSize&) const = default;
 };

@@ -109,7 +109,8 @@ std::string ErrorLine(const TRunReport& report) {
   if (!report.Error) return {};
   const auto unread = std::find(report.Parameters.begin(), report.Parameters.end(), std::nullopt);
   if (unread == report.Parameters.end()) return report.Error->Message;
-  return std::string(kParameterNames[static_cast<std::size_t>(unread - report.Parameters.begin())]) +
+  return std::string(
+             kParameterNames[static_cast<std::size_t>(unread - report.Parameters.begin())]) +
          ": " + report.Error->Message;
 }
 
@@ -167,8 +168,8 @@ std::string ToSummary(const TRunReport& report) {
   if (report.RangeError) out += "note: exp: OVERFLOW error\n";
   if (report.WorkLimit) out += "note: " + std::string(kWorkLimitNote) + "\n";
   if (report.Error) {
-    out += "error (" + std::string(ErrorKindName(report.Error->Kind)) + "): " +
-           report.Error->Message + "\n";
+    out += "error (" + std::string(ErrorKindName(report.Error->Kind)) +
+           "): " + report.Error->Message + "\n";
   }
   return out;
 }

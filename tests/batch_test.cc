@@ -46,12 +46,12 @@ std::vector<std::string> SingleRun(const TParameterTexts& texts) {
 TEST(RunBatch, OneRowPerInputRowInOrderWithErrors) {
   const std::string input =
       "T,Rs,S\n"
-      "300,10,0.5\n"          // the default cell
-      "300,10,abc\n"          // conversion error
-      "300,-1,0.5\n"          // failed rule
-      "300,10\n"              // too few fields
-      "10,10,0.5\n"           // range error, completes
-      "300,\"1\"0,0.5\n"      // broken quotes
+      "300,10,0.5\n"      // the default cell
+      "300,10,abc\n"      // conversion error
+      "300,-1,0.5\n"      // failed rule
+      "300,10\n"          // too few fields
+      "10,10,0.5\n"       // range error, completes
+      "300,\"1\"0,0.5\n"  // broken quotes
       "300,0,1\n";
   const auto rows = Rows(RunBatch(input, WithThreads(2)));
   ASSERT_EQ(rows.size(), 8u);
@@ -84,8 +84,16 @@ TEST(RunBatch, OneRowPerInputRowInOrderWithErrors) {
 
 TEST(RunBatch, ResultsDoNotDependOnTheNumberOfThreads) {
   std::string input = "S,Jph\n";
-  for (int i = 1; i <= 40; ++i) input += std::to_string(0.1 * i) + ",0.0" + std::to_string(i % 5 + 1) + "\n";
+  for (int i = 1; i <= 40; ++i)
+    input += std::to_string(0.1 * i) + ",0.0" + std::to_string(i % 5 + 1) + "\n";
   EXPECT_EQ(RunBatch(input, WithThreads(1)), RunBatch(input, WithThreads(3)));
+}
+
+TEST(RunBatch, RecordWithTooManyFieldsCountsThemAll) {
+  const auto rows = Rows(RunBatch("S,T\n1,2,3,4,5\n\"1\n2\",3,4\n"));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1].back(), "line 2: 5 fields where the header has 2");
+  EXPECT_EQ(rows[2].back(), "lines 3-4: 3 fields where the header has 2");
 }
 
 TEST(RunBatch, ConversionErrorNamesTheColumnAndKeepsTheWholeText) {
@@ -244,9 +252,11 @@ TEST(RunBatch, ReadFailureComesAfterTheRowsReadBeforeIt) {
 
 TEST(RunBatch, ReadFailureBeforeTheHeaderIsNoMissingHeader) {
   TBatchOutput output([](std::string_view) {});
-  EXPECT_THROW(RunBatch([](char*, std::size_t) -> std::size_t {
-                 throw EIoError("cannot read standard input: Bad file descriptor");
-               }, output),
+  EXPECT_THROW(RunBatch(
+                   [](char*, std::size_t) -> std::size_t {
+                     throw EIoError("cannot read standard input: Bad file descriptor");
+                   },
+                   output),
                EIoError);
 }
 
@@ -293,13 +303,13 @@ TEST_P(BadHeader, StopsTheBatchWithAClearMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, BadHeader,
-    testing::Values(
-        THeaderCase{"empty", "", "the batch has no header line"},
-        THeaderCase{"unknown_column", "S,X\n1,2\n",
-                    "unknown column 'X' (expected S, Jo, Jph, Rs, Rsh, n, T)"},
-        THeaderCase{"repeated_column", "S,Rs,S\n", "column 'S' appears twice"},
-        THeaderCase{"broken_header", "\"S,Rs\n", "the header line cannot be read: line 1: "
-                                                 "unterminated quoted field"}),
+    testing::Values(THeaderCase{"empty", "", "the batch has no header line"},
+                    THeaderCase{"unknown_column", "S,X\n1,2\n",
+                                "unknown column 'X' (expected S, Jo, Jph, Rs, Rsh, n, T)"},
+                    THeaderCase{"repeated_column", "S,Rs,S\n", "column 'S' appears twice"},
+                    THeaderCase{"broken_header", "\"S,Rs\n",
+                                "the header line cannot be read: line 1: "
+                                "unterminated quoted field"}),
     [](const testing::TestParamInfo<THeaderCase>& info) { return info.param.Name; });
 
 }  // namespace

@@ -77,11 +77,12 @@ TEST_P(ChartPngSize, IsTheOneAskedFor) {
   EXPECT_EQ(image.size(), QSize(c.Width, c.Height));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, ChartPngSize,
-    testing::Values(TSizeCase{"large", 800, 642}, TSizeCase{"one_pixel", 1, 1},
-                    TSizeCase{"one_row", 1000, 1}),
-    [](const testing::TestParamInfo<TSizeCase>& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Sizes, ChartPngSize,
+                         testing::Values(TSizeCase{"large", 800, 642}, TSizeCase{"one_pixel", 1, 1},
+                                         TSizeCase{"one_row", 1000, 1}),
+                         [](const testing::TestParamInfo<TSizeCase>& info) {
+                           return info.param.Name;
+                         });
 
 }  // namespace
 }  // namespace ketrano

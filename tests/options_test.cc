@@ -64,14 +64,19 @@ TEST_P(Usage, IsAnErrorWithThisMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Errors, Usage,
     testing::Values(
-        TUsageCase{"unknown_option_in_order", {"--bogus", "1", "--other"},
+        TUsageCase{"unknown_option_in_order",
+                   {"--bogus", "1", "--other"},
                    "not expected: --bogus 1 --other"},
-        TUsageCase{"empty_batch", {"--batch", ""}, "--batch wants a file name (- for standard input)"},
+        TUsageCase{
+            "empty_batch", {"--batch", ""}, "--batch wants a file name (- for standard input)"},
         TUsageCase{"empty_png", {"--png", ""}, "--png wants a file name (- for standard output)"},
-        TUsageCase{"png_and_json_on_standard_output", {"--png", "-", "--json"},
+        TUsageCase{"png_and_json_on_standard_output",
+                   {"--png", "-", "--json"},
                    "--png - and --json cannot both write to standard output"},
-        TUsageCase{"size_overflow", {"--png", "a.png", "--size", "4294967696x400"},
-                   "--size wants WxH in digits, each side 1 to 16384 pixels, not '4294967696x400'"}),
+        TUsageCase{
+            "size_overflow",
+            {"--png", "a.png", "--size", "4294967696x400"},
+            "--size wants WxH in digits, each side 1 to 16384 pixels, not '4294967696x400'"}),
     [](const testing::TestParamInfo<TUsageCase>& info) { return info.param.Name; });
 
 TEST(Arguments, CommandWithItsValues) {

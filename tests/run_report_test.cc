@@ -1,12 +1,12 @@
+#include "run_report.h"
+
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "core/parameters.h"
 #include "core/sweep.h"
-#include "run_report.h"
 
 namespace ketrano {
 namespace {
@@ -36,7 +36,7 @@ TEST(CliReport, DefaultRunAsJson) {
   EXPECT_EQ(document["results"]["FF"]["text"].get<std::string>().substr(0, 4), "0.76");
   EXPECT_TRUE(document["error"].is_null());
   EXPECT_EQ(document["work_limit"], false);
-  const std::vector<std::string> keys = {"parameters", "progress", "points",     "range_error",
+  const std::vector<std::string> keys = {"parameters", "progress", "points", "range_error",
                                          "work_limit", "results",  "error"};
   std::vector<std::string> order;
   for (auto it = document.begin(); it != document.end(); ++it) order.push_back(it.key());
@@ -158,11 +158,13 @@ INSTANTIATE_TEST_SUITE_P(
                        std::string("T: '3") + '\0' + "00' は浮動小数点数ではありません"},
         TErrorLineCase{"overflow_text", With(6, "1e309"), "T: 浮動小数点数のオーバーフロー"},
         TErrorLineCase{"validation", With(5, "3"), " n エラー　"},
-        TErrorLineCase{"fault_in_the_sweep", [] {
+        TErrorLineCase{"fault_in_the_sweep",
+                       [] {
                          TParameterTexts texts = With(6, "10");
                          texts[1] = "0";
                          return texts;
-                       }(), "不正な浮動小数点数演算命令"}),
+                       }(),
+                       "不正な浮動小数点数演算命令"}),
     [](const testing::TestParamInfo<TErrorLineCase>& info) { return info.param.Name; });
 
 // The work limit as the sweep reports it, through the listener RunCell uses.
@@ -178,8 +180,7 @@ TEST(CliReport, WorkLimitIsShownInEveryOutput) {
             std::string::npos);
   EXPECT_EQ(BatchErrorText(report), kWorkLimitNote);
   report.Error = TRunError{TRunErrorKind::Overflow, "浮動小数点数のオーバーフロー"};
-  EXPECT_EQ(BatchErrorText(report),
-            "浮動小数点数のオーバーフロー; " + std::string(kWorkLimitNote));
+  EXPECT_EQ(BatchErrorText(report), "浮動小数点数のオーバーフロー; " + std::string(kWorkLimitNote));
 }
 
 }  // namespace
