@@ -182,8 +182,9 @@ class TPipeline {
         Summary_.Sealed = true;
       } else {
         Summary_.Rows += chunk->Records.size();
-        if (chunk->Unread > 0 && Summary_.Unread == 0)
+        if (chunk->Unread > 0 && Summary_.Unread == 0) {
           Summary_.FirstUnreadLine = chunk->FirstUnreadLine;
+        }
         Summary_.Unread += chunk->Unread;
       }
     }
