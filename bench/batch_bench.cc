@@ -1,31 +1,20 @@
-// Batch throughput: 10,000 realistic random cells through ketrano-cli's batch runner, on every
-// core of the machine.
+// Batch throughput: realistic random cells (realistic_cells.h) through ketrano-cli's batch
+// runner on every core of the machine, and a one-row batch beside a single run of the same cell.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <random>
 #include <string>
 
 #include "batch.h"
+#include "core/parameters.h"
+#include "realistic_cells.h"
+#include "run_report.h"
 
 namespace {
 
 std::string RandomBatch(int cells) {
-  std::mt19937_64 random(1);
-  const auto logUniform = [&](double lo, double hi) {
-    return std::exp(std::uniform_real_distribution<double>(std::log(lo), std::log(hi))(random));
-  };
-  const auto uniform = [&](double lo, double hi) {
-    return std::uniform_real_distribution<double>(lo, hi)(random);
-  };
-  std::string csv = "S,Jo,Jph,Rs,Rsh,n,T\n";
-  char line[256];
-  for (int i = 0; i < cells; ++i) {
-    std::snprintf(line, sizeof line, "%.6g,%.6g,%.6g,%.6g,%.6g,%.4g,%.5g\n", logUniform(0.1, 250),
-                  logUniform(1e-15, 1e-8), uniform(0.005, 0.045), logUniform(1e-3, 50),
-                  logUniform(10, 1e7), uniform(1, 2), uniform(200, 400));
-    csv += line;
-  }
+  ketrano::bench::TRealisticCells random;
+  std::string csv = ketrano::bench::kRealisticHeader;
+  for (int i = 0; i < cells; ++i) csv += random.Row();
   return csv;
 }
 
@@ -39,6 +28,19 @@ void Batch(benchmark::State& state) {
 }
 
 BENCHMARK(Batch)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The default cell as a batch of one row and as a single run: the batch's own cost (threads,
+// chunks, the CSV) is the difference.
+void OneRowBatch(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(ketrano::RunBatch("S\n0.5\n"));
+}
+BENCHMARK(OneRowBatch)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void SingleRun(benchmark::State& state) {
+  const ketrano::TParameterTexts texts = ketrano::StartTexts(".");
+  for (auto _ : state) benchmark::DoNotOptimize(ketrano::RunCell(texts));
+}
+BENCHMARK(SingleRun)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

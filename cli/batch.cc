@@ -1,12 +1,14 @@
 #include "batch.h"
 
-#include <csv.h>
-
 #include <algorithm>
-#include <atomic>
-#include <chrono>
+#include <array>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "core/parameters.h"
 #include "csv_text.h"
@@ -16,138 +18,303 @@ namespace ketrano {
 
 namespace {
 
-struct TReader {
-  csv_parser Parser{};
-  std::vector<std::string> Fields;
-  std::vector<TCsvRecord>* Records = nullptr;
-  int RecordLine = 0;  // line the record being read started on; 0 between records
+constexpr std::size_t kReadBytes = 64 * 1024;    // bytes asked of the input at a time
+constexpr std::size_t kChunkRows = 256;          // records in a chunk at most
+constexpr std::size_t kChunkBytes = 256 * 1024;  // a chunk closes once its fields hold this
+constexpr unsigned kChunksPerThread = 4;         // chunks read but not yet written, per thread
 
-  static void OnField(void* data, std::size_t size, void* self) {
-    auto* reader = static_cast<TReader*>(self);
-    reader->Fields.emplace_back(static_cast<const char*>(data), size);
+// The header: its names and, for each parameter, the column holding it.
+struct TColumns {
+  std::vector<std::string> Names;
+  std::array<std::optional<std::size_t>, 7> Of;
+};
+
+TColumns ReadHeader(const TCsvRecord& record) {
+  if (!record.Error.empty()) throw EBatchError("the header line cannot be read: " + record.Error);
+  TColumns columns{record.Fields, {}};
+  for (std::size_t c = 0; c < columns.Names.size(); ++c) {
+    const std::string& name = columns.Names[c];
+    const auto known = std::find(kParameterNames.begin(), kParameterNames.end(), name);
+    if (known == kParameterNames.end()) {
+      throw EBatchError("unknown column '" + name + "' (expected S, Jo, Jph, Rs, Rsh, n, T)");
+    }
+    auto& slot = columns.Of[static_cast<std::size_t>(known - kParameterNames.begin())];
+    if (slot) throw EBatchError("column '" + name + "' appears twice");
+    slot = c;
   }
-  static void OnRecordEnd(int, void* self) {
-    auto* reader = static_cast<TReader*>(self);
-    reader->Records->push_back({reader->RecordLine, std::move(reader->Fields), {}});
-    reader->Fields.clear();
-    reader->RecordLine = 0;
+  return columns;
+}
+
+std::string HeaderLine(const TColumns& columns) {
+  std::vector<std::string> names = columns.Names;
+  for (TResultKind kind : kResultOrder) names.emplace_back(ResultName(kind));
+  names.emplace_back("error");
+  return CsvLine(names);
+}
+
+// The output row of one record; `unread` tells that it could not be read as a cell.
+std::string RowLine(const TColumns& columns, TCsvRecord& record, bool& unread) {
+  std::vector<std::string> out;
+  unread = !record.Error.empty() || record.FieldCount != columns.Names.size();
+  if (unread) {
+    out.assign(columns.Names.size() + kResultOrder.size(), "");
+    out.push_back(!record.Error.empty()
+                      ? record.Error
+                      : LinesOf(record.Line, record.LastLine) + ": " +
+                            std::to_string(record.FieldCount) + " fields where the header has " +
+                            std::to_string(columns.Names.size()));
+    return CsvLine(out);
   }
-  void Start() {
-    csv_init(&Parser, CSV_STRICT | CSV_STRICT_FINI);
-    // Spaces belong to the field: the conversion itself decides what a blank may be.
-    csv_set_space_func(&Parser, [](unsigned char) { return 0; });
+  TParameterTexts texts;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    texts[i] = columns.Of[i] ? record.Fields[*columns.Of[i]] : std::string(kStartTexts[i]);
   }
-  void Fail(const char* what) {
-    Records->push_back({RecordLine, {}, "line " + std::to_string(RecordLine) + ": " + what});
-    Fields.clear();
-    RecordLine = 0;
-    csv_free(&Parser);
-    Start();
+  const TRunReport report = RunCell(texts);
+  out = std::move(record.Fields);
+  for (TResultKind kind : kResultOrder) {
+    const auto& update = report.Results[static_cast<std::size_t>(kind)];
+    out.push_back(update ? update->Text : "");
   }
+  out.push_back(BatchErrorText(report));
+  return CsvLine(out);
+}
+
+struct TChunk {
+  std::vector<TCsvRecord> Records;
+  std::size_t Bytes = 0;       // held by its records' fields
+  std::uint64_t InputEnd = 0;  // input bytes read when the chunk was closed
+  std::string Lines;
+  std::size_t Unread = 0;
+  int FirstUnreadLine = 0;
+  bool Done = false;
+};
+
+// Workers compute the chunks the reader submits; whichever finishes the oldest unwritten chunk
+// writes it and every finished one after it, so the output keeps the input's order.
+class TPipeline {
+ public:
+  TPipeline(const TColumns& columns, TBatchOutput& output, unsigned threads)
+      : Columns_(columns),
+        Output_(output),
+        Threads_(threads),
+        MaxInFlight_(kChunksPerThread * threads) {}
+  ~TPipeline() { Close(); }
+
+  // Hands a chunk to the workers, waiting while too many are unwritten. False when the batch
+  // is ending: the output was sealed or failed.
+  bool Submit(TChunk chunk) {
+    std::unique_lock lock(Mutex_);
+    if (Output_.Sealed()) Summary_.Sealed = true;  // from outside, between two reads
+    Changed_.wait(lock, [&] { return Chunks_.size() < MaxInFlight_ || Ending(); });
+    if (Ending()) return false;
+    Chunks_.push_back(std::make_unique<TChunk>(std::move(chunk)));
+    Changed_.notify_all();
+    // A worker per chunk waiting, up to the number of threads: a short batch starts no more
+    // threads than it has chunks.
+    if (Workers_.size() < Threads_ && Workers_.size() < ++Submitted_) {
+      Workers_.emplace_back([this] { Work(); });
+    }
+    return true;
+  }
+
+  // No more chunks: every submitted one is written (or dropped once the batch is ending).
+  // Rethrows the write failure, if any.
+  TBatchSummary Finish() {
+    Close();
+    if (Failure_) std::rethrow_exception(Failure_);
+    return Summary_;
+  }
+
+ private:
+  bool Ending() const { return Failure_ || Summary_.Sealed; }
+
+  void Close() {
+    {
+      std::lock_guard lock(Mutex_);
+      Closing_ = true;
+      Changed_.notify_all();
+    }
+    Workers_.clear();  // joins
+  }
+
+  void Work() {
+    std::unique_lock lock(Mutex_);
+    for (;;) {
+      Changed_.wait(lock, [&] { return Next_ < Chunks_.size() || Closing_ || Ending(); });
+      if (Ending() || Next_ >= Chunks_.size()) return;
+      TChunk& chunk = *Chunks_[Next_++];
+      lock.unlock();
+      Compute(chunk);
+      lock.lock();
+      chunk.Done = true;
+      if (!Writing_) WriteDone(lock);
+    }
+  }
+
+  void Compute(TChunk& chunk) const {
+    for (TCsvRecord& record : chunk.Records) {
+      bool unread = false;
+      chunk.Lines += RowLine(Columns_, record, unread);
+      if (unread && chunk.Unread++ == 0) chunk.FirstUnreadLine = record.Line;
+    }
+  }
+
+  // Writes the finished chunks at the front, the lock released while writing.
+  void WriteDone(std::unique_lock<std::mutex>& lock) {
+    Writing_ = true;
+    while (!Chunks_.empty() && Chunks_.front()->Done && !Ending()) {
+      const std::unique_ptr<TChunk> chunk = std::move(Chunks_.front());
+      Chunks_.pop_front();
+      --Next_;
+      Changed_.notify_all();  // room for the reader
+      lock.unlock();
+      bool written = false;
+      std::exception_ptr failure;
+      try {
+        written = Output_.Write(chunk->Lines, chunk->Records.size(), chunk->InputEnd);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      if (failure) {
+        Failure_ = failure;
+      } else if (!written) {
+        Summary_.Sealed = true;
+      } else {
+        Summary_.Rows += chunk->Records.size();
+        if (chunk->Unread > 0 && Summary_.Unread == 0) {
+          Summary_.FirstUnreadLine = chunk->FirstUnreadLine;
+        }
+        Summary_.Unread += chunk->Unread;
+      }
+    }
+    Writing_ = false;
+    Changed_.notify_all();
+  }
+
+  const TColumns& Columns_;
+  TBatchOutput& Output_;
+  const std::size_t Threads_;
+  const std::size_t MaxInFlight_;
+  std::size_t Submitted_ = 0;  // chunks, all told
+  std::mutex Mutex_;
+  std::condition_variable Changed_;
+  std::deque<std::unique_ptr<TChunk>> Chunks_;  // submitted and not yet written, in input order
+  std::size_t Next_ = 0;                        // the first chunk no worker has taken
+  bool Closing_ = false;
+  bool Writing_ = false;
+  std::exception_ptr Failure_;
+  TBatchSummary Summary_;
+  std::vector<std::jthread> Workers_;  // started and joined by the reader's thread alone
 };
 
 }  // namespace
 
-std::vector<TCsvRecord> ReadCsvRecords(std::string_view text) {
+TBatchOutput::TBatchOutput(TWrite write, TProgress progress)
+    : Write_(std::move(write)), Progress_(std::move(progress)) {}
+
+bool TBatchOutput::Write(std::string_view lines, std::size_t rows, std::uint64_t inputBytes) {
+  std::lock_guard lock(Mutex_);
+  if (Sealed_) return false;
+  try {
+    Write_(lines);
+  } catch (...) {
+    Sealed_ = true;
+    throw;
+  }
+  Rows_ += rows;
+  if (Progress_) Progress_(Rows_, inputBytes);
+  return true;
+}
+
+std::size_t TBatchOutput::Seal() {
+  std::lock_guard lock(Mutex_);
+  Sealed_ = true;
+  return Rows_;
+}
+
+bool TBatchOutput::Sealed() const {
+  std::lock_guard lock(Mutex_);
+  return Sealed_;
+}
+
+std::size_t TBatchOutput::Rows() const {
+  std::lock_guard lock(Mutex_);
+  return Rows_;
+}
+
+TBatchSummary RunBatch(const TByteSource& input, TBatchOutput& output,
+                       const TBatchOptions& options) {
+  const unsigned threads =
+      std::max(1u, options.Threads ? options.Threads : std::thread::hardware_concurrency());
+  TCsvReader reader;
   std::vector<TCsvRecord> records;
-  TReader reader;
-  reader.Records = &records;
-  reader.Start();
-  int line = 0;
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t end = text.find('\n', begin);
-    end = end == std::string_view::npos ? text.size() : end + 1;
-    ++line;
-    const std::string_view physical = text.substr(begin, end - begin);
-    begin = end;
-    if (reader.RecordLine == 0 && physical.find_first_not_of("\r\n") == std::string_view::npos) {
-      continue;  // a blank line between records
+  std::optional<TColumns> columns;
+  std::optional<TPipeline> pipeline;
+  std::vector<char> buffer(kReadBytes);
+  std::uint64_t consumed = 0;
+  std::exception_ptr readFailure;
+  TChunk chunk;
+  const auto submit = [&] {
+    chunk.InputEnd = consumed;
+    const bool going = pipeline->Submit(std::move(chunk));
+    chunk = TChunk{};
+    return going;
+  };
+  for (bool ended = false, going = true; !ended && going;) {
+    std::size_t got = 0;
+    try {
+      got = input(buffer.data(), buffer.size());
+    } catch (...) {
+      // The line cut off by the failure is not read; the records before it are computed.
+      readFailure = std::current_exception();
+      ended = true;
     }
-    if (reader.RecordLine == 0) reader.RecordLine = line;
-    if (csv_parse(&reader.Parser, physical.data(), physical.size(), TReader::OnField,
-                  TReader::OnRecordEnd, &reader) != physical.size()) {
-      reader.Fail("malformed quotes");
+    if (got > 0) {
+      consumed += got;
+      reader.Feed({buffer.data(), got}, records);
+    } else if (!readFailure) {
+      ended = true;
+      reader.Finish(records);
     }
+    std::size_t first = 0;
+    if (!columns) {
+      if (records.empty()) {
+        if (!ended) continue;
+        if (readFailure) std::rethrow_exception(readFailure);
+        throw EBatchError("the batch has no header line");
+      }
+      columns = ReadHeader(records.front());
+      reader.MaxFields = columns->Names.size() + 1;
+      first = 1;
+      if (!output.Write(HeaderLine(*columns), 0, consumed)) return {.Sealed = true};
+      pipeline.emplace(*columns, output, threads);
+    }
+    for (std::size_t r = first; r < records.size() && going; ++r) {
+      for (const std::string& field : records[r].Fields) chunk.Bytes += sizeof field + field.size();
+      chunk.Records.push_back(std::move(records[r]));
+      if (chunk.Records.size() >= kChunkRows || chunk.Bytes >= kChunkBytes) going = submit();
+    }
+    records.clear();
+    // What this read completed goes out now, so that a slow stream's rows are not held back.
+    if (going && !chunk.Records.empty()) going = submit();
   }
-  if (csv_fini(&reader.Parser, TReader::OnField, TReader::OnRecordEnd, &reader) != 0) {
-    reader.Fail("unterminated quoted field");
-  }
-  csv_free(&reader.Parser);
-  return records;
+  const TBatchSummary summary = pipeline->Finish();
+  if (readFailure) std::rethrow_exception(readFailure);
+  return summary;
 }
 
 std::string RunBatch(std::string_view input, const TBatchOptions& options) {
-  std::vector<TCsvRecord> records = ReadCsvRecords(input);
-  if (records.empty() || !records.front().Error.empty()) {
-    throw EBatchError(records.empty() ? "the batch has no header line"
-                                      : "the header line cannot be read: " + records.front().Error);
-  }
-  const std::vector<std::string> header = records.front().Fields;
-  // For each parameter, the column holding it.
-  std::array<std::optional<std::size_t>, 7> column;
-  for (std::size_t c = 0; c < header.size(); ++c) {
-    const auto name = std::find(kParameterNames.begin(), kParameterNames.end(), header[c]);
-    if (name == kParameterNames.end()) {
-      throw EBatchError("unknown column '" + header[c] + "' (expected S, Jo, Jph, Rs, Rsh, n, T)");
-    }
-    auto& slot = column[static_cast<std::size_t>(name - kParameterNames.begin())];
-    if (slot) throw EBatchError("column '" + header[c] + "' appears twice");
-    slot = c;
-  }
-
-  const std::size_t rows = records.size() - 1;
-  std::vector<std::string> lines(rows);
-  const auto runRow = [&](std::size_t row) {
-    const TCsvRecord& record = records[row + 1];
-    std::vector<std::string> out;
-    if (!record.Error.empty() || record.Fields.size() != header.size()) {
-      out.assign(header.size() + kResultOrder.size(), "");
-      out.push_back(!record.Error.empty()
-                        ? record.Error
-                        : "line " + std::to_string(record.Line) + ": " +
-                              std::to_string(record.Fields.size()) + " fields where the header has " +
-                              std::to_string(header.size()));
-      lines[row] = CsvLine(out);
-      return;
-    }
-    TParameterTexts texts;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-      texts[i] = column[i] ? record.Fields[*column[i]] : std::string(kStartTexts[i]);
-    }
-    const TRunReport report = RunCell(texts);
-    out = record.Fields;
-    for (TResultKind kind : kResultOrder) {
-      const auto& update = report.Results[static_cast<std::size_t>(kind)];
-      out.push_back(update ? update->Text : "");
-    }
-    out.push_back(report.Error ? report.Error->Message : "");
-    lines[row] = CsvLine(out);
-  };
-
-  std::atomic<std::size_t> next{0}, done{0};
-  const unsigned threads = std::max(1u, options.Threads ? options.Threads
-                                                        : std::thread::hardware_concurrency());
-  std::vector<std::jthread> workers;
-  for (unsigned t = 0; t < std::min<std::size_t>(threads, std::max<std::size_t>(rows, 1)); ++t) {
-    workers.emplace_back([&] {
-      for (std::size_t row; (row = next.fetch_add(1)) < rows; done.fetch_add(1)) runRow(row);
-    });
-  }
-  if (options.Progress) {
-    while (done.load() < rows) {
-      options.Progress(done.load(), rows);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    options.Progress(rows, rows);
-  }
-  workers.clear();  // joins
-
-  std::vector<std::string> headerOut = header;
-  for (TResultKind kind : kResultOrder) headerOut.emplace_back(ResultName(kind));
-  headerOut.emplace_back("error");
-  std::string output = CsvLine(headerOut);
-  for (const std::string& line : lines) output += line;
+  std::string output;
+  TBatchOutput sink([&output](std::string_view lines) { output += lines; });
+  RunBatch(
+      [&input](char* buffer, std::size_t size) {
+        const std::size_t n = std::min(size, input.size());
+        std::memcpy(buffer, input.data(), n);
+        input.remove_prefix(n);
+        return n;
+      },
+      sink, options);
   return output;
 }
 

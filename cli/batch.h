@@ -1,40 +1,79 @@
 #pragma once
-// Batches of cells: a CSV whose header names parameters (S, Jo, Jph, Rs, Rsh, n, T in any order;
-// a missing column takes the window's start text) and one cell per row. Every row gives one output
-// row, in input order: its input texts, the seven result texts and the error, if any.
+// Batches of cells, streamed: a CSV whose header names parameters (S, Jo, Jph, Rs, Rsh, n, T in
+// any order; a missing column takes the window's start text) and one cell per record. Records are
+// read, computed on every core and written in chunks, in input order, each chunk as soon as it
+// and those before it are done; memory stays bounded whatever the length of the input. Every
+// record gives one output row: its input texts, the seven result texts and the error, if any.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "csv_reader.h"
 
 namespace ketrano {
-
-// One record of the input as read, or the reason it could not be read.
-struct TCsvRecord {
-  int Line = 0;  // the physical line it starts on, from 1
-  std::vector<std::string> Fields;
-  std::string Error;  // non-empty for a malformed record (broken quotes)
-};
-
-// Reads every record; a malformed one is reported in its Error and reading goes on with the next
-// line. Fields are kept exactly as written (no trimming). Blank lines are skipped.
-std::vector<TCsvRecord> ReadCsvRecords(std::string_view text);
 
 // A batch that cannot start (no header, a header naming no known or a repeated parameter).
 class EBatchError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct TBatchOptions {
-  unsigned Threads = 0;  // 0: one per core
-  // Called now and then with (rows done, rows in all) from the calling thread.
-  std::function<void(std::size_t, std::size_t)> Progress;
+// Where a batch's rows go, one chunk of whole lines at a time. Thread-safe. Sealing it from
+// another thread (a signal) ends the batch between two chunks, so that the output holds only
+// whole lines.
+class TBatchOutput {
+ public:
+  // write: writes all the bytes or raises (EIoError). progress, when given: called after each
+  // chunk with the rows written so far and the input bytes read up to the last of them.
+  using TWrite = std::function<void(std::string_view)>;
+  using TProgress = std::function<void(std::size_t rows, std::uint64_t inputBytes)>;
+  explicit TBatchOutput(TWrite write, TProgress progress = {});
+
+  // Writes lines holding `rows` result rows (the header line counts none). Writes nothing and
+  // returns false once sealed; a failed write seals it before raising.
+  bool Write(std::string_view lines, std::size_t rows, std::uint64_t inputBytes);
+
+  // Lets no further write through; a write in progress completes first. Returns the rows
+  // written.
+  std::size_t Seal();
+  bool Sealed() const;
+  std::size_t Rows() const;
+
+ private:
+  mutable std::mutex Mutex_;
+  TWrite Write_;
+  TProgress Progress_;
+  std::size_t Rows_ = 0;
+  bool Sealed_ = false;
 };
 
-// The whole batch as output CSV text. Raises EBatchError for a header it cannot use.
+// Fills the buffer with at most `size` input bytes and returns how many; 0 at the end of the
+// input. Raises EIoError when the input cannot be read.
+using TByteSource = std::function<std::size_t(char* buffer, std::size_t size)>;
+
+struct TBatchOptions {
+  unsigned Threads = 0;  // 0: one per core
+};
+
+struct TBatchSummary {
+  std::size_t Rows = 0;     // result rows written
+  std::size_t Unread = 0;   // of them, records that could not be read as a cell
+  int FirstUnreadLine = 0;  // the line the first of those starts on
+  bool Sealed = false;      // the output was sealed before the input ended
+};
+
+// Runs the batch. A record that cannot be read (broken quotes, a stray quote, too long a line,
+// the wrong number of fields) gives an error row naming its lines, and the batch goes on.
+// Raises EBatchError for a header it cannot use and EIoError when the input cannot be read or
+// the output cannot be written; the rows before a read error are all written first.
+TBatchSummary RunBatch(const TByteSource& input, TBatchOutput& output,
+                       const TBatchOptions& options = {});
+
+// The whole batch of a text, as output text.
 std::string RunBatch(std::string_view input, const TBatchOptions& options = {});
 
 }  // namespace ketrano

@@ -1,9 +1,9 @@
 #pragma once
-// The window's chart drawn into a PNG file without a display (Qt's offscreen platform unless
-// another one is chosen): the same widget and geometry the window paints.
+// The window's chart drawn as PNG bytes without a display (Qt's offscreen platform unless another
+// one is chosen): the same widget and geometry the window paints. ketrano-cli reaches it only
+// through the module ketrano_chart_png (chart_png_module.h), which --png alone loads.
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,13 +15,13 @@ namespace ketrano {
 
 class TChartPngWriter {
  public:
-  // Starts the Qt application the chart needs. Only one may exist at a time.
+  // Starts the Qt application the chart needs, unless one is running already.
   TChartPngWriter();
   ~TChartPngWriter();
 
-  // Draws the points at width x height pixels into `file`; the reason when it cannot be written.
-  std::optional<std::string> Write(const std::vector<TIVPoint>& points, const std::string& file,
-                                   int width, int height);
+  // The points drawn at width x height pixels, as the bytes of a PNG file. Raises
+  // std::runtime_error with the reason when the image cannot be made or encoded.
+  std::string Draw(const std::vector<TIVPoint>& points, int width, int height);
 
  private:
   std::unique_ptr<QApplication> Application_;

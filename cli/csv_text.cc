@@ -1,7 +1,5 @@
 #include "csv_text.h"
 
-#include <csv.h>
-
 #include <charconv>
 #include <cmath>
 
@@ -18,9 +16,12 @@ std::string CsvField(std::string_view text) {
   const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||
                      (!text.empty() && (text.front() == ' ' || text.back() == ' '));
   if (!quote) return std::string(text);
-  // csv_write doubles the quotes and wraps the field; it needs at most 2 * size + 2 bytes.
-  std::string quoted(2 * text.size() + 2, '\0');
-  quoted.resize(csv_write(quoted.data(), quoted.size(), text.data(), text.size()));
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';  // a quote inside is doubled
+    quoted += c;
+  }
+  quoted += '"';
   return quoted;
 }
 

@@ -1,165 +1,225 @@
 // ketrano-cli: the characteristic of one cell, or of a batch of cells, computed without a window.
+#include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <csignal>
+#include <exception>
+#include <string>
+#include <thread>
 
 #include "batch.h"
+#include "chart_png_loader.h"
 #include "csv_text.h"
+#include "io.h"
+#include "options.h"
 #include "run_report.h"
-#ifdef KETRANO_CLI_PNG
-#include "chart_png.h"
-#endif
 
 namespace {
 
 using namespace ketrano;
 
-constexpr const char* kDescription =
-    "Computes the current-voltage characteristic of a one-diode solar cell and its figures of\n"
-    "merit (Voc, Isc, Pmax, FF, eta, Roc, Rsc). Each value is read as the window reads its\n"
-    "fields, with \".\" as the decimal separator; a parameter not given takes the window's\n"
-    "start value.\n";
+// A stderr that cannot take a text has nowhere to complain to.
+void WriteToStandardError(const std::string& text) {
+  try {
+    WriteAll(STDERR_FILENO, text, "standard error");
+  } catch (const EIoError&) {
+  }
+}
 
-constexpr const char* kExamples =
-    "\nExamples:\n"
-    "  ketrano-cli --S 1 --Jph 0.03                 a short summary of one cell\n"
-    "  ketrano-cli --Rs 0.5 --json                  every progress value, point and result as JSON\n"
-    "  ketrano-cli --T 350 --csv > curve.csv        the accepted points as CSV\n"
-    "  ketrano-cli --S 243 --png curve.png --size 800x642\n"
-    "                                               the window's chart as a PNG file\n"
-    "  ketrano-cli --batch cells.csv > results.csv  one cell per row (header: S,Jo,Jph,Rs,Rsh,n,T,\n"
-    "                                               any order, missing columns take start values);\n"
-    "                                               - reads the batch from standard input\n";
+void Complain(const std::string& line) { WriteToStandardError("ketrano-cli: " + line + "\n"); }
 
-// A progress bar on stderr, drawn only on a terminal and only once a batch has run a moment.
+// A closed standard descriptor would be taken by the next file opened (the PNG, the module),
+// and our output would land there. Each closed one gets a placeholder opened the wrong way
+// round: every read or write on it fails with EBADF, as on the closed descriptor, and is
+// reported as such.
+void GuardStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      // open takes the lowest free number, which is fd: those below it are open by now.
+      ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    }
+  }
+}
+
+// A progress line on stderr, drawn only on a terminal and only once a batch has run a moment:
+// rows written and, for a regular file, the share of its bytes read.
 class TProgressBar {
  public:
-  TProgressBar() : Start_(std::chrono::steady_clock::now()), Enabled_(isatty(STDERR_FILENO)) {}
-  ~TProgressBar() {
-    if (Drawn_) std::fputc('\n', stderr);
-  }
-  void operator()(std::size_t done, std::size_t total) {
-    if (!Enabled_ || total == 0) return;
-    if (!Drawn_ && std::chrono::steady_clock::now() - Start_ < std::chrono::milliseconds(500)) return;
-    constexpr int kWidth = 40;
-    const int filled = static_cast<int>(kWidth * done / total);
-    std::fprintf(stderr, "\r[%s%s] %zu/%zu", std::string(filled, '#').c_str(),
-                 std::string(kWidth - filled, ' ').c_str(), done, total);
-    std::fflush(stderr);
+  explicit TProgressBar(std::uint64_t inputBytes)
+      : Start_(std::chrono::steady_clock::now()),
+        Enabled_(::isatty(STDERR_FILENO) == 1),
+        InputBytes_(inputBytes) {}
+  ~TProgressBar() { EndLine(); }
+
+  void operator()(std::size_t rows, std::uint64_t bytesRead) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!Enabled_ || now - Start_ < std::chrono::milliseconds(500) ||
+        (Drawn_ && now - Last_ < std::chrono::milliseconds(100))) {
+      return;
+    }
+    Last_ = now;
+    std::string line = "\r";
+    if (InputBytes_ > 0) {
+      constexpr std::uint64_t kWidth = 40;
+      const std::uint64_t filled = kWidth * std::min(bytesRead, InputBytes_) / InputBytes_;
+      line += "[" + std::string(filled, '#') + std::string(kWidth - filled, ' ') + "] ";
+    }
+    line += std::to_string(rows) + " rows";
+    WriteToStandardError(line);
     Drawn_ = true;
+  }
+
+  // Ends the bar's line, so that a message after it starts on a line of its own.
+  void EndLine() {
+    if (Drawn_) WriteToStandardError("\n");
+    Drawn_ = false;
   }
 
  private:
   std::chrono::steady_clock::time_point Start_;
+  std::chrono::steady_clock::time_point Last_;
   bool Enabled_;
+  std::uint64_t InputBytes_;
   bool Drawn_ = false;
 };
 
-int RunBatchMode(const std::string& path) {
-  std::string input;
-  if (path == "-") {
-    input.assign(std::istreambuf_iterator<char>(std::cin), {});
-  } else {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-      std::cerr << "ketrano-cli: cannot read " << path << "\n";
-      return 1;
-    }
-    input.assign(std::istreambuf_iterator<char>(file), {});
+// Set by whichever ends the program first: the batch, or the thread that took a signal.
+std::atomic<bool> gEnding{false};
+
+// Returns when the batch is first to end the program; otherwise waits for the signal thread,
+// which is ending it.
+void ClaimTheEnd() {
+  if (!gEnding.exchange(true)) return;
+  for (;;) ::pause();
+}
+
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
   }
+  return "a signal";
+}
+
+// SIGINT, SIGTERM and SIGHUP during a batch: blocked in every thread (the batch's threads inherit
+// the mask) and taken by one thread of their own. It seals the output, which lets a chunk being
+// written finish, so that only whole lines are left; says how many rows were written; and ends
+// the program with 128 + the signal. The rows in flight are dropped. A second signal while a
+// write is stuck ends the program at once (default action).
+void WatchSignals(TBatchOutput& output, TProgressBar& bar) {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal ignored from the start (SIGHUP under nohup) stays ignored.
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    sigaddset(&signals, signal);
+  }
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::thread([signals, &output, &bar] {
+    int signal = 0;
+    if (sigwait(&signals, &signal) != 0 || gEnding.exchange(true)) return;
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    const std::size_t rows = output.Seal();
+    bar.EndLine();
+    Complain(std::string("stopped by ") + SignalName(signal) + " after " + std::to_string(rows) +
+             " rows");
+    ::_exit(128 + signal);
+  }).detach();
+}
+
+int RunBatchMode(const std::string& path) {
+  const bool standardInput = path == kStandardStreamName;
+  const std::string name = standardInput ? std::string(kStandardInputName) : path;
+  const int fd = standardInput ? STDIN_FILENO : OpenForReading(path);
+  TProgressBar bar(RegularFileSize(fd));
+  TBatchOutput output(
+      [](std::string_view lines) { WriteAll(STDOUT_FILENO, lines, kStandardOutputName); },
+      [&bar](std::size_t rows, std::uint64_t bytesRead) { bar(rows, bytesRead); });
+  WatchSignals(output, bar);
+  TBatchSummary summary;
   try {
-    TProgressBar bar;
-    TBatchOptions options;
-    options.Progress = [&bar](std::size_t done, std::size_t total) { bar(done, total); };
-    const std::string output = RunBatch(input, options);
-    std::cout << output;
-  } catch (const EBatchError& error) {
-    std::cerr << "ketrano-cli: " << error.what() << "\n";
+    summary = RunBatch(
+        [fd, &name](char* buffer, std::size_t size) { return ReadSome(fd, buffer, size, name); },
+        output);
+  } catch (...) {
+    ClaimTheEnd();
+    throw;
+  }
+  ClaimTheEnd();
+  bar.EndLine();
+  if (summary.Unread > 0) {
+    Complain(std::to_string(summary.Unread) + " input record" +
+             (summary.Unread == 1 ? " was" : "s were") + " not computed (the first at line " +
+             std::to_string(summary.FirstUnreadLine) + "); their rows name the lines");
     return 1;
   }
   return 0;
 }
 
+int RunCellMode(const TCommand& command) {
+  const TRunReport report = RunCell(command.Texts, ".");
+  const bool pngToStandardOutput = command.Png && *command.Png == kStandardStreamName;
+  if (!pngToStandardOutput) {
+    std::string text;
+    switch (command.Mode) {
+      case TOutputMode::Json:
+        text = ToJson(report) + "\n";
+        break;
+      case TOutputMode::Csv:
+        text = PointsCsv(report.Points);
+        break;
+      case TOutputMode::Summary:
+        text = ToSummary(report);
+        break;
+    }
+    WriteAll(STDOUT_FILENO, text, kStandardOutputName);
+  }
+  if (report.WorkLimit) Complain("note: " + std::string(kWorkLimitNote));
+  if (report.Error) Complain(ErrorLine(report));
+  if (command.Png) {
+    const std::string png = DrawChartPng(report.Points, command.Size.Width, command.Size.Height);
+    if (pngToStandardOutput) {
+      WriteAll(STDOUT_FILENO, png, kStandardOutputName);
+    } else {
+      WriteFile(*command.Png, png);
+    }
+  }
+  return report.Error ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{kDescription, "ketrano-cli"};
-  app.footer(kExamples);
-  TParameterTexts texts;
-  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = std::string(kStartTexts[i]);
-  const char* const descriptions[] = {
-      "cell area S [cm^2]", "saturation current density Jo [A/cm^2]",
-      "photocurrent density Jph [A/cm^2]", "series resistance Rs [ohm]",
-      "shunt resistance Rsh [ohm]", "ideality factor n", "temperature T [K]"};
-  std::vector<CLI::Option*> parameterOptions;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    parameterOptions.push_back(
-        app.add_option("--" + std::string(kParameterNames[i]), texts[i], descriptions[i])
-            ->type_name("TEXT")
-            ->capture_default_str()
-            ->allow_extra_args(false));
-  }
-  bool json = false, csv = false;
-  std::string png, size = "400x321", batch;
-  auto* jsonFlag = app.add_flag("--json", json, "print one JSON object with every progress value, point and result");
-  auto* csvFlag = app.add_flag("--csv", csv, "print the accepted points as CSV: voltage_V,current_A,power_W");
-  jsonFlag->excludes(csvFlag);
-  auto* pngOption = app.add_option("--png", png, "draw the window's chart into a PNG file")->type_name("FILE");
-  auto* sizeOption = app.add_option("--size", size, "size of the PNG in pixels")
-                         ->type_name("WxH")
-                         ->capture_default_str()
-                         ->needs(pngOption);
-  auto* batchOption = app.add_option("--batch", batch, "run one cell per CSV row of FILE (- for standard input)")
-                          ->type_name("FILE");
-  for (CLI::Option* excluded : parameterOptions) batchOption->excludes(excluded);
-  batchOption->excludes(jsonFlag)->excludes(csvFlag)->excludes(pngOption)->excludes(sizeOption);
+  // A reader that goes away ends the program quietly, as it does cat, even when the parent left
+  // SIGPIPE ignored.
+  std::signal(SIGPIPE, SIG_DFL);
+  // A file-size limit is then a write error (EFBIG) that is reported, not a silent end.
+  std::signal(SIGXFSZ, SIG_IGN);
+  GuardStandardDescriptors();
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::cerr << "ketrano-cli: " << e.what() << " (see --help)\n";
+  const TParsedArguments parsed = ParseArguments(argc, argv);
+  if (const auto* usage = std::get_if<TUsageError>(&parsed)) {
+    Complain(usage->Message + " (see --help)");
     return 2;
   }
-
-  if (!batch.empty()) return RunBatchMode(batch);
-
-  int width = 0, height = 0;
-  if (!png.empty()) {
-    char x = 0, rest = 0;
-    if (std::sscanf(size.c_str(), "%d%c%d%c", &width, &x, &height, &rest) != 3 || x != 'x' ||
-        width < 16 || height < 16 || width > 10000 || height > 10000) {
-      std::cerr << "ketrano-cli: --size wants WxH, 16 to 10000 pixels each (see --help)\n";
-      return 2;
+  try {
+    if (const auto* information = std::get_if<TInformation>(&parsed)) {
+      WriteAll(STDOUT_FILENO, information->Text, kStandardOutputName);
+      return 0;
     }
-  }
-
-  const TRunReport report = RunCell(texts, ".");
-  if (json) {
-    std::cout << ToJson(report) << "\n";
-  } else if (csv) {
-    std::cout << PointsCsv(report.Points);
-  } else {
-    std::cout << ToSummary(report);
-  }
-  if (!png.empty()) {
-#ifdef KETRANO_CLI_PNG
-    TChartPngWriter writer;
-    if (const auto error = writer.Write(report.Points, png, width, height)) {
-      std::cerr << "ketrano-cli: " << *error << "\n";
-      return 1;
-    }
-#else
-    std::cerr << "ketrano-cli: this build has no chart (built without the window)\n";
+    const TCommand& command = std::get<TCommand>(parsed);
+    return command.Batch ? RunBatchMode(*command.Batch) : RunCellMode(command);
+  } catch (const std::exception& error) {  // EIoError, EBatchError, EChartPngError
+    Complain(error.what());
     return 1;
-#endif
   }
-  return report.Error ? 1 : 0;
 }

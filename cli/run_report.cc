@@ -1,38 +1,21 @@
 #include "run_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "core/float_faults.h"
+#include "core/format_result.h"
 #include "core/sweep.h"
 
 namespace ketrano {
 
 namespace {
 
-class TReportListener final : public TSweepListener {
- public:
-  TReportListener(TRunReport& report, TCellResults& results) : Report_(report), Results_(results) {}
-
-  void OnProgress(int value) override { Report_.Progress.push_back(value); }
-  void OnPoint(const TIVPoint& point) override {
-    Report_.Points.push_back(point);
-    for (TResultUpdate& update : Results_.Accept(point)) {
-      Keep(Report_, std::move(update));
-    }
-  }
-  void OnMathError(std::string_view, std::string_view) override { Report_.RangeError = true; }
-
-  static void Keep(TRunReport& report, TResultUpdate update) {
-    const auto index = static_cast<std::size_t>(update.Kind);
-    report.Results[index] = std::move(update);
-  }
-
- private:
-  TRunReport& Report_;
-  TCellResults& Results_;
-};
+void Keep(TRunReport& report, TResultUpdate update) {
+  const auto index = static_cast<std::size_t>(update.Kind);
+  report.Results[index] = std::move(update);
+}
 
 TRunErrorKind KindOf(TFaultKind kind) {
   switch (kind) {
@@ -74,6 +57,17 @@ std::string_view UnitOf(TResultKind kind) {
 
 }  // namespace
 
+void TReportListener::OnProgress(int value) { Report_.Progress.push_back(value); }
+
+void TReportListener::OnPoint(const TIVPoint& point) {
+  Report_.Points.push_back(point);
+  for (TResultUpdate& update : Results_.Accept(point)) Keep(Report_, std::move(update));
+}
+
+void TReportListener::OnMathError(std::string_view, std::string_view) { Report_.RangeError = true; }
+
+void TReportListener::OnWorkLimit() { Report_.WorkLimit = true; }
+
 std::string_view ResultName(TResultKind kind) {
   constexpr std::array<std::string_view, 7> names = {"Voc", "Isc", "Pmax", "FF",
                                                      "eta", "Roc", "Rsc"};
@@ -95,16 +89,35 @@ TRunReport RunCell(const TParameterTexts& texts, std::string_view decimalSeparat
       report.Error = TRunError{TRunErrorKind::Validation, std::move(*message)};
       return report;
     }
-    TCellResults results(p, decimalSeparator);
+    // Only the last update of each kind is shown, so only that one is formatted.
+    TCellResults results(p, decimalSeparator, TCellResults::TTexts::ValuesOnly);
     TReportListener listener(report, results);
     RunSweep(p, listener);
-    TReportListener::Keep(report, results.Finish());
+    Keep(report, results.Finish());
   } catch (const EConvertError& error) {
-    report.Error = TRunError{TRunErrorKind::Conversion, error.what()};
+    report.Error = TRunError{TRunErrorKind::Conversion, error.Message()};
   } catch (const EMathError& error) {
     report.Error = TRunError{KindOf(error.Kind()), error.what()};
   }
+  for (auto& update : report.Results) {
+    if (update && update->Value) update->Text = FormatResult(*update->Value, decimalSeparator);
+  }
   return report;
+}
+
+std::string ErrorLine(const TRunReport& report) {
+  if (!report.Error) return {};
+  const auto unread = std::find(report.Parameters.begin(), report.Parameters.end(), std::nullopt);
+  if (unread == report.Parameters.end()) return report.Error->Message;
+  return std::string(
+             kParameterNames[static_cast<std::size_t>(unread - report.Parameters.begin())]) +
+         ": " + report.Error->Message;
+}
+
+std::string BatchErrorText(const TRunReport& report) {
+  std::string text = ErrorLine(report);
+  if (report.WorkLimit) text += (text.empty() ? "" : "; ") + std::string(kWorkLimitNote);
+  return text;
 }
 
 std::string ToJson(const TRunReport& report) {
@@ -137,23 +150,28 @@ std::string ToJson(const TRunReport& report) {
   document["progress"] = report.Progress;
   document["points"] = points;
   document["range_error"] = report.RangeError;
+  document["work_limit"] = report.WorkLimit;
   document["results"] = results;
   document["error"] = error;
   return document.dump();
 }
 
 std::string ToSummary(const TRunReport& report) {
-  std::ostringstream out;
+  std::string out;
   for (TResultKind kind : kResultOrder) {
     const auto& update = report.Results[static_cast<std::size_t>(kind)];
-    out << ResultName(kind) << " = " << (update ? update->Text : std::string("-"));
-    if (const auto unit = UnitOf(kind); !unit.empty()) out << " " << unit;
-    out << "\n";
+    out += std::string(ResultName(kind)) + " = " + (update ? update->Text : std::string("-"));
+    if (const auto unit = UnitOf(kind); !unit.empty()) out += " " + std::string(unit);
+    out += "\n";
   }
-  out << "points: " << report.Points.size() << "\n";
-  if (report.RangeError) out << "note: exp: OVERFLOW error\n";
-  if (report.Error) out << "error (" << ErrorKindName(report.Error->Kind) << "): " << report.Error->Message << "\n";
-  return out.str();
+  out += "points: " + std::to_string(report.Points.size()) + "\n";
+  if (report.RangeError) out += "note: exp: OVERFLOW error\n";
+  if (report.WorkLimit) out += "note: " + std::string(kWorkLimitNote) + "\n";
+  if (report.Error) {
+    out += "error (" + std::string(ErrorKindName(report.Error->Kind)) +
+           "): " + report.Error->Message + "\n";
+  }
+  return out;
 }
 
 }  // namespace ketrano

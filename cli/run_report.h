@@ -28,13 +28,43 @@ struct TRunReport {
   std::vector<int> Progress;
   std::vector<TIVPoint> Points;
   bool RangeError = false;
+  // The sweep spent its work limit: the steps after that point have no point.
+  bool WorkLimit = false;
   // The last update of each kind, indexed by TResultKind; absent when never yielded.
   std::array<std::optional<TResultUpdate>, 7> Results;
   std::optional<TRunError> Error;
 };
 
-// Converts, validates and sweeps as the run command does; never throws for a bad cell.
+// Converts, validates and sweeps as the run command does; never throws for a bad cell. Each
+// result's text is the one its last update would show in the window.
 TRunReport RunCell(const TParameterTexts& texts, std::string_view decimalSeparator = ".");
+
+// Fills a report from a sweep's output, as RunCell does while it sweeps.
+class TReportListener final : public TSweepListener {
+ public:
+  TReportListener(TRunReport& report, TCellResults& results) : Report_(report), Results_(results) {}
+
+  void OnProgress(int value) override;
+  void OnPoint(const TIVPoint& point) override;
+  void OnMathError(std::string_view function, std::string_view kind) override;
+  void OnWorkLimit() override;
+
+ private:
+  TRunReport& Report_;
+  TCellResults& Results_;
+};
+
+// The error of a run in one line for ketrano-cli's stderr and its batch rows: the message, after
+// the name of the parameter whose text failed to convert ("T: '' は浮動小数点数ではありません").
+// Empty when the run ended without an error.
+std::string ErrorLine(const TRunReport& report);
+
+// What a run that ends at the work limit says about it.
+inline constexpr std::string_view kWorkLimitNote =
+    "the search stopped at its work limit; the steps after it have no point";
+
+// The error column of a batch row: ErrorLine, then the work-limit note when the run reached it.
+std::string BatchErrorText(const TRunReport& report);
 
 // The results in the order they are listed: Voc, Isc, Pmax, FF, eta, Roc, Rsc.
 inline constexpr std::array<TResultKind, 7> kResultOrder = {

@@ -66,8 +66,15 @@ class TCellResults {
   // W/cm^2, the illumination the efficiency is referred to.
   static constexpr double kIncidentPowerDensity = 0.1;
 
+  // Whether updates carry their display texts. ValuesOnly suits a caller that shows only the last
+  // value of each kind: its updates hold the value and an empty text (a blank still has its text
+  // " "), and the caller formats what it keeps with FormatResult. Formatting is most of the cost
+  // of an update.
+  enum class TTexts { Formatted, ValuesOnly };
+
   // Only S is used. The separator goes into every text.
-  explicit TCellResults(const TCellParameters& parameters, TDecimalSeparator separator = {});
+  explicit TCellResults(const TCellParameters& parameters, TDecimalSeparator separator = {},
+                        TTexts texts = TTexts::Formatted);
 
   // Takes the next accepted point (in sweep order) and returns the updates it causes, in the
   // order they are to be shown.
@@ -87,6 +94,7 @@ class TCellResults {
 
   double S_;
   TDecimalSeparator Separator_;
+  TTexts Texts_;
   bool VocPending_ = true;
   bool IscPending_ = true;
   bool HasNegativeCurrent_ = false;

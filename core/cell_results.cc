@@ -14,10 +14,12 @@ constexpr const char* kBlankText = " ";
 
 }  // namespace
 
-TCellResults::TCellResults(const TCellParameters& parameters, TDecimalSeparator separator)
-    : S_(parameters.S), Separator_(std::move(separator)) {}
+TCellResults::TCellResults(const TCellParameters& parameters, TDecimalSeparator separator,
+                           TTexts texts)
+    : S_(parameters.S), Separator_(std::move(separator)), Texts_(texts) {}
 
 TResultUpdate TCellResults::Make(TResultKind kind, double value) const {
+  if (Texts_ == TTexts::ValuesOnly) return {kind, {}, value};
   return {kind, FormatResult(value, Separator_), value};
 }
 

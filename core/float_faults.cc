@@ -16,10 +16,14 @@ const char* MessageOf(TFaultKind kind) {
   return kInvalidOpMessage;
 }
 
+std::string ConvertMessage(const std::string& text) {
+  return "'" + text + "' は浮動小数点数ではありません";
+}
+
 }  // namespace
 
 EConvertError::EConvertError(const std::string& text)
-    : std::runtime_error("'" + text + "' は浮動小数点数ではありません"), Text_(text) {}
+    : std::runtime_error(ConvertMessage(text)), Text_(text), Message_(ConvertMessage(text)) {}
 
 EMathError::EMathError(TFaultKind kind) : std::runtime_error(MessageOf(kind)), Kind_(kind) {}
 

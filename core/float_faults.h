@@ -22,14 +22,17 @@ inline constexpr const char* kOverflowMessage = "浮動小数点数のオーバ�
 inline constexpr const char* kZeroDivideMessage = "0 による浮動小数点数除算";
 inline constexpr const char* kInvalidOpMessage = "不正な浮動小数点数演算命令";
 
-// A text that is not a number; the message quotes the whole text, untrimmed.
+// A text that is not a number; the message quotes the whole text, untrimmed. what() ends at the
+// first NUL the text may hold; Message() is the whole message.
 class EConvertError : public std::runtime_error {
  public:
   explicit EConvertError(const std::string& text);
   const std::string& Text() const { return Text_; }
+  const std::string& Message() const { return Message_; }
 
  private:
   std::string Text_;
+  std::string Message_;
 };
 
 enum class TFaultKind { Overflow, ZeroDivide, InvalidOp };

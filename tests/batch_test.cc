@@ -2,36 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
 #include "core/parameters.h"
+#include "io.h"
 #include "run_report.h"
 
 namespace ketrano {
 namespace {
-
-TEST(ReadCsvRecords, MalformedRecordIsReportedAndReadingGoesOn) {
-  const auto records = ReadCsvRecords("a,b\n1,2\n3,\"x\"y\n\n4,\"5\n6\"\n7,8");
-  ASSERT_EQ(records.size(), 5u);
-  EXPECT_EQ(records[1].Fields, (std::vector<std::string>{"1", "2"}));
-  EXPECT_EQ(records[2].Line, 3);
-  EXPECT_EQ(records[2].Error, "line 3: malformed quotes");
-  // A quoted field may span lines; the record is numbered by its first line.
-  EXPECT_EQ(records[3].Line, 5);
-  EXPECT_EQ(records[3].Fields, (std::vector<std::string>{"4", "5\n6"}));
-  EXPECT_EQ(records[4].Line, 7);
-  EXPECT_EQ(records[4].Fields, (std::vector<std::string>{"7", "8"}));
-}
-
-TEST(ReadCsvRecords, UnterminatedQuoteAtTheEnd) {
-  const auto records = ReadCsvRecords("S\n\"0.5\n");
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[1].Error, "line 2: unterminated quoted field");
-}
-
-TEST(ReadCsvRecords, FieldsKeepTheirSpaces) {
-  const auto records = ReadCsvRecords(" 0.5 ,\t1\r\n");
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].Fields, (std::vector<std::string>{" 0.5 ", "\t1"}));
-}
 
 TBatchOptions WithThreads(unsigned threads) {
   TBatchOptions options;
@@ -56,19 +39,19 @@ std::vector<std::string> SingleRun(const TParameterTexts& texts) {
     const auto& update = report.Results[static_cast<std::size_t>(kind)];
     out.push_back(update ? update->Text : "");
   }
-  out.push_back(report.Error ? report.Error->Message : "");
+  out.push_back(BatchErrorText(report));
   return out;
 }
 
 TEST(RunBatch, OneRowPerInputRowInOrderWithErrors) {
   const std::string input =
       "T,Rs,S\n"
-      "300,10,0.5\n"          // the default cell
-      "300,10,abc\n"          // conversion error
-      "300,-1,0.5\n"          // failed rule
-      "300,10\n"              // too few fields
-      "10,10,0.5\n"           // range error, completes
-      "300,\"1\"0,0.5\n"      // broken quotes
+      "300,10,0.5\n"      // the default cell
+      "300,10,abc\n"      // conversion error
+      "300,-1,0.5\n"      // failed rule
+      "300,10\n"          // too few fields
+      "10,10,0.5\n"       // range error, completes
+      "300,\"1\"0,0.5\n"  // broken quotes
       "300,0,1\n";
   const auto rows = Rows(RunBatch(input, WithThreads(2)));
   ASSERT_EQ(rows.size(), 8u);
@@ -90,7 +73,7 @@ TEST(RunBatch, OneRowPerInputRowInOrderWithErrors) {
   expectRun(1, with("300", "10", "0.5"));
   EXPECT_EQ(rows[1][3], "0.66");
   expectRun(2, with("300", "10", "abc"));
-  EXPECT_EQ(rows[2].back(), "'abc' は浮動小数点数ではありません");
+  EXPECT_EQ(rows[2].back(), "S: 'abc' は浮動小数点数ではありません");
   expectRun(3, with("300", "-1", "0.5"));
   EXPECT_EQ(rows[3].back(), " Rs エラー　");
   EXPECT_EQ(rows[4].back(), "line 5: 2 fields where the header has 3");
@@ -101,8 +84,204 @@ TEST(RunBatch, OneRowPerInputRowInOrderWithErrors) {
 
 TEST(RunBatch, ResultsDoNotDependOnTheNumberOfThreads) {
   std::string input = "S,Jph\n";
-  for (int i = 1; i <= 40; ++i) input += std::to_string(0.1 * i) + ",0.0" + std::to_string(i % 5 + 1) + "\n";
+  for (int i = 1; i <= 40; ++i)
+    input += std::to_string(0.1 * i) + ",0.0" + std::to_string(i % 5 + 1) + "\n";
   EXPECT_EQ(RunBatch(input, WithThreads(1)), RunBatch(input, WithThreads(3)));
+}
+
+TEST(RunBatch, RecordWithTooManyFieldsCountsThemAll) {
+  const auto rows = Rows(RunBatch("S,T\n1,2,3,4,5\n\"1\n2\",3,4\n"));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1].back(), "line 2: 5 fields where the header has 2");
+  EXPECT_EQ(rows[2].back(), "lines 3-4: 3 fields where the header has 2");
+}
+
+TEST(RunBatch, ConversionErrorNamesTheColumnAndKeepsTheWholeText) {
+  const std::string input = std::string("S,T\n0.5,\n0.5,3") + '\0' + "x\n";
+  const auto rows = Rows(RunBatch(input));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1].back(), "T: '' は浮動小数点数ではありません");
+  EXPECT_EQ(rows[2].back(), std::string("T: '3") + '\0' + "x' は浮動小数点数ではありません");
+}
+
+// A source over a text, handing out at most `piece` bytes a call.
+TByteSource SourceOf(const std::string& text, std::size_t piece = 64 * 1024) {
+  return [&text, piece, at = std::size_t{0}](char* buffer, std::size_t size) mutable {
+    const std::size_t n = std::min({size, piece, text.size() - at});
+    std::memcpy(buffer, text.data() + at, n);
+    at += n;
+    return n;
+  };
+}
+
+// Output kept in a string, guarded for tests that look at it while the batch runs.
+struct TCollected {
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  std::string Text;
+  TBatchOutput Output{[this](std::string_view lines) {
+    std::lock_guard lock(Mutex);
+    Text += lines;
+    Changed.notify_all();
+  }};
+  std::string Get() {
+    std::lock_guard lock(Mutex);
+    return Text;
+  }
+};
+
+std::size_t LineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(RunBatch, StrayQuoteCostsOneLineAndIsCounted) {
+  std::string input = "S,Jph\n0.5,0.01\n\"0.5,0.01\n";
+  for (int i = 0; i < 9'999; ++i) input += "0.5,0.0" + std::to_string(i % 4 + 1) + "\n";
+  TCollected collected;
+  const TBatchSummary summary = RunBatch(SourceOf(input), collected.Output, WithThreads(2));
+  const auto rows = Rows(collected.Get());
+  ASSERT_EQ(rows.size(), 1u + 10'001u);
+  EXPECT_EQ(rows[2].back(), "line 3: unterminated quoted field");
+  for (std::size_t row = 3; row < rows.size(); ++row) {
+    ASSERT_EQ(rows[row].size(), 10u) << "row " << row;
+    ASSERT_FALSE(rows[row][2].empty()) << "row " << row;  // Voc
+    ASSERT_EQ(rows[row].back(), "") << "row " << row;
+  }
+  EXPECT_EQ(summary.Rows, 10'001u);
+  EXPECT_EQ(summary.Unread, 1u);
+  EXPECT_EQ(summary.FirstUnreadLine, 3);
+}
+
+// The first row is written while the input is still open: the source waits for it.
+TEST(RunBatch, RowsAppearBeforeTheInputEnds) {
+  TCollected collected;
+  const std::string head = "S\n0.5\n";
+  int calls = 0;
+  bool sawRowEarly = false;
+  RunBatch(
+      [&](char* buffer, std::size_t) -> std::size_t {
+        if (++calls == 1) {
+          std::memcpy(buffer, head.data(), head.size());
+          return head.size();
+        }
+        std::unique_lock lock(collected.Mutex);
+        sawRowEarly = collected.Changed.wait_for(lock, std::chrono::seconds(60),
+                                                 [&] { return LineCount(collected.Text) == 2; });
+        return 0;
+      },
+      collected.Output);
+  EXPECT_TRUE(sawRowEarly);
+  EXPECT_EQ(LineCount(collected.Get()), 2u);
+}
+
+// However long the input, the records read but not yet written stay fewer than a bound that
+// does not grow with it: a chunk per worker and a few more, plus one read's worth.
+TEST(RunBatch, RowsInFlightStayBoundedOnALongInput) {
+  constexpr std::size_t kRows = 200'000;
+  const std::string line = "1,1e-13,0.01,10,50000,3,300\n";  // a failed rule: cheap to compute
+  std::size_t produced = 0, maxInFlight = 0;
+  TBatchOutput output([](std::string_view) {});
+  bool header = true;
+  RunBatch(
+      [&](char* buffer, std::size_t size) -> std::size_t {
+        maxInFlight = std::max(maxInFlight, produced - std::min(produced, output.Rows()));
+        std::size_t n = 0;
+        if (header) {
+          const std::string text = "S,Jo,Jph,Rs,Rsh,n,T\n";
+          std::memcpy(buffer, text.data(), text.size());
+          header = false;
+          return text.size();
+        }
+        while (produced < kRows && n + line.size() <= size) {
+          std::memcpy(buffer + n, line.data(), line.size());
+          n += line.size();
+          ++produced;
+        }
+        return n;
+      },
+      output, WithThreads(2));
+  EXPECT_EQ(output.Rows(), kRows);
+  EXPECT_LT(maxInFlight, 10'000u);
+}
+
+TEST(RunBatch, WriteFailureStopsReadingAndIsRaised) {
+  std::string input = "S\n";
+  for (int i = 0; i < 100'000; ++i) input += "0.5\n";
+  int writes = 0;
+  TBatchOutput output([&writes](std::string_view) {
+    if (++writes == 3) throw EIoError("cannot write standard output: No space left on device");
+  });
+  std::size_t read = 0;
+  const TByteSource source = SourceOf(input);
+  try {
+    RunBatch(
+        [&](char* buffer, std::size_t size) {
+          const std::size_t n = source(buffer, size);
+          read += n;
+          return n;
+        },
+        output);
+    FAIL() << "no error";
+  } catch (const EIoError& error) {
+    EXPECT_STREQ(error.what(), "cannot write standard output: No space left on device");
+  }
+  EXPECT_EQ(writes, 3);
+  EXPECT_LT(read, input.size() / 2);
+}
+
+TEST(RunBatch, ReadFailureComesAfterTheRowsReadBeforeIt) {
+  TCollected collected;
+  int calls = 0;
+  try {
+    RunBatch(
+        [&calls](char* buffer, std::size_t) -> std::size_t {
+          if (++calls > 1) throw EIoError("cannot read cells.csv: Input/output error");
+          const std::string text = "S\n0.5\n0.6\n0.7";  // the last line is cut off
+          std::memcpy(buffer, text.data(), text.size());
+          return text.size();
+        },
+        collected.Output);
+    FAIL() << "no error";
+  } catch (const EIoError& error) {
+    EXPECT_STREQ(error.what(), "cannot read cells.csv: Input/output error");
+  }
+  const auto rows = Rows(collected.Get());
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2][0], "0.6");
+}
+
+TEST(RunBatch, ReadFailureBeforeTheHeaderIsNoMissingHeader) {
+  TBatchOutput output([](std::string_view) {});
+  EXPECT_THROW(RunBatch(
+                   [](char*, std::size_t) -> std::size_t {
+                     throw EIoError("cannot read standard input: Bad file descriptor");
+                   },
+                   output),
+               EIoError);
+}
+
+// Sealed from outside (the signal thread), the batch ends between two chunks.
+TEST(RunBatch, SealedOutputEndsTheBatchWithWholeLines) {
+  std::string input = "S,Jph\n";
+  for (int i = 0; i < 20'000; ++i) input += "0.5,0.0" + std::to_string(i % 4 + 1) + "\n";
+  TCollected collected;
+  const TByteSource source = SourceOf(input, 4096);
+  int calls = 0;
+  std::size_t sealedAt = 0;
+  const TBatchSummary summary = RunBatch(
+      [&](char* buffer, std::size_t size) {
+        if (++calls == 20) sealedAt = collected.Output.Seal();
+        return source(buffer, size);
+      },
+      collected.Output, WithThreads(2));
+  EXPECT_TRUE(summary.Sealed);
+  const std::string text = collected.Get();
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_EQ(LineCount(text), 1 + summary.Rows);
+  EXPECT_EQ(summary.Rows, sealedAt);
+  EXPECT_LT(summary.Rows, 20'000u);
+  for (const auto& row : Rows(text)) EXPECT_EQ(row.size(), 10u);
 }
 
 struct THeaderCase {
@@ -124,13 +303,13 @@ TEST_P(BadHeader, StopsTheBatchWithAClearMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, BadHeader,
-    testing::Values(
-        THeaderCase{"empty", "", "the batch has no header line"},
-        THeaderCase{"unknown_column", "S,X\n1,2\n",
-                    "unknown column 'X' (expected S, Jo, Jph, Rs, Rsh, n, T)"},
-        THeaderCase{"repeated_column", "S,Rs,S\n", "column 'S' appears twice"},
-        THeaderCase{"broken_header", "\"S,Rs\n", "the header line cannot be read: line 1: "
-                                                 "unterminated quoted field"}),
+    testing::Values(THeaderCase{"empty", "", "the batch has no header line"},
+                    THeaderCase{"unknown_column", "S,X\n1,2\n",
+                                "unknown column 'X' (expected S, Jo, Jph, Rs, Rsh, n, T)"},
+                    THeaderCase{"repeated_column", "S,Rs,S\n", "column 'S' appears twice"},
+                    THeaderCase{"broken_header", "\"S,Rs\n",
+                                "the header line cannot be read: line 1: "
+                                "unterminated quoted field"}),
     [](const testing::TestParamInfo<THeaderCase>& info) { return info.param.Name; });
 
 }  // namespace

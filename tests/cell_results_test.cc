@@ -69,6 +69,29 @@ TEST(CellResults, DecimalSeparatorReachesEveryText) {
   EXPECT_EQ(Describe(results.Accept({-0.1, -0.025})), "Roc= ;Rsc= ;Pmax=0,0025;eta=1,25;");
 }
 
+// Without texts the updates are the same kinds, values and blanks in the same order; only the
+// texts of values are left out.
+TEST(CellResults, ValuesOnlyUpdatesMatchTheFormattedOnes) {
+  const std::vector<TIVPoint> points = {{-0.1, -0.02}, {0.1, -0.018}, {0.5, -0.01}, {0.6, 0.01},
+                                        {0.7, 0.03}};
+  TCellResults formatted(TCellParameters{.S = 2});
+  TCellResults valuesOnly(TCellParameters{.S = 2}, ".", TCellResults::TTexts::ValuesOnly);
+  const auto expectSame = [](const TResultUpdate& f, const TResultUpdate& v) {
+    EXPECT_EQ(v.Kind, f.Kind);
+    EXPECT_EQ(v.Value, f.Value);
+    EXPECT_EQ(v.Text, f.Value ? "" : f.Text) << Describe({f});
+  };
+  for (const TIVPoint& point : points) {
+    const auto f = formatted.Accept(point);
+    const auto v = valuesOnly.Accept(point);
+    ASSERT_EQ(v.size(), f.size());
+    for (std::size_t i = 0; i < f.size(); ++i) expectSame(f[i], v[i]);
+  }
+  expectSame(formatted.Finish(), valuesOnly.Finish());
+  TCellResults blankFf(DefaultCell(), ".", TCellResults::TTexts::ValuesOnly);
+  EXPECT_EQ(blankFf.Finish().Text, " ");
+}
+
 struct TFaultCase {
   const char* Name;
   std::vector<TIVPoint> Points;

@@ -13,7 +13,12 @@
 namespace ketrano {
 namespace {
 
-std::string OutputPath(const char* name) { return std::string(KETRANO_TEST_OUTPUT_DIR) + "/" + name; }
+QImage Decoded(const std::string& png) {
+  QImage image;
+  EXPECT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(png.data()),
+                                 static_cast<int>(png.size()), "PNG"));
+  return image;
+}
 
 class ChartPng : public testing::Test {
  protected:
@@ -24,10 +29,7 @@ class ChartPng : public testing::Test {
 // -5.0 mA (a third of the way up) to the top edge between 0.72 V and 0.73 V.
 TEST_F(ChartPng, DefaultCellLineWhereTheWindowDrawsIt) {
   const TRunReport report = RunCell(StartTexts("."));
-  const std::string file = OutputPath("ketrano_cli_default.png");
-  ASSERT_FALSE(Writer.Write(report.Points, file, 400, 321).has_value());
-  QImage image;
-  ASSERT_TRUE(image.load(QString::fromStdString(file)));
+  const QImage image = Decoded(Writer.Draw(report.Points, 400, 321));
   ASSERT_EQ(image.size(), QSize(400, 321));
 
   TChart reference;
@@ -61,19 +63,26 @@ TEST_F(ChartPng, DefaultCellLineWhereTheWindowDrawsIt) {
   EXPECT_EQ(topmost, layout.Plot.Top + 1);
 }
 
-TEST_F(ChartPng, SizeIsTheOneAskedFor) {
-  const std::string file = OutputPath("ketrano_cli_large.png");
-  ASSERT_FALSE(Writer.Write({{-0.2, -0.005}, {0.5, 0.004}}, file, 800, 642).has_value());
-  QImage image;
-  ASSERT_TRUE(image.load(QString::fromStdString(file)));
-  EXPECT_EQ(image.size(), QSize(800, 642));
+struct TSizeCase {
+  const char* Name;
+  int Width;
+  int Height;
+};
+
+class ChartPngSize : public ChartPng, public testing::WithParamInterface<TSizeCase> {};
+
+TEST_P(ChartPngSize, IsTheOneAskedFor) {
+  const TSizeCase& c = GetParam();
+  const QImage image = Decoded(Writer.Draw({{-0.2, -0.005}, {0.5, 0.004}}, c.Width, c.Height));
+  EXPECT_EQ(image.size(), QSize(c.Width, c.Height));
 }
 
-TEST_F(ChartPng, UnwritableFileIsAnError) {
-  const auto error = Writer.Write({}, "/nonexistent-directory/x.png", 400, 321);
-  ASSERT_TRUE(error.has_value());
-  EXPECT_NE(error->find("/nonexistent-directory/x.png"), std::string::npos);
-}
+INSTANTIATE_TEST_SUITE_P(Sizes, ChartPngSize,
+                         testing::Values(TSizeCase{"large", 800, 642}, TSizeCase{"one_pixel", 1, 1},
+                                         TSizeCase{"one_row", 1000, 1}),
+                         [](const testing::TestParamInfo<TSizeCase>& info) {
+                           return info.param.Name;
+                         });
 
 }  // namespace
 }  // namespace ketrano

@@ -1,9 +1,12 @@
+#include "run_report.h"
+
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "core/parameters.h"
-#include "run_report.h"
+#include "core/sweep.h"
 
 namespace ketrano {
 namespace {
@@ -32,8 +35,9 @@ TEST(CliReport, DefaultRunAsJson) {
             -document["points"][20][1].get<double>());
   EXPECT_EQ(document["results"]["FF"]["text"].get<std::string>().substr(0, 4), "0.76");
   EXPECT_TRUE(document["error"].is_null());
-  const std::vector<std::string> keys = {"parameters", "progress", "points",
-                                         "range_error", "results", "error"};
+  EXPECT_EQ(document["work_limit"], false);
+  const std::vector<std::string> keys = {"parameters", "progress", "points", "range_error",
+                                         "work_limit", "results",  "error"};
   std::vector<std::string> order;
   for (auto it = document.begin(); it != document.end(); ++it) order.push_back(it.key());
   std::sort(order.begin(), order.end());
@@ -98,6 +102,85 @@ TEST(CliReport, BlankResultHasNullValue) {
   const json document = json::parse(ToJson(RunCell(With(4, "1e12"))));
   EXPECT_EQ(document["results"]["Rsc"]["text"], " ");
   EXPECT_TRUE(document["results"]["Rsc"]["value"].is_null());
+}
+
+// RunCell formats only the last value of each kind; its texts are those the window's fields end
+// with, where every update is formatted.
+TEST(CliReport, TextsAreThoseOfTheLastFormattedUpdate) {
+  struct TWindowLike final : TSweepListener {
+    TCellResults Results;
+    std::map<TResultKind, std::string> Texts;
+    explicit TWindowLike(const TCellParameters& p) : Results(p) {}
+    void OnProgress(int) override {}
+    void OnPoint(const TIVPoint& point) override {
+      for (const TResultUpdate& u : Results.Accept(point)) Texts[u.Kind] = u.Text;
+    }
+    void OnMathError(std::string_view, std::string_view) override {}
+  };
+  const std::vector<TParameterTexts> cells = {StartTexts("."), With(3, "0.5"), With(4, "1e12"),
+                                              With(6, "10"), With(0, "243")};
+  for (const TParameterTexts& texts : cells) {
+    const TCellParameters p = ParseParameters(texts, ".");
+    TWindowLike window(p);
+    RunSweep(p, window);
+    const TResultUpdate ff = window.Results.Finish();
+    window.Texts[ff.Kind] = ff.Text;
+    const TRunReport report = RunCell(texts);
+    for (TResultKind kind : kResultOrder) {
+      const auto& update = report.Results[static_cast<std::size_t>(kind)];
+      const auto text = window.Texts.find(kind);
+      ASSERT_EQ(update.has_value(), text != window.Texts.end()) << ResultName(kind);
+      if (update) {
+        EXPECT_EQ(update->Text, text->second) << ResultName(kind) << " of " << texts[0];
+      }
+    }
+  }
+}
+
+struct TErrorLineCase {
+  const char* Name;
+  TParameterTexts Texts;
+  std::string Line;
+};
+
+class ErrorLineOf : public testing::TestWithParam<TErrorLineCase> {};
+
+TEST_P(ErrorLineOf, NamesTheParameterThatFailedToConvert) {
+  EXPECT_EQ(ErrorLine(RunCell(GetParam().Texts)), GetParam().Line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ErrorLineOf,
+    testing::Values(
+        TErrorLineCase{"none", StartTexts("."), ""},
+        TErrorLineCase{"conversion", With(2, "abc"), "Jph: 'abc' は浮動小数点数ではありません"},
+        TErrorLineCase{"text_with_nul", With(6, std::string("3") + '\0' + "00"),
+                       std::string("T: '3") + '\0' + "00' は浮動小数点数ではありません"},
+        TErrorLineCase{"overflow_text", With(6, "1e309"), "T: 浮動小数点数のオーバーフロー"},
+        TErrorLineCase{"validation", With(5, "3"), " n エラー　"},
+        TErrorLineCase{"fault_in_the_sweep",
+                       [] {
+                         TParameterTexts texts = With(6, "10");
+                         texts[1] = "0";
+                         return texts;
+                       }(),
+                       "不正な浮動小数点数演算命令"}),
+    [](const testing::TestParamInfo<TErrorLineCase>& info) { return info.param.Name; });
+
+// The work limit as the sweep reports it, through the listener RunCell uses.
+TEST(CliReport, WorkLimitIsShownInEveryOutput) {
+  TRunReport report = RunCell(StartTexts("."));
+  TCellResults results(ParseParameters(StartTexts("."), "."));
+  TReportListener listener(report, results);
+  EXPECT_FALSE(report.WorkLimit);
+  listener.OnWorkLimit();
+  ASSERT_TRUE(report.WorkLimit);
+  EXPECT_EQ(json::parse(ToJson(report))["work_limit"], true);
+  EXPECT_NE(ToSummary(report).find("\nnote: the search stopped at its work limit"),
+            std::string::npos);
+  EXPECT_EQ(BatchErrorText(report), kWorkLimitNote);
+  report.Error = TRunError{TRunErrorKind::Overflow, "浮動小数点数のオーバーフロー"};
+  EXPECT_EQ(BatchErrorText(report), "浮動小数点数のオーバーフロー; " + std::string(kWorkLimitNote));
 }
 
 }  // namespace

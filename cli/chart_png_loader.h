@@ -1,0 +1,33 @@
+#pragma once
+// Finding and loading the module ketrano_chart_png (chart_png_module.h) for --png.
+//
+// The module is looked for relative to the running program (/proc/self/exe), never on the
+// library path: first in the program's own directory (the build tree puts both in build/cli/),
+// then in ../lib/ketrano/ and ../<CMAKE_INSTALL_LIBDIR>/ketrano/ beside it (an installed tree:
+// bin/ketrano-cli with lib/ketrano/ketrano_chart_png.so).
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/cell_model.h"
+
+namespace ketrano {
+
+// Why no chart could be drawn: "cannot draw the chart: ..."
+class EChartPngError : public std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The module's file name ("ketrano_chart_png.so").
+std::string ChartModuleName();
+
+// The places the module is looked for, in order, for the program at `programPath`.
+std::vector<std::string> ChartModulePaths(const std::string& programPath);
+
+// Loads the module from the first of ChartModulePaths(this program) that exists and draws the
+// points: the PNG bytes. Raises EChartPngError when the module is missing, cannot be loaded or
+// cannot draw.
+std::string DrawChartPng(const std::vector<TIVPoint>& points, int width, int height);
+
+}  // namespace ketrano

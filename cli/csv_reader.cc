@@ -1,0 +1,193 @@
+#include "csv_reader.h"
+
+namespace ketrano {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+std::string LinesOf(int first, int last) {
+  if (first == last) return "line " + std::to_string(first);
+  return "lines " + std::to_string(first) + "-" + std::to_string(last);
+}
+
+void TCsvReader::Feed(std::string_view bytes, std::vector<TCsvRecord>& out) {
+  if (AfterCr_ && !bytes.empty()) {
+    AfterCr_ = false;
+    const bool crlf = bytes.front() == '\n';
+    EndLine(crlf ? "\r\n" : "\r", out);
+    if (crlf) bytes.remove_prefix(1);
+  }
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find_first_of("\r\n");
+    if (end == std::string_view::npos) {
+      Append(bytes);
+      return;
+    }
+    Append(bytes.substr(0, end));
+    if (bytes[end] == '\n') {
+      EndLine("\n", out);
+      bytes.remove_prefix(end + 1);
+    } else if (end + 1 == bytes.size()) {
+      AfterCr_ = true;  // the next piece tells a CRLF from a lone CR
+      return;
+    } else if (bytes[end + 1] == '\n') {
+      EndLine("\r\n", out);
+      bytes.remove_prefix(end + 2);
+    } else {
+      EndLine("\r", out);
+      bytes.remove_prefix(end + 1);
+    }
+  }
+}
+
+void TCsvReader::Finish(std::vector<TCsvRecord>& out) {
+  if (AfterCr_) {
+    AfterCr_ = false;
+    EndLine("\r", out);
+  } else if (!Line_.empty() || Overlong_) {
+    EndLine("", out);
+  }
+  while (InRecord_) FailOpenRecord(out);
+}
+
+void TCsvReader::Append(std::string_view piece) {
+  if (Overlong_) return;
+  if (Line_.size() + piece.size() > kMaxLineBytes) {
+    Overlong_ = true;
+    Line_.clear();
+    return;
+  }
+  Line_ += piece;
+}
+
+void TCsvReader::EndLine(std::string_view ending, std::vector<TCsvRecord>& out) {
+  const int number = ++LineNumber_;
+  if (Overlong_) {
+    Overlong_ = false;
+    // A quoted field cannot run on over a line that is not kept.
+    if (InRecord_) FailOpenRecord(out);
+    out.push_back(
+        {number,
+         number,
+         {},
+         0,
+         LinesOf(number, number) + ": longer than " + std::to_string(kMaxLineBytes) + " bytes"});
+    return;
+  }
+  std::string_view text = Line_;
+  if (number == 1 && text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  ReadLine(text, ending, number, out);
+  Line_.clear();
+}
+
+void TCsvReader::ReadLine(std::string_view text, std::string_view ending, int number,
+                          std::vector<TCsvRecord>& out) {
+  if (!InRecord_) {
+    if (text.empty()) return;  // a blank line between records
+    InRecord_ = true;
+    FirstLine_ = number;
+    State_ = TState::FieldStart;
+  }
+  for (const char c : text) {
+    switch (State_) {
+      case TState::FieldStart:
+        if (c == '"') {
+          State_ = TState::Quoted;
+        } else if (c == ',') {
+          TakeField();
+        } else {
+          Field_ += c;
+          State_ = TState::Unquoted;
+        }
+        break;
+      case TState::Unquoted:
+        if (c == ',') {
+          TakeField();
+          State_ = TState::FieldStart;
+        } else if (c == '"') {
+          return Malformed(text, ending, number, out);
+        } else {
+          Field_ += c;
+        }
+        break;
+      case TState::Quoted:
+        if (c == '"') {
+          State_ = TState::QuoteSeen;
+        } else {
+          Field_ += c;
+        }
+        break;
+      case TState::QuoteSeen:
+        if (c == '"') {  // a doubled quote stands for one
+          Field_ += c;
+          State_ = TState::Quoted;
+        } else if (c == ',') {
+          TakeField();
+          State_ = TState::FieldStart;
+        } else {
+          return Malformed(text, ending, number, out);
+        }
+        break;
+    }
+  }
+  if (State_ == TState::Quoted) {
+    RecordLines_.push_back({std::string(text), std::string(ending)});
+    if (RecordLines_.size() >= static_cast<std::size_t>(kMaxRecordLines))
+      return FailOpenRecord(out);
+    Field_ += ending;
+    return;
+  }
+  TakeField();
+  EndRecord(number, {}, out);
+}
+
+void TCsvReader::Malformed(std::string_view text, std::string_view ending, int number,
+                           std::vector<TCsvRecord>& out) {
+  if (FirstLine_ == number) return EndRecord(number, "malformed quotes", out);
+  // A record that ran on over line breaks and then breaks the quoting began with a stray quote.
+  RecordLines_.push_back({std::string(text), std::string(ending)});
+  FailOpenRecord(out);
+}
+
+void TCsvReader::TakeField() {
+  if (FieldCount_++ < MaxFields) Fields_.push_back(std::move(Field_));
+  Field_.clear();
+}
+
+void TCsvReader::EndRecord(int lastLine, std::string error, std::vector<TCsvRecord>& out) {
+  TCsvRecord record{FirstLine_, lastLine, {}, 0, {}};
+  if (error.empty()) {
+    record.Fields = std::move(Fields_);
+    record.FieldCount = FieldCount_;
+  } else {
+    record.Error = LinesOf(FirstLine_, lastLine) + ": " + error;
+  }
+  out.push_back(std::move(record));
+  InRecord_ = false;
+  RecordLines_.clear();
+  Fields_.clear();
+  FieldCount_ = 0;
+  Field_.clear();
+}
+
+void TCsvReader::FailOpenRecord(std::vector<TCsvRecord>& out) {
+  const std::vector<TLine> lines = std::move(RecordLines_);
+  const int first = FirstLine_;
+  EndRecord(first, "unterminated quoted field", out);
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    ReadLine(lines[k].Text, lines[k].Ending, first + static_cast<int>(k), out);
+  }
+}
+
+std::vector<TCsvRecord> ReadCsvRecords(std::string_view text) {
+  std::vector<TCsvRecord> records;
+  TCsvReader reader;
+  reader.Feed(text, records);
+  reader.Finish(records);
+  return records;
+}
+
+}  // namespace ketrano

@@ -1,0 +1,88 @@
+#pragma once
+// Reading CSV as it arrives: records (RFC 4180 quoting, "," between fields) from bytes fed in any
+// pieces, with the faults of real files kept to the lines they touch.
+//  - Lines end at "\n", "\r\n" or a lone "\r"; a UTF-8 byte-order mark at the very start is
+//    skipped; blank lines between records are skipped.
+//  - Fields are kept exactly as written: no trimming (the conversion decides what a blank is).
+//  - A quoted field may hold line breaks, but a record spans at most kMaxRecordLines lines. A
+//    quote still open at the end of that many lines, or at the end of the input, is taken for a
+//    stray quote: the line it started on is reported ("line 3: unterminated quoted field") and
+//    reading starts again on the line after it, so one stray quote costs one line.
+//  - A line longer than kMaxLineBytes is reported as such and skipped, without being held.
+//  - A quote inside an unquoted field, or anything but "," or the line end after a closing
+//    quote, makes the record malformed; it ends with its line. A record that ran on over line
+//    breaks before that is taken for a stray quote, as above.
+
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ketrano {
+
+// One record as read, or the reason it could not be read.
+struct TCsvRecord {
+  int Line = 0;                     // the physical line it starts on, from 1
+  int LastLine = 0;                 // the line it ends on
+  std::vector<std::string> Fields;  // the first TCsvReader::MaxFields of them
+  std::size_t FieldCount = 0;       // all of them, kept or not
+  std::string Error;                // non-empty ("line N: ...") for a record that could not be read
+};
+
+class TCsvReader {
+ public:
+  static constexpr int kMaxRecordLines = 4;
+  static constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;  // bytes, line end excluded
+
+  // Fields beyond this many are counted but not kept, so that a line of commas costs no more
+  // than its bytes (a batch keeps as many as its header has, plus one).
+  std::size_t MaxFields = std::numeric_limits<std::size_t>::max();
+
+  // Reads the next piece of input; records completed by it are appended to `out`.
+  void Feed(std::string_view bytes, std::vector<TCsvRecord>& out);
+  // At the end of the input: the last line, and a record still open.
+  void Finish(std::vector<TCsvRecord>& out);
+
+ private:
+  enum class TState { FieldStart, Unquoted, Quoted, QuoteSeen };
+  struct TLine {
+    std::string Text;
+    std::string Ending;  // "\n", "\r\n", "\r" or "" at the end of the input
+  };
+
+  void Append(std::string_view piece);
+  void EndLine(std::string_view ending, std::vector<TCsvRecord>& out);
+  void ReadLine(std::string_view text, std::string_view ending, int number,
+                std::vector<TCsvRecord>& out);
+  void Malformed(std::string_view text, std::string_view ending, int number,
+                 std::vector<TCsvRecord>& out);
+  void TakeField();
+  void EndRecord(int lastLine, std::string error, std::vector<TCsvRecord>& out);
+  void FailOpenRecord(std::vector<TCsvRecord>& out);
+
+  // The physical line being gathered.
+  std::string Line_;
+  bool Overlong_ = false;
+  bool AfterCr_ = false;  // the last byte was a CR, which may be the first half of a CRLF
+  int LineNumber_ = 0;    // lines ended so far
+
+  // The record being read. Its lines are kept only while it runs on over a line break inside
+  // quotes, to read them again should the quote turn out to be a stray one.
+  bool InRecord_ = false;
+  int FirstLine_ = 0;
+  std::vector<TLine> RecordLines_;
+  std::vector<std::string> Fields_;
+  std::size_t FieldCount_ = 0;
+  std::string Field_;
+  TState State_ = TState::FieldStart;
+};
+
+// "line 3", or "lines 5-6" for a record over several lines.
+std::string LinesOf(int first, int last);
+
+// Every record of a whole text.
+std::vector<TCsvRecord> ReadCsvRecords(std::string_view text);
+
+}  // namespace ketrano

@@ -1,0 +1,52 @@
+#pragma once
+// ketrano-cli's command line: what a run asks for, the text to print instead (help, version), or
+// why the arguments cannot be used.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core/parameters.h"
+
+namespace ketrano {
+
+enum class TOutputMode { Summary, Json, Csv };
+
+struct TPixelSize {
+  int Width = 400;   // px
+  int Height = 321;  // px
+  bool operator==(const TPixelSize&) const = default;
+};
+
+inline constexpr int kMaxPixels = 16384;  // px, per side
+
+// --size: "WxH", decimal digits only, each side 1 to kMaxPixels; nothing for any other text.
+std::optional<TPixelSize> ParsePixelSize(std::string_view text);
+
+// The file name that stands for a standard stream (--batch -, --png -).
+inline constexpr std::string_view kStandardStreamName = "-";
+
+struct TCommand {
+  TParameterTexts Texts;  // the window's start texts where none is given
+  TOutputMode Mode = TOutputMode::Summary;
+  std::optional<std::string> Png;  // a file name, or "-" for standard output
+  TPixelSize Size;
+  std::optional<std::string> Batch;  // a file name, or "-" for standard input
+};
+
+// Help or version: printed on standard output, exit status 0.
+struct TInformation {
+  std::string Text;
+};
+
+// Bad usage: one line (after "ketrano-cli: ") and exit status 2.
+struct TUsageError {
+  std::string Message;
+};
+
+using TParsedArguments = std::variant<TCommand, TInformation, TUsageError>;
+
+TParsedArguments ParseArguments(int argc, const char* const* argv);
+
+}  // namespace ketrano

@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# ketrano-cli against the faults of real use: outputs that cannot be written, inputs that cannot
+# be read, broken input files, signals in the middle of a batch, the PNG module missing. Each case
+# makes its condition itself (/dev/full, a file-size limit, a closed descriptor, a pipe closed
+# early, a directory as input, a FIFO held open) and fails when that cannot be done.
+# Usage: cli_faults.sh KETRANO_CLI WORK_DIRECTORY PNG_MODULE_BUILT(0|1)
+set -u
+cli=$1
+work=$2
+png_built=$3
+rm -rf "$work"
+mkdir -p "$work" || exit 1
+failures=0
+passed=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# check NAME STATUS STDERR COMMAND: runs the shell text COMMAND with its stderr in a file. The
+# exit status must be STATUS, and stderr empty when STDERR is "", else exactly one line that the
+# extended regular expression STDERR matches whole.
+check() {
+  local name=$1 status=$2 pattern=$3 command=$4 code
+  eval "$command" 2>"$work/err"
+  code=$?
+  if [ "$code" -ne "$status" ]; then
+    fail "$name: exit status $code, expected $status; stderr: $(head -c 300 "$work/err")"
+  elif [ -z "$pattern" ] && [ -s "$work/err" ]; then
+    fail "$name: stderr should be empty: $(head -c 300 "$work/err")"
+  elif [ -n "$pattern" ] && { [ "$(wc -l <"$work/err")" -ne 1 ] || ! grep -Eqx -- "$pattern" "$work/err"; }; then
+    fail "$name: stderr '$(head -c 300 "$work/err")' is not one line matching '$pattern'"
+  else
+    passed=$((passed + 1))
+  fi
+}
+
+# expect_true NAME COMMAND: the shell text COMMAND must succeed.
+expect_true() {
+  if eval "$2"; then passed=$((passed + 1)); else fail "$1"; fi
+}
+
+# Every line of FILE is whole (the file ends in a line break) and has FIELDS comma-separated
+# fields.
+whole_lines() {
+  [ -s "$1" ] && [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ] &&
+    [ "$(awk -F, -v n="$2" 'NF != n' "$1" | wc -l)" -eq 0 ]
+}
+
+# Waits up to 60 s until FILE has at least LINES lines.
+wait_for_lines() {
+  local i
+  for ((i = 0; i < 600; i++)); do
+    [ -f "$1" ] && [ "$(wc -l <"$1")" -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+awk 'BEGIN { print "S,Jph"; for (i = 0; i < 200000; i++) printf "0.%d,0.0%d\n", i % 9 + 1, i % 4 + 1 }' \
+  >"$work/big.csv"
+printf 'S,T\n0.5,300\n0.6,310\n' >"$work/small.csv"
+
+full='ketrano-cli: cannot write standard output: No space left on device'
+closed='ketrano-cli: cannot write standard output: Bad file descriptor'
+# --- Every output is checked: a full device and a closed descriptor, in every mode.
+for mode in '' --json --csv "--batch $work/small.csv" --help --version "--png - --size 40x30"; do
+  if [[ $mode == --png* && $png_built != 1 ]]; then continue; fi
+  check "full output ($mode)" 1 "$full" "\"\$cli\" $mode >/dev/full"
+  check "closed output ($mode)" 1 "$closed" "\"\$cli\" $mode >&-"
+done
+if [ "$png_built" = 1 ]; then
+  check "png to a full device" 1 'ketrano-cli: cannot write /dev/full: No space left on device' \
+    '"$cli" --png /dev/full >/dev/null'
+  check "png into /proc" 1 'ketrano-cli: cannot write /proc/version: (Input/output error|Permission denied)' \
+    '"$cli" --png /proc/version >/dev/null'
+  check "png past a file-size limit" 1 "ketrano-cli: cannot write $work/limited.png: File too large" \
+    '(ulimit -f 4; exec "$cli" --png "$work/limited.png" --size 800x642 >/dev/null)'
+fi
+check "batch past a file-size limit" 1 'ketrano-cli: cannot write standard output: File too large' \
+  '(ulimit -f 64; exec "$cli" --batch "$work/big.csv" >"$work/limited.csv")'
+# A reader that goes away ends the program quietly, whether or not the parent ignored SIGPIPE.
+check "pipe closed early" 141 '' \
+  '("$cli" --batch "$work/big.csv" | head -c 10 >/dev/null; exit "${PIPESTATUS[0]}")'
+check "pipe closed early, SIGPIPE ignored by the parent" 141 '' \
+  '(trap "" PIPE; "$cli" --batch "$work/big.csv" | head -c 10 >/dev/null; exit "${PIPESTATUS[0]}")'
+
+# --- Every input is checked.
+check "directory as batch" 1 "ketrano-cli: cannot read $work: Is a directory" '"$cli" --batch "$work" >/dev/null'
+check "directory as standard input" 1 'ketrano-cli: cannot read standard input: Is a directory' \
+  '"$cli" --batch - <"$work" >/dev/null'
+check "closed standard input" 1 'ketrano-cli: cannot read standard input: Bad file descriptor' \
+  '"$cli" --batch - <&- >/dev/null'
+check "missing batch file" 1 "ketrano-cli: cannot read $work/missing.csv: No such file or directory" \
+  '"$cli" --batch "$work/missing.csv" >/dev/null'
+check "unreadable memory" 1 'ketrano-cli: cannot read /proc/self/mem: Input/output error' \
+  '"$cli" --batch /proc/self/mem >/dev/null'
+
+# --- A run that ends in an error says so on stderr in every mode.
+for mode in '' --json --csv; do
+  check "conversion error ($mode)" 1 "ketrano-cli: S: 'abc' は浮動小数点数ではありません" \
+    "\"\$cli\" --S abc $mode >/dev/null"
+  check "validation error ($mode)" 1 'ketrano-cli:  Rs エラー　' "\"\$cli\" --Rs -0.5 $mode >/dev/null"
+done
+
+# --- Broken input files: every line that gives no result is named, and the status says so.
+not_computed() { echo "ketrano-cli: $1 input records? (was|were) not computed \\(the first at line $2\\); their rows name the lines"; }
+printf '\xEF\xBB\xBFS,T\n0.5,300\n' >"$work/bom.csv"
+check "byte-order mark" 0 '' '"$cli" --batch "$work/bom.csv" >"$work/out.csv"'
+expect_true "byte-order mark: header read" 'head -n 1 "$work/out.csv" | grep -q "^S,T,Voc,"'
+printf 'S,T\r0.5,300\r0.5,3"00\r0.5,x\r' >"$work/cr.csv"
+check "CR-only line ends" 1 "$(not_computed 1 3)" '"$cli" --batch "$work/cr.csv" >"$work/out.csv"'
+expect_true "CR-only line ends: rows" '[ "$(wc -l <"$work/out.csv")" -eq 4 ] &&
+  grep -q ",line 3: malformed quotes$" "$work/out.csv" && grep -q "^0.5,x,.*T: .x. は" "$work/out.csv"'
+{ printf 'S,Jph\n0.5,0.01\n"0.5,0.01\n'; awk 'BEGIN { for (i = 0; i < 9999; i++) print "0.5,0.02" }'; } >"$work/stray.csv"
+check "stray quote" 1 "$(not_computed 1 3)" '"$cli" --batch "$work/stray.csv" >"$work/out.csv"'
+expect_true "stray quote: one row per line but the quoted one" '[ "$(wc -l <"$work/out.csv")" -eq 10002 ] &&
+  [ "$(grep -c "^0.5,0.0[12],0\.[0-9]*,.*,$" "$work/out.csv")" -eq 10000 ] &&
+  sed -n 3p "$work/out.csv" | grep -q ",line 3: unterminated quoted field$"'
+{ printf 'S\n'; head -c 2000000 /dev/zero | tr '\0' 1; printf '\n0.5\n'; } >"$work/long.csv"
+check "over-long line" 1 "$(not_computed 1 2)" '"$cli" --batch "$work/long.csv" >"$work/out.csv"'
+expect_true "over-long line: reading goes on" 'sed -n 2p "$work/out.csv" | grep -q ",line 2: longer than 1048576 bytes$" &&
+  sed -n 3p "$work/out.csv" | grep -q "^0.5,0.66,"'
+
+# --- Signals in the middle of a batch leave whole lines and say how many rows were done.
+set -m  # background jobs get their own process group, with SIGINT not ignored
+signal_number() { kill -l "$1"; }
+for signal in INT TERM HUP; do
+  # Busy: computing a long file.
+  rm -f "$work/sig.csv"
+  "$cli" --batch "$work/big.csv" >"$work/sig.csv" 2>"$work/sig.err" &
+  pid=$!
+  if wait_for_lines "$work/sig.csv" 2; then kill -"$signal" "$pid"; else fail "SIG$signal: no rows"; fi
+  wait "$pid"
+  code=$?
+  rows=$(($(wc -l <"$work/sig.csv") - 1))
+  if [ "$code" -ne $((128 + $(signal_number "$signal"))) ]; then
+    fail "SIG$signal while computing: exit status $code"
+  elif [ "$(cat "$work/sig.err")" != "ketrano-cli: stopped by SIG$signal after $rows rows" ]; then
+    fail "SIG$signal while computing: stderr '$(cat "$work/sig.err")' with $rows rows in the output"
+  elif ! whole_lines "$work/sig.csv" 10 || [ "$rows" -ge 200000 ]; then
+    fail "SIG$signal while computing: output not whole lines of an unfinished batch"
+  else
+    passed=$((passed + 1))
+  fi
+done
+# Idle: rows of a stream appear while its input is still open; a signal then ends the batch.
+rm -f "$work/fifo" "$work/sig.csv"
+mkfifo "$work/fifo" || fail "mkfifo"
+"$cli" --batch - <"$work/fifo" >"$work/sig.csv" 2>"$work/sig.err" &
+pid=$!
+exec 3>"$work/fifo"
+printf 'S,T\n0.5,300\n0.6,300\n' >&3
+if wait_for_lines "$work/sig.csv" 3; then
+  passed=$((passed + 1))
+  if grep -q 'libQt' "/proc/$pid/maps"; then fail "a batch loaded Qt"; else passed=$((passed + 1)); fi
+else
+  fail "stream: rows did not appear while the input was open"
+fi
+kill -TERM "$pid"
+wait "$pid"
+stream_status=$?
+exec 3>&-
+check "stream stopped by SIGTERM" 143 'ketrano-cli: stopped by SIGTERM after 2 rows' \
+  '(cat "$work/sig.err" >&2; exit "$stream_status")'
+set +m
+
+# --- The PNG module: looked for beside the program, then in ../lib/ketrano/.
+mkdir -p "$work/alone" && cp "$cli" "$work/alone/ketrano-cli"
+check "png module missing" 1 'ketrano-cli: cannot draw the chart: its module ketrano_chart_png\.so is in none of .*' \
+  '"$work/alone/ketrano-cli" --png "$work/alone.png" >/dev/null'
+if [ "$png_built" = 1 ]; then
+  mkdir -p "$work/prefix/bin" "$work/prefix/lib/ketrano"
+  cp "$cli" "$work/prefix/bin/" && cp "$(dirname "$cli")/ketrano_chart_png.so" "$work/prefix/lib/ketrano/"
+  check "png module in ../lib/ketrano" 0 '' '"$work/prefix/bin/ketrano-cli" --png - --size 40x30 >"$work/installed.png"'
+  expect_true "png on standard output" '[ "$(head -c 8 "$work/installed.png" | od -An -tx1 | tr -d " ")" = 89504e470d0a1a0a ]'
+fi
+
+echo "$passed passed, $failures failed"
+[ "$failures" -eq 0 ]

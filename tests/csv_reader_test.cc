@@ -1,0 +1,163 @@
+#include "csv_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ketrano {
+namespace {
+
+using TFields = std::vector<std::string>;
+
+// A record as the tables write it: "L-M:a|b" for fields, "L-M!message" for an error.
+std::string Describe(const TCsvRecord& record) {
+  std::string text = std::to_string(record.Line) + "-" + std::to_string(record.LastLine);
+  if (!record.Error.empty()) return text + "!" + record.Error;
+  text += ":";
+  for (std::size_t i = 0; i < record.Fields.size(); ++i) text += (i ? "|" : "") + record.Fields[i];
+  return text;
+}
+
+std::vector<std::string> Describe(const std::vector<TCsvRecord>& records) {
+  std::vector<std::string> texts;
+  for (const TCsvRecord& record : records) texts.push_back(Describe(record));
+  return texts;
+}
+
+TEST(ReadCsvRecords, MalformedRecordIsReportedAndReadingGoesOn) {
+  const auto records = ReadCsvRecords("a,b\n1,2\n3,\"x\"y\n\n4,\"5\n6\"\n7,8");
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_EQ(records[1].Fields, (TFields{"1", "2"}));
+  EXPECT_EQ(records[2].Line, 3);
+  EXPECT_EQ(records[2].Error, "line 3: malformed quotes");
+  // A quoted field may span lines; the record is numbered by its first line.
+  EXPECT_EQ(records[3].Line, 5);
+  EXPECT_EQ(records[3].Fields, (TFields{"4", "5\n6"}));
+  EXPECT_EQ(records[4].Line, 7);
+  EXPECT_EQ(records[4].Fields, (TFields{"7", "8"}));
+}
+
+TEST(ReadCsvRecords, UnterminatedQuoteAtTheEnd) {
+  const auto records = ReadCsvRecords("S\n\"0.5\n");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1].Error, "line 2: unterminated quoted field");
+}
+
+TEST(ReadCsvRecords, FieldsKeepTheirSpaces) {
+  const auto records = ReadCsvRecords(" 0.5 ,\t1\r\n");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Fields, (TFields{" 0.5 ", "\t1"}));
+}
+
+struct TReadCase {
+  const char* Name;
+  std::string Input;
+  std::vector<std::string> Records;
+};
+
+class ReadCsv : public testing::TestWithParam<TReadCase> {};
+
+TEST_P(ReadCsv, Records) {
+  EXPECT_EQ(Describe(ReadCsvRecords(GetParam().Input)), GetParam().Records);
+}
+
+// Fed in pieces of every size, down to single bytes (a CRLF split between two pieces), the
+// records are the same.
+TEST_P(ReadCsv, SameRecordsWhateverThePieces) {
+  const std::string& input = GetParam().Input;
+  for (std::size_t piece = 1; piece <= 5; ++piece) {
+    TCsvReader reader;
+    std::vector<TCsvRecord> records;
+    for (std::size_t at = 0; at < input.size(); at += piece) {
+      reader.Feed(std::string_view(input).substr(at, piece), records);
+    }
+    reader.Finish(records);
+    EXPECT_EQ(Describe(records), GetParam().Records) << "pieces of " << piece;
+  }
+}
+
+const std::string kBom = "\xEF\xBB\xBF";  // UTF-8 byte-order mark
+const std::string kFiveLineField = "S,T\n1,\"a\nb\nc\nd\ne\"\n2,3\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ReadCsv,
+    testing::Values(
+        TReadCase{"lf", "S,T\n1,2\n", {"1-1:S|T", "2-2:1|2"}},
+        TReadCase{"crlf", "S,T\r\n1,2\r\n", {"1-1:S|T", "2-2:1|2"}},
+        TReadCase{"cr_only",
+                  "S,T\r1,2\r3,\"4\"x\r",
+                  {"1-1:S|T", "2-2:1|2", "3-3!line 3: malformed quotes"}},
+        TReadCase{"mixed_endings", "S\r\n1\r2\n3", {"1-1:S", "2-2:1", "3-3:2", "4-4:3"}},
+        TReadCase{"byte_order_mark", kBom + "S,T\n1,2\n", {"1-1:S|T", "2-2:1|2"}},
+        TReadCase{"byte_order_mark_only_at_the_start",
+                  "S\n" + kBom + "1\n",
+                  {"1-1:S", "2-2:" + kBom + "1"}},
+        TReadCase{"blank_lines_skipped", "\nS\n\r\n\n1\n", {"2-2:S", "5-5:1"}},
+        TReadCase{"empty_and_trailing_fields", "a,,b,\n", {"1-1:a||b|"}},
+        TReadCase{"doubled_quote", "\"a\"\"b\",\"\"\n", {"1-1:a\"b|"}},
+        TReadCase{
+            "quote_in_unquoted_field", "a\"b,1\n2\n", {"1-1!line 1: malformed quotes", "2-2:2"}},
+        TReadCase{"nul_byte_kept", std::string("a\0b,1\n", 6), {std::string("1-1:a\0b|1", 9)}},
+        TReadCase{"field_over_four_lines", "1,\"a\nb\nc\nd\"\n2\n", {"1-4:1|a\nb\nc\nd", "5-5:2"}},
+        TReadCase{"line_break_kept_as_written", "\"a\r\nb\"\n", {"1-2:a\r\nb"}},
+        // A quote open at the end of its fourth line is a stray one: its line is reported and
+        // reading starts again on the next line.
+        TReadCase{"stray_quote",
+                  "S,T\n1,2\n\"3,4\n5,6\n7,8\n9,10\n11,12\n",
+                  {"1-1:S|T", "2-2:1|2", "3-3!line 3: unterminated quoted field", "4-4:5|6",
+                   "5-5:7|8", "6-6:9|10", "7-7:11|12"}},
+        TReadCase{"field_over_five_lines",
+                  kFiveLineField,
+                  {"1-1:S|T", "2-2!line 2: unterminated quoted field", "3-3:b", "4-4:c", "5-5:d",
+                   "6-6!line 6: malformed quotes", "7-7:2|3"}},
+        TReadCase{"stray_quote_at_the_end",
+                  "S\n1\n\"2\n3\n",
+                  {"1-1:S", "2-2:1", "3-3!line 3: unterminated quoted field", "4-4:3"}},
+        TReadCase{"stray_quote_closed_by_a_later_one",
+                  "S\n\"1\n2\n3\n4\"x\n5\n",
+                  {"1-1:S", "2-2!line 2: unterminated quoted field", "3-3:2", "4-4:3",
+                   "5-5!line 5: malformed quotes", "6-6:5"}},
+        TReadCase{
+            "malformed_after_a_line_break",
+            "1,\"a\nb\"c\n2\n",
+            {"1-1!line 1: unterminated quoted field", "2-2!line 2: malformed quotes", "3-3:2"}}),
+    [](const testing::TestParamInfo<TReadCase>& info) { return info.param.Name; });
+
+TEST(ReadCsvRecords, LineLongerThanTheCapIsReportedAndReadingGoesOn) {
+  const std::string longest(TCsvReader::kMaxLineBytes, '1');
+  const auto records =
+      ReadCsvRecords("S\n" + longest + "\n" + longest + "2\r\n0.5\n\"" + longest + "\n");
+  EXPECT_EQ(
+      Describe(records),
+      (std::vector<std::string>{"1-1:S", "2-2:" + longest, "3-3!line 3: longer than 1048576 bytes",
+                                "4-4:0.5", "5-5!line 5: longer than 1048576 bytes"}));
+}
+
+TEST(ReadCsvRecords, OverlongLineEndsAnOpenQuote) {
+  const std::string tooLong(TCsvReader::kMaxLineBytes + 1, '1');
+  const auto records = ReadCsvRecords("S\n\"1\n2\n" + tooLong + "\n3\n");
+  EXPECT_EQ(Describe(records),
+            (std::vector<std::string>{"1-1:S", "2-2!line 2: unterminated quoted field", "3-3:2",
+                                      "4-4!line 4: longer than 1048576 bytes", "5-5:3"}));
+}
+
+TEST(ReadCsvRecords, FieldsPastTheLimitAreCountedNotKept) {
+  TCsvReader reader;
+  reader.MaxFields = 2;
+  std::vector<TCsvRecord> records;
+  reader.Feed("a,b,c,d\n1\n", records);
+  reader.Finish(records);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].Fields, (TFields{"a", "b"}));
+  EXPECT_EQ(records[0].FieldCount, 4u);
+  EXPECT_EQ(records[1].FieldCount, 1u);
+}
+
+TEST(LinesOf, OneLineOrARange) {
+  EXPECT_EQ(LinesOf(3, 3), "line 3");
+  EXPECT_EQ(LinesOf(5, 6), "lines 5-6");
+}
+
+}  // namespace
+}  // namespace ketrano

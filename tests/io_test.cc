@@ -1,0 +1,76 @@
+#include "io.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "chart_png_loader.h"
+
+namespace ketrano {
+namespace {
+
+void ExpectIoError(const std::function<void()>& action, const std::string& message) {
+  try {
+    action();
+    FAIL() << "no error, expected: " << message;
+  } catch (const EIoError& error) {
+    EXPECT_EQ(std::string(error.what()), message);
+  }
+}
+
+TEST(Io, WriteFailuresNameTheFileAndTheReason) {
+  ExpectIoError([] { WriteFile("/nonexistent-directory/x.png", "png"); },
+                "cannot write /nonexistent-directory/x.png: No such file or directory");
+  ExpectIoError([] { WriteFile("/dev/full", "png"); },
+                "cannot write /dev/full: No space left on device");
+  const int readOnly = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(readOnly, 0);
+  ExpectIoError([readOnly] { WriteAll(readOnly, "x", "standard output"); },
+                "cannot write standard output: Bad file descriptor");
+  ::close(readOnly);
+}
+
+TEST(Io, ReadFailuresNameTheFileAndTheReason) {
+  char buffer[16];
+  const int directory = OpenForReading("/");
+  ExpectIoError([&] { ReadSome(directory, buffer, sizeof buffer, "/"); },
+                "cannot read /: Is a directory");
+  ::close(directory);
+  ExpectIoError([] { OpenForReading("/nonexistent-directory/cells.csv"); },
+                "cannot read /nonexistent-directory/cells.csv: No such file or directory");
+}
+
+// A file-size limit, as a full disk would, stops a write part-way: the rest is an error.
+TEST(Io, FileSizeLimitIsAWriteError) {
+  const std::string path = std::string(KETRANO_TEST_OUTPUT_DIR) + "/io_test_limited.txt";
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = old;
+  limited.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  ExpectIoError([&] { WriteFile(path, std::string(10'000, 'x')); },
+                "cannot write " + path + ": File too large");
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  ::unlink(path.c_str());
+}
+
+TEST(ChartModule, LookedUpBesideTheProgramThenInTheInstalledLibraryDirectory) {
+  const std::vector<std::string> paths = ChartModulePaths("/opt/k/bin/ketrano-cli");
+  ASSERT_GE(paths.size(), 2u);
+  ASSERT_LE(paths.size(), 3u);
+  EXPECT_EQ(paths[0], "/opt/k/bin/" + ChartModuleName());
+  EXPECT_EQ(paths[1], "/opt/k/lib/ketrano/" + ChartModuleName());
+  if (paths.size() == 3) {
+    EXPECT_TRUE(paths[2].starts_with("/opt/k/lib")) << paths[2];
+    EXPECT_TRUE(paths[2].ends_with("/ketrano/" + ChartModuleName())) << paths[2];
+  }
+  EXPECT_EQ(ChartModuleName(), "ketrano_chart_png.so");
+}
+
+}  // namespace
+}  // namespace ketrano
