@@ -47,7 +47,7 @@ TColumns ReadHeader(const TCsvRecord& record) {
 
 std::string HeaderLine(const TColumns& columns) {
   std::vector<std::string> names = columns.Names;
-  for (TResultKind kind : kResultOrder) names.emplace_back(ResultName(kind));
+  for (std::string_view name : FigureNames()) names.emplace_back(name);
   names.emplace_back("error");
   return CsvLine(names);
 }
@@ -57,7 +57,7 @@ std::string RowLine(const TColumns& columns, TCsvRecord& record, bool& unread) {
   std::vector<std::string> out;
   unread = !record.Error.empty() || record.FieldCount != columns.Names.size();
   if (unread) {
-    out.assign(columns.Names.size() + kResultOrder.size(), "");
+    out.assign(columns.Names.size() + FigureNames().size(), "");
     out.push_back(!record.Error.empty()
                       ? record.Error
                       : LinesOf(record.Line, record.LastLine) + ": " +
@@ -71,10 +71,7 @@ std::string RowLine(const TColumns& columns, TCsvRecord& record, bool& unread) {
   }
   const TRunReport report = RunCell(texts);
   out = std::move(record.Fields);
-  for (TResultKind kind : kResultOrder) {
-    const auto& update = report.Results[static_cast<std::size_t>(kind)];
-    out.push_back(update ? update->Text : "");
-  }
+  for (std::string& text : FigureTexts(report)) out.push_back(std::move(text));
   out.push_back(BatchErrorText(report));
   return CsvLine(out);
 }

@@ -12,9 +12,9 @@ namespace {
 
 constexpr const char* kDescription =
     "Computes the current-voltage characteristic of a one-diode solar cell and its figures of\n"
-    "merit (Voc, Isc, Pmax, FF, eta, Roc, Rsc). Each value is read as the window reads its\n"
-    "fields, with \".\" as the decimal separator; a parameter not given takes the window's\n"
-    "start value.\n";
+    "merit (Voc, Isc, Pmax, FF, eta, Roc, Rsc) with the maximum power point (Vmp, Imp). Each\n"
+    "value is read as the window reads its fields, with \".\" as the decimal separator; a\n"
+    "parameter not given takes the window's start value.\n";
 
 constexpr const char* kFooter =
     "\nExamples:\n"

@@ -62,6 +62,7 @@ void TReportListener::OnProgress(int value) { Report_.Progress.push_back(value);
 void TReportListener::OnPoint(const TIVPoint& point) {
   Report_.Points.push_back(point);
   for (TResultUpdate& update : Results_.Accept(point)) Keep(Report_, std::move(update));
+  Report_.MaximumPowerPoint = Results_.MaximumPowerPoint();
 }
 
 void TReportListener::OnMathError(std::string_view, std::string_view) { Report_.RangeError = true; }
@@ -102,7 +103,30 @@ TRunReport RunCell(const TParameterTexts& texts, std::string_view decimalSeparat
   for (auto& update : report.Results) {
     if (update && update->Value) update->Text = FormatResult(*update->Value, decimalSeparator);
   }
+  if (const auto& point = report.MaximumPowerPoint) {
+    // Imp is |I|, negated as Isc is: the point's current is negative.
+    report.Vmp = TFigure{point->Voltage, FormatResult(point->Voltage, decimalSeparator)};
+    report.Imp = TFigure{-point->Current, FormatResult(-point->Current, decimalSeparator)};
+  }
   return report;
+}
+
+std::vector<std::string_view> FigureNames() {
+  std::vector<std::string_view> names;
+  for (TResultKind kind : kResultOrder) names.push_back(ResultName(kind));
+  names.insert(names.end(), {"Vmp", "Imp"});
+  return names;
+}
+
+std::vector<std::string> FigureTexts(const TRunReport& report) {
+  std::vector<std::string> texts;
+  for (TResultKind kind : kResultOrder) {
+    const auto& update = report.Results[static_cast<std::size_t>(kind)];
+    texts.push_back(update ? update->Text : "");
+  }
+  texts.push_back(report.Vmp ? report.Vmp->Text : "");
+  texts.push_back(report.Imp ? report.Imp->Text : "");
+  return texts;
 }
 
 std::string ErrorLine(const TRunReport& report) {
@@ -141,6 +165,11 @@ std::string ToJson(const TRunReport& report) {
     }
     results[std::string(ResultName(kind))] = entry;
   }
+  const auto figure = [&](const std::optional<TFigure>& f) {
+    return f ? json{{"value", Number(f->Value)}, {"text", f->Text}} : json(nullptr);
+  };
+  results["Vmp"] = figure(report.Vmp);
+  results["Imp"] = figure(report.Imp);
   json error = nullptr;
   if (report.Error) {
     error = json{{"kind", ErrorKindName(report.Error->Kind)}, {"message", report.Error->Message}};
@@ -164,6 +193,8 @@ std::string ToSummary(const TRunReport& report) {
     if (const auto unit = UnitOf(kind); !unit.empty()) out += " " + std::string(unit);
     out += "\n";
   }
+  out += "Vmp = " + (report.Vmp ? report.Vmp->Text + " V" : std::string("-")) + "\n";
+  out += "Imp = " + (report.Imp ? report.Imp->Text + " A" : std::string("-")) + "\n";
   out += "points: " + std::to_string(report.Points.size()) + "\n";
   if (report.RangeError) out += "note: exp: OVERFLOW error\n";
   if (report.WorkLimit) out += "note: " + std::string(kWorkLimitNote) + "\n";

@@ -15,6 +15,12 @@ namespace ketrano {
 
 enum class TRunErrorKind { Conversion, Validation, Overflow, ZeroDivide, InvalidOp };
 
+// A value with the text the figures of merit would show for it.
+struct TFigure {
+  double Value = 0;
+  std::string Text;
+};
+
 struct TRunError {
   TRunErrorKind Kind = TRunErrorKind::Conversion;
   std::string Message;  // exactly the box's text, without the error box's full stop
@@ -32,6 +38,11 @@ struct TRunReport {
   bool WorkLimit = false;
   // The last update of each kind, indexed by TResultKind; absent when never yielded.
   std::array<std::optional<TResultUpdate>, 7> Results;
+  // The maximum power point (the point that set Pmax): its voltage Vmp [V] and |I| as Imp [A],
+  // formatted as the figures are; absent when no point with negative current was accepted.
+  std::optional<TIVPoint> MaximumPowerPoint;
+  std::optional<TFigure> Vmp;
+  std::optional<TFigure> Imp;
   std::optional<TRunError> Error;
 };
 
@@ -73,6 +84,11 @@ inline constexpr std::array<TResultKind, 7> kResultOrder = {
 
 // The names results go by outside the window: Voc, Isc, Pmax, FF, eta, Roc, Rsc.
 std::string_view ResultName(TResultKind kind);
+
+// The names of every figure a report lists, in order: the seven results, then Vmp and Imp.
+std::vector<std::string_view> FigureNames();
+// Their texts in the same order; empty for a figure the run did not produce.
+std::vector<std::string> FigureTexts(const TRunReport& report);
 std::string_view ErrorKindName(TRunErrorKind kind);
 
 // The report as one JSON object (see ketrano-cli --help), without a trailing newline.

@@ -39,6 +39,8 @@ std::vector<std::string> SingleRun(const TParameterTexts& texts) {
     const auto& update = report.Results[static_cast<std::size_t>(kind)];
     out.push_back(update ? update->Text : "");
   }
+  out.push_back(report.Vmp ? report.Vmp->Text : "");
+  out.push_back(report.Imp ? report.Imp->Text : "");
   out.push_back(BatchErrorText(report));
   return out;
 }
@@ -56,7 +58,7 @@ TEST(RunBatch, OneRowPerInputRowInOrderWithErrors) {
   const auto rows = Rows(RunBatch(input, WithThreads(2)));
   ASSERT_EQ(rows.size(), 8u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"T", "Rs", "S", "Voc", "Isc", "Pmax", "FF", "eta",
-                                               "Roc", "Rsc", "error"}));
+                                               "Roc", "Rsc", "Vmp", "Imp", "error"}));
   const auto expectRun = [&](std::size_t row, const TParameterTexts& texts) {
     std::vector<std::string> expected(rows[row].begin(), rows[row].begin() + 3);
     const auto results = SingleRun(texts);
@@ -130,6 +132,10 @@ struct TCollected {
   }
 };
 
+// Fields of an output row of a batch with the columns S and Jph: those two, the nine figures
+// (Voc, Isc, Pmax, FF, eta, Roc, Rsc, Vmp, Imp) and the error.
+constexpr std::size_t kTwoColumnRowFields = 2 + 9 + 1;
+
 std::size_t LineCount(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
@@ -143,7 +149,7 @@ TEST(RunBatch, StrayQuoteCostsOneLineAndIsCounted) {
   ASSERT_EQ(rows.size(), 1u + 10'001u);
   EXPECT_EQ(rows[2].back(), "line 3: unterminated quoted field");
   for (std::size_t row = 3; row < rows.size(); ++row) {
-    ASSERT_EQ(rows[row].size(), 10u) << "row " << row;
+    ASSERT_EQ(rows[row].size(), kTwoColumnRowFields) << "row " << row;
     ASSERT_FALSE(rows[row][2].empty()) << "row " << row;  // Voc
     ASSERT_EQ(rows[row].back(), "") << "row " << row;
   }
@@ -281,7 +287,7 @@ TEST(RunBatch, SealedOutputEndsTheBatchWithWholeLines) {
   EXPECT_EQ(LineCount(text), 1 + summary.Rows);
   EXPECT_EQ(summary.Rows, sealedAt);
   EXPECT_LT(summary.Rows, 20'000u);
-  for (const auto& row : Rows(text)) EXPECT_EQ(row.size(), 10u);
+  for (const auto& row : Rows(text)) EXPECT_EQ(row.size(), kTwoColumnRowFields);
 }
 
 struct THeaderCase {

@@ -135,7 +135,7 @@ for signal in INT TERM HUP; do
     fail "SIG$signal while computing: exit status $code"
   elif [ "$(cat "$work/sig.err")" != "ketrano-cli: stopped by SIG$signal after $rows rows" ]; then
     fail "SIG$signal while computing: stderr '$(cat "$work/sig.err")' with $rows rows in the output"
-  elif ! whole_lines "$work/sig.csv" 10 || [ "$rows" -ge 200000 ]; then
+  elif ! whole_lines "$work/sig.csv" 12 || [ "$rows" -ge 200000 ]; then  # 2 + 9 figures + error
     fail "SIG$signal while computing: output not whole lines of an unfinished batch"
   else
     passed=$((passed + 1))

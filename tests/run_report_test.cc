@@ -36,6 +36,21 @@ TEST(CliReport, DefaultRunAsJson) {
   EXPECT_EQ(document["results"]["FF"]["text"].get<std::string>().substr(0, 4), "0.76");
   EXPECT_TRUE(document["error"].is_null());
   EXPECT_EQ(document["work_limit"], false);
+  // The maximum power point: where Pmax 0.002512 is first reached.
+  EXPECT_EQ(document["results"]["Pmax"]["text"], "0.002512");
+  EXPECT_EQ(document["results"]["Vmp"]["text"], "0.53");
+  EXPECT_EQ(document["results"]["Imp"]["text"], "0.00474");
+  EXPECT_EQ(document["results"]["Vmp"]["value"].get<double>(), document["points"][73][0].get<double>());
+  EXPECT_EQ(document["results"]["Imp"]["value"].get<double>(),
+            -document["points"][73][1].get<double>());
+  // New keys come after the seven: parsed in the written order to see it.
+  const auto ordered = nlohmann::ordered_json::parse(ToJson(RunCell(StartTexts("."))));
+  std::vector<std::string> resultKeys;
+  for (auto it = ordered["results"].begin(); it != ordered["results"].end(); ++it) {
+    resultKeys.push_back(it.key());
+  }
+  EXPECT_EQ(resultKeys, (std::vector<std::string>{"Voc", "Isc", "Pmax", "FF", "eta", "Roc", "Rsc",
+                                                  "Vmp", "Imp"}));
   const std::vector<std::string> keys = {"parameters", "progress", "points", "range_error",
                                          "work_limit", "results",  "error"};
   std::vector<std::string> order;
@@ -44,6 +59,16 @@ TEST(CliReport, DefaultRunAsJson) {
   std::vector<std::string> sorted = keys;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(order, sorted);
+}
+
+TEST(CliReport, SummaryListsTheFiguresWithUnits) {
+  EXPECT_EQ(ToSummary(RunCell(StartTexts("."))),
+            "Voc = 0.66 V\nIsc = 0.004999 A\nPmax = 0.002512 W\nFF = 0.761417\neta = 5.0244 %\n"
+            "Roc = 15.18649 ohm\nRsc = 50000 ohm\nVmp = 0.53 V\nImp = 0.00474 A\npoints: 99\n");
+  // No point with negative current: no maximum power point (nor Voc, Isc or the rest).
+  const TRunReport dark = RunCell(With(2, "-0.1"));
+  EXPECT_FALSE(dark.Vmp.has_value());
+  EXPECT_NE(ToSummary(dark).find("\nVmp = -\nImp = -\n"), std::string::npos) << ToSummary(dark);
 }
 
 TEST(CliReport, PointsReadBackToTheSameDoubles) {
