@@ -456,7 +456,7 @@ void TForm1::PrintChart(QPrinter& printer) {
       PlaceOnPage(Chart1->width(), Chart1->height(), page.width(), page.height());
   painter.translate(place.Left, place.Top);
   painter.scale(place.Scale, place.Scale);
-  Chart1->render(&painter);
+  Chart1->Paint(painter);
   if (!painter.end() || printer.printerState() == QPrinter::Error) fail();
 }
 

@@ -84,9 +84,20 @@ TChartLayout TChart::Layout() const {
 }
 
 void TChart::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  Paint(painter);
+  if (Drag_ == TDrag::Zoom) {
+    painter.save();
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.drawRect(QRect(QPoint(DragStart_.X, DragStart_.Y), QPoint(DragLast_.X, DragLast_.Y))
+                         .normalized());
+    painter.restore();
+  }
+}
+
+void TChart::Paint(QPainter& painter) const {
   const TChartLayout layout = Layout();
   const TPixelRect& plot = layout.Plot;
-  QPainter painter(this);
 
   painter.fillRect(rect(), palette().color(QPalette::Button));
   painter.save();
@@ -162,14 +173,6 @@ void TChart::paintEvent(QPaintEvent*) {
                               QPoint(plot.Right - 1, plot.Bottom - 1)));
     painter.setPen(QPen(series->SeriesColor(), 1));
     painter.drawPolyline(line);
-    painter.restore();
-  }
-
-  if (Drag_ == TDrag::Zoom) {
-    painter.save();
-    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
-    painter.drawRect(QRect(QPoint(DragStart_.X, DragStart_.Y), QPoint(DragLast_.X, DragLast_.Y))
-                         .normalized());
     painter.restore();
   }
 }

@@ -4,6 +4,7 @@
 // the series' changes only mark it for repainting.
 
 #include <QFont>
+#include <QPainter>
 #include <QObject>
 #include <QWidget>
 #include <cstdint>
@@ -68,6 +69,10 @@ class TChart : public QWidget {
   void SetView(const TChartView& view);
   // Where everything goes at the current size, fonts and ranges.
   TChartLayout Layout() const;
+
+  // Draws the chart at its size, from (0, 0), with whatever transform the painter has: the
+  // screen's paint event, and the printer, where it stays lines and text rather than an image.
+  void Paint(QPainter& painter) const;
 
   QFont TitleFont() const { return TitleFont_; }
   QFont AxisFont() const { return AxisFont_; }
