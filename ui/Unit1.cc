@@ -379,7 +379,9 @@ void TForm1::ver1Click() {
 
 namespace {
 
-bool EditFieldHasFocus() { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }
+bool EditFieldHasFocus() {
+  return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;
+}
 
 }  // namespace
 

@@ -57,16 +57,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TPointsRow>& info) { return info.param.Name; });
 
 TEST(ResultsClipboardText, IsNameTextUnitPerFieldWithTheFieldsTextsAsTheyAre) {
-  // The default run's fields; FF has no unit, and a blank field keeps its one space.
-  EXPECT_EQ(ResultsClipboardText({"0.66", "0.004999", "0.002512", "0.761417", "5.0244",
-                                  "15.18649", " "}),
-            "Voc\t0.66\tV\n"
-            "Isc\t0.004999\tA\n"
-            "Pmax\t0.002512\tW\n"
-            "FF\t0.761417\t\n"
-            "η\t5.0244\t%\n"
-            "Roc\t15.18649\tΩ\n"
-            "Rsc\t \tΩ\n");
+  // Texts as a comma locale's fields show them, and blanks of one space: nothing is reformatted.
+  EXPECT_EQ(ResultsClipboardText({"0,66", "0,004999", "0,002512", " ", "5,0244", " ", "1E+20"}),
+            "Voc\t0,66\tV\n"
+            "Isc\t0,004999\tA\n"
+            "Pmax\t0,002512\tW\n"
+            "FF\t \t\n"
+            "η\t5,0244\t%\n"
+            "Roc\t \tΩ\n"
+            "Rsc\t1E+20\tΩ\n");
 }
 
 // --- The chart on a page ------------------------------------------------------------------------

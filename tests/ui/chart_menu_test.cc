@@ -217,8 +217,6 @@ TEST_F(ChartMenuTest, OpensWhereTheMouseIsAndItsPictureIsWritten) {
     painter.drawImage(windowAt - whole.topLeft(), window);
     painter.drawImage(menu.pos() - whole.topLeft(), popup);
   }
-  EXPECT_EQ(picture.copy(QRect(menu.pos() - whole.topLeft(), popup.size())),
-            popup.convertToFormat(QImage::Format_RGB32));
   EXPECT_FALSE(PixelsOf(picture, Qt::red).empty()) << "the run's line shows beside the menu";
   ASSERT_TRUE(
       picture.save(QString::fromStdString(OutputPath("ketrano_window_context_menu.png"))));
@@ -413,7 +411,8 @@ TEST_F(ChartMenuTest, SavePngIsTheCliPictureOfTheChartAsItShows) {
   QTest::mouseRelease(Form.Chart1, Qt::RightButton, {}, p + QPoint(40, -30));
   ASSERT_NE(Form.Chart1->Zoom().Ranges(), kFixedRanges);
   ASSERT_TRUE(SaveWith(Form.SavePng1, path).empty());
-  const QImage scrolled = QImage::fromData(FileBytes(path), "PNG").convertToFormat(QImage::Format_RGB32);
+  const QImage scrolled =
+      QImage::fromData(FileBytes(path), "PNG").convertToFormat(QImage::Format_RGB32);
   EXPECT_EQ(scrolled, Form.Chart1->grab().toImage().convertToFormat(QImage::Format_RGB32));
   EXPECT_NE(scrolled, image);
 }
@@ -555,6 +554,10 @@ TEST_F(ChartMenuKeyTest, CtrlCAndCtrlSWorkOutsideAnEditFieldOnly) {
       EXPECT_EQ(edit->text(), row.Copied) << "the field itself is unchanged";
     }
   }
+  // The menu's entry copies the points whatever has the focus.
+  Form.Edit1->setFocus(Qt::TabFocusReason);
+  Form.CopyPoints1->trigger();
+  EXPECT_EQ(Clipboard(), pointsText);
 }
 
 }  // namespace

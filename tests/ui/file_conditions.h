@@ -61,8 +61,8 @@ inline bool CanCreateIn(const QString& folder) {
 
 // The names in a folder, hidden ones included.
 inline QStringList Listing(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                QDir::Name);
+  return QDir(folder).entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // A folder of mode 0555 inside `parent`; ASSERTs that nothing can be created in it while a
