@@ -4,7 +4,6 @@
 // the series' changes only mark it for repainting.
 
 #include <QFont>
-#include <QPainter>
 #include <QObject>
 #include <QWidget>
 #include <cstdint>
@@ -13,6 +12,8 @@
 #include <vector>
 
 #include "ui/chart_geometry.h"
+
+class QPainter;
 
 namespace ketrano {
 
