@@ -44,10 +44,12 @@ TChartPngWriter::TChartPngWriter() {
 
 TChartPngWriter::~TChartPngWriter() = default;
 
-std::string TChartPngWriter::Draw(const std::vector<TIVPoint>& points, int width, int height) {
+std::string TChartPngWriter::Draw(const std::vector<TIVPoint>& points, int width, int height,
+                                  const TChartView& view) {
   TChart chart;
   new TFastLineSeries(&chart);  // owned by the chart
   chart.resize(width, height);
+  chart.SetView(view);
   for (const TIVPoint& point : points) chart.AppendPoint(point.Voltage, point.Current);
   const QImage image = chart.grab().toImage();
   if (image.isNull() || image.width() != width || image.height() != height) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/cell_model.h"
+#include "ui/chart_geometry.h"
 
 class QApplication;
 
@@ -19,9 +20,11 @@ class TChartPngWriter {
   TChartPngWriter();
   ~TChartPngWriter();
 
-  // The points drawn at width x height pixels, as the bytes of a PNG file. Raises
-  // std::runtime_error with the reason when the image cannot be made or encoded.
-  std::string Draw(const std::vector<TIVPoint>& points, int width, int height);
+  // The points drawn at width x height pixels in the given view (ketrano-cli's is the default,
+  // the window passes its chart's), as the bytes of a PNG file. Raises std::runtime_error with
+  // the reason when the image cannot be made or encoded.
+  std::string Draw(const std::vector<TIVPoint>& points, int width, int height,
+                   const TChartView& view = TChartView());
 
  private:
   std::unique_ptr<QApplication> Application_;

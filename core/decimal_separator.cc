@@ -24,4 +24,17 @@ TDecimalSeparator::TDecimalSeparator(std::string_view setting) {
   Text_.assign(setting.substr(0, length));
 }
 
+std::string TDecimalSeparator::Localize(std::string_view dotted) const {
+  std::string text;
+  text.reserve(dotted.size());
+  for (const char c : dotted) {
+    if (c == '.') {
+      text += Text_;
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
 }  // namespace ketrano

@@ -21,6 +21,10 @@ class TDecimalSeparator {
   // One character, never empty.
   std::string_view Text() const { return Text_; }
 
+  // The text with every "." replaced by this separator: a number written with ".", as
+  // std::to_chars writes it, turned into this separator's form.
+  std::string Localize(std::string_view dotted) const;
+
   bool operator==(const TDecimalSeparator&) const = default;
 
  private:

@@ -6,13 +6,7 @@ namespace ketrano {
 
 TParameterTexts StartTexts(const TDecimalSeparator& separator) {
   TParameterTexts texts;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    std::string text(kStartTexts[i]);
-    if (const auto dot = text.find('.'); dot != std::string::npos) {
-      text.replace(dot, 1, separator.Text());
-    }
-    texts[i] = std::move(text);
-  }
+  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = separator.Localize(kStartTexts[i]);
   return texts;
 }
 

@@ -38,5 +38,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DecimalSeparator, DefaultIsPoint) { EXPECT_EQ(TDecimalSeparator().Text(), "."); }
 
+TEST(DecimalSeparator, LocalizeReplacesEveryPoint) {
+  struct TRow {
+    const char* Name;
+    TDecimalSeparator Separator;
+    std::string Dotted;
+    std::string Expected;
+  };
+  const TRow rows[] = {
+      {"point_keeps_the_text", ".", "-0.00500304", "-0.00500304"},
+      {"comma", ",", "-0.00500304", "-0,00500304"},
+      {"exponent_form", ",", "1.5e-05", "1,5e-05"},
+      {"no_point", ",", "50000", "50000"},
+      {"empty", ",", "", ""},
+      {"every_point", ",", "1.2.3", "1,2,3"},
+      {"two_byte_separator", "\u066b", "0.5", "0\u066b5"},
+  };
+  for (const TRow& row : rows) {
+    EXPECT_EQ(row.Separator.Localize(row.Dotted), row.Expected) << row.Name;
+  }
+}
+
 }  // namespace
 }  // namespace ketrano

@@ -1,14 +1,26 @@
 #include "ui/Unit1.h"
 
+#include <QClipboard>
+#include <QDir>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QWindow>
 #include <algorithm>
+#include <stdexcept>
 
+#include "cli/chart_png.h"
+#include "cli/csv_text.h"
 #include "core/parameters.h"
 #include "core/sweep.h"
 #include "ui/Unit2.h"
 #include "ui/application.h"
+#include "ui/chart_export.h"
 #include "ui/fonts.h"
 
 namespace ketrano {
@@ -221,6 +233,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   ConnectHandler(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
   ConnectHandler(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
   ConnectHandler(ver1, &QAction::triggered, this, &TForm1::ver1Click);
+  BuildChartMenu();
 
   resize(kWindowOuterSize);
   move(kWindowPosition);
@@ -231,9 +244,42 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   for (std::size_t i = 0; i < starts.size(); ++i) {
     inputs[i]->setText(QString::fromStdString(starts[i]));
   }
-  for (QLineEdit* field : {Edit8, Edit9, Edit10, Edit11, Edit12, Edit13, Edit14}) {
-    field->setText(QStringLiteral(" "));
-  }
+  for (QLineEdit* field : ResultFields()) field->setText(QStringLiteral(" "));
+}
+
+void TForm1::BuildChartMenu() {
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  const auto add = [this](const char* name, const QString& text, void (TForm1::*handler)()) {
+    QAction* action = PopupMenu1->addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    ConnectHandler(action, &QAction::triggered, this, handler);
+    return action;
+  };
+  CopyPoints1 = add("CopyPoints1", QStringLiteral("点をコピー"), &TForm1::CopyPoints1Click);
+  SaveCsv1 = add("SaveCsv1", QStringLiteral("CSVで保存…"), &TForm1::SaveCsv1Click);
+  SavePng1 = add("SavePng1", QStringLiteral("画像で保存…"), &TForm1::SavePng1Click);
+  Print1 = add("Print1", QStringLiteral("印刷…"), &TForm1::Print1Click);
+  CopyResults1 = add("CopyResults1", QStringLiteral("結果をコピー"), &TForm1::CopyResults1Click);
+
+  // The keys are shown in the menu; the window's shortcuts below carry them, because they must
+  // look at the focus first, and the menu's own actions must not (the menu may be opened while an
+  // edit field has the focus).
+  const QKeySequence copyKey(Qt::CTRL | Qt::Key_C);
+  const QKeySequence saveKey(Qt::CTRL | Qt::Key_S);
+  CopyPoints1->setShortcut(copyKey);
+  SaveCsv1->setShortcut(saveKey);
+  for (QAction* action : {CopyPoints1, SaveCsv1}) action->setShortcutVisibleInContextMenu(true);
+  CopyKey_ = new QShortcut(copyKey, this);
+  SaveKey_ = new QShortcut(saveKey, this);
+  connect(CopyKey_, &QShortcut::activated, this, &TForm1::CopyKeyPressed);
+  connect(SaveKey_, &QShortcut::activated, this, &TForm1::SaveKeyPressed);
+
+  connect(Chart1, &TChart::ContextMenuRequested, this, &TForm1::Chart1ContextPopup);
+  SaveFolder_ = QDir::currentPath();
+  ChooseSaveFile = [this](const QString& caption, const QString& fileName, const QString& filter) {
+    return QFileDialog::getSaveFileName(this, caption, fileName, filter);
+  };
 }
 
 void TForm1::ReadLocale() {
@@ -272,6 +318,14 @@ void TForm1::PlaceFrame() {
 
 void TForm1::SetProgress(int value) {
   ProgressBar1->setValue(std::clamp(value, ProgressBar1->minimum(), ProgressBar1->maximum()));
+}
+
+std::array<QLineEdit*, 7> TForm1::ResultFields() const {
+  std::array<QLineEdit*, 7> fields{};
+  for (std::size_t i = 0; i < kResultLabels.size(); ++i) {
+    fields[i] = ResultField(kResultLabels[i].Kind);
+  }
+  return fields;
 }
 
 QLineEdit* TForm1::ResultField(TResultKind kind) const {
@@ -313,9 +367,7 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() {
-  for (QLineEdit* field : {Edit8, Edit9, Edit10, Edit11, Edit12, Edit13, Edit14}) {
-    field->setText(QStringLiteral(" "));
-  }
+  for (QLineEdit* field : ResultFields()) field->setText(QStringLiteral(" "));
   Chart1->ClearSeries();
 }
 
@@ -323,6 +375,91 @@ void TForm1::Exit1Click() { close(); }
 
 void TForm1::ver1Click() {
   if (AboutBox != nullptr) AboutBox->exec();
+}
+
+namespace {
+
+bool EditFieldHasFocus() {
+  return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;
+}
+
+}  // namespace
+
+void TForm1::CopyKeyPressed() {
+  // An edit field takes Ctrl+C before any shortcut; this is for the focus anywhere else.
+  if (!EditFieldHasFocus()) CopyPoints1->trigger();
+}
+
+void TForm1::SaveKeyPressed() {
+  if (!EditFieldHasFocus()) SaveCsv1->trigger();
+}
+
+void TForm1::Chart1ContextPopup(QPoint globalPos) { PopupMenu1->popup(globalPos); }
+
+std::vector<TIVPoint> TForm1::ChartPoints() const {
+  std::vector<TIVPoint> points;
+  points.reserve(Series1->Count());
+  for (const TChartPoint& point : Series1->Points()) points.push_back({point.X, point.Y});
+  return points;
+}
+
+void TForm1::CopyPoints1Click() {
+  QGuiApplication::clipboard()->setText(
+      QString::fromStdString(PointsClipboardText(ChartPoints(), DecimalSeparator_)));
+}
+
+void TForm1::CopyResults1Click() {
+  std::array<std::string, 7> texts;
+  const std::array<QLineEdit*, 7> fields = ResultFields();
+  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = fields[i]->text().toStdString();
+  QGuiApplication::clipboard()->setText(QString::fromStdString(ResultsClipboardText(texts)));
+}
+
+void TForm1::SaveAs(const QString& caption, const QString& fileName, const QString& filter,
+                    const std::function<std::string()>& bytes) {
+  const QString path = ChooseSaveFile(caption, QDir(SaveFolder_).filePath(fileName), filter);
+  if (path.isEmpty()) return;
+  SaveFolder_ = QFileInfo(path).absolutePath();
+  SaveWhole(path, bytes());
+}
+
+void TForm1::SaveCsv1Click() {
+  SaveAs(QStringLiteral("CSVで保存"), QStringLiteral("ketrano.csv"),
+         QStringLiteral("CSV ファイル (*.csv)"), [this] { return PointsCsv(ChartPoints()); });
+}
+
+void TForm1::SavePng1Click() {
+  SaveAs(QStringLiteral("画像で保存"), QStringLiteral("ketrano.png"),
+         QStringLiteral("PNG 画像 (*.png)"), [this] {
+           TChartPngWriter writer;
+           return writer.Draw(ChartPoints(), Chart1->width(), Chart1->height(), Chart1->View());
+         });
+}
+
+void TForm1::Print1Click() {
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintDialog dialog(&printer, this);
+  dialog.setWindowTitle(QStringLiteral("印刷"));
+  if (dialog.exec() != QDialog::Accepted) return;
+  PrintChart(printer);
+}
+
+void TForm1::PrintChart(QPrinter& printer) {
+  const auto fail = [&printer] {
+    const QString target =
+        printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+    throw std::runtime_error(("'" + target + "' に印刷できません").toStdString());
+  };
+  QPainter painter;
+  if (!painter.begin(&printer)) fail();
+  // The painter's origin is the printable area's top-left corner.
+  const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+  const TPagePlacement place =
+      PlaceOnPage(Chart1->width(), Chart1->height(), page.width(), page.height());
+  painter.translate(place.Left, place.Top);
+  painter.scale(place.Scale, place.Scale);
+  Chart1->Paint(painter);
+  if (!painter.end() || printer.printerState() == QPrinter::Error) fail();
 }
 
 }  // namespace ketrano

@@ -11,10 +11,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
+#include <array>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/cell_model.h"
 #include "ui/chart.h"
+
+class QPrinter;
 
 namespace ketrano {
 
@@ -88,6 +94,43 @@ class TForm1 : public QMainWindow {
   // "バージョン": shows the version dialog modally.
   void ver1Click();
 
+  // The chart's menu, opened by a still right click on the chart; its actions work on the chart's
+  // points and the result fields as they are. Ctrl+C and Ctrl+S reach the first two from anywhere
+  // in the window but an edit field, which keeps its own Ctrl+C.
+  QMenu* PopupMenu1;
+  QAction* CopyPoints1;   // "点をコピー", Ctrl+C
+  QAction* SaveCsv1;      // "CSVで保存…", Ctrl+S
+  QAction* SavePng1;      // "画像で保存…"
+  QAction* Print1;        // "印刷…"
+  QAction* CopyResults1;  // "結果をコピー"
+
+  // Opens the chart's menu at this place on the screen.
+  void Chart1ContextPopup(QPoint globalPos);
+  // "点をコピー": the points as tab-separated text in the locale's decimal separator.
+  void CopyPoints1Click();
+  // "CSVで保存…": the points as ketrano-cli's CSV, into a file the user chooses.
+  void SaveCsv1Click();
+  // "画像で保存…": the chart as ketrano-cli's PNG at the chart's size, into a file the user
+  // chooses.
+  void SavePng1Click();
+  // "印刷…": the chart on a printer the user chooses.
+  void Print1Click();
+  // "結果をコピー": the seven result fields as "name<TAB>text<TAB>unit" lines.
+  void CopyResults1Click();
+
+  // Asks for the file to save to, starting at `fileName`; an empty name means the user cancelled.
+  // A QFileDialog unless replaced (tests replace it, since the dialog is modal).
+  using TChooseSaveFile = std::function<QString(const QString& caption, const QString& fileName,
+                                                const QString& filter)>;
+  TChooseSaveFile ChooseSaveFile;
+
+  // Draws the chart as it is on the printer's first page, scaled to the page's printable area.
+  // Raises std::runtime_error when the printer cannot be painted on.
+  void PrintChart(QPrinter& printer);
+
+  // The chart's points, in the series' order.
+  std::vector<TIVPoint> ChartPoints() const;
+
   // The locale's decimal separator that conversion and formatting use.
   const TDecimalSeparator& DecimalSeparator() const { return DecimalSeparator_; }
   // The area below the menu bar that the controls are placed in.
@@ -98,6 +141,8 @@ class TForm1 : public QMainWindow {
   // Puts a result text into the field of its kind.
   void ShowResult(const TResultUpdate& update);
   QLineEdit* ResultField(TResultKind kind) const;
+  // Edit8 to Edit14, in the order Voc, Isc, Pmax, FF, η, Roc, Rsc.
+  std::array<QLineEdit*, 7> ResultFields() const;
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -108,11 +153,21 @@ class TForm1 : public QMainWindow {
   void ReadLocale();
   // Sizes the window so that its frame is 583 x 637 px at (241, 92), once the frame is known.
   void PlaceFrame();
+  void BuildChartMenu();
+  // Ctrl+C and Ctrl+S outside an edit field.
+  void CopyKeyPressed();
+  void SaveKeyPressed();
+  // Asks for a file and writes the bytes into it whole.
+  void SaveAs(const QString& caption, const QString& fileName, const QString& filter,
+              const std::function<std::string()>& bytes);
 
   QScrollArea* Scroller_;
   QWidget* ClientArea_;
   TDecimalSeparator DecimalSeparator_;
   bool FramePlaced_ = false;
+  QShortcut* CopyKey_;
+  QShortcut* SaveKey_;
+  QString SaveFolder_;  // where the last file was saved, for the next file dialog
 };
 
 // The main window, created first by the program entry.

@@ -31,7 +31,10 @@ void TFastLineSeries::Clear() {
 }
 
 TChart::TChart(QWidget* parent)
-    : QWidget(parent), TitleFont_(MinchoFont()), AxisFont_(MinchoFont()) {}
+    : QWidget(parent), TitleFont_(MinchoFont()), AxisFont_(MinchoFont()) {
+  // Every right press and release reaches the mouse handlers, and no QContextMenuEvent is sent.
+  setContextMenuPolicy(Qt::PreventContextMenu);
+}
 
 void TChart::AddSeries(TFastLineSeries* series) { SeriesList_.push_back(series); }
 
@@ -46,6 +49,11 @@ void TChart::SetSeparators(const TDecimalSeparator& decimalSeparator,
   DecimalSeparator_ = decimalSeparator;
   GroupSeparator_ = groupSeparator;
   update();
+}
+
+void TChart::SetView(const TChartView& view) {
+  Zoom_ = view.Zoom;
+  SetSeparators(view.DecimalSeparator, view.GroupSeparator);
 }
 
 namespace {
@@ -76,9 +84,20 @@ TChartLayout TChart::Layout() const {
 }
 
 void TChart::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  Paint(painter);
+  if (Drag_ == TDrag::Zoom) {
+    painter.save();
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.drawRect(QRect(QPoint(DragStart_.X, DragStart_.Y), QPoint(DragLast_.X, DragLast_.Y))
+                         .normalized());
+    painter.restore();
+  }
+}
+
+void TChart::Paint(QPainter& painter) const {
   const TChartLayout layout = Layout();
   const TPixelRect& plot = layout.Plot;
-  QPainter painter(this);
 
   painter.fillRect(rect(), palette().color(QPalette::Button));
   painter.save();
@@ -156,14 +175,6 @@ void TChart::paintEvent(QPaintEvent*) {
     painter.drawPolyline(line);
     painter.restore();
   }
-
-  if (Drag_ == TDrag::Zoom) {
-    painter.save();
-    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
-    painter.drawRect(QRect(QPoint(DragStart_.X, DragStart_.Y), QPoint(DragLast_.X, DragLast_.Y))
-                         .normalized());
-    painter.restore();
-  }
 }
 
 namespace {
@@ -177,6 +188,11 @@ TPixelPoint PointOf(const QMouseEvent* event) {
 
 void TChart::mousePressEvent(QMouseEvent* event) {
   const TPixelPoint at = PointOf(event);
+  if (event->button() == Qt::RightButton && event->buttons() == Qt::RightButton) {
+    RightClick_.Press(at);
+  } else {
+    RightClick_.Cancel();
+  }
   if (Drag_ != TDrag::None || !Layout().Plot.Contains(at)) return;
   if (event->button() == Qt::LeftButton) {
     Drag_ = TDrag::Zoom;
@@ -190,6 +206,7 @@ void TChart::mousePressEvent(QMouseEvent* event) {
 
 void TChart::mouseMoveEvent(QMouseEvent* event) {
   const TPixelPoint at = PointOf(event);
+  RightClick_.Move(at);
   if (Drag_ == TDrag::Scroll) {
     Zoom_.Scroll(at.X - DragLast_.X, at.Y - DragLast_.Y, ScaleOf(Layout()));
     update();
@@ -213,6 +230,9 @@ void TChart::mouseReleaseEvent(QMouseEvent* event) {
     update();
   }
   DragLast_ = at;
+  if (event->button() == Qt::RightButton && RightClick_.Release(at)) {
+    emit ContextMenuRequested(event->globalPosition().toPoint());
+  }
 }
 
 }  // namespace ketrano

@@ -13,6 +13,8 @@
 
 #include "ui/chart_geometry.h"
 
+class QPainter;
+
 namespace ketrano {
 
 class TChart;
@@ -63,11 +65,24 @@ class TChart : public QWidget {
   void SetSeparators(const TDecimalSeparator& decimalSeparator, const std::string& groupSeparator);
 
   const TZoomState& Zoom() const { return Zoom_; }
+  // The ranges and separators together, so that another chart can show the same.
+  TChartView View() const { return {Zoom_, DecimalSeparator_, GroupSeparator_}; }
+  void SetView(const TChartView& view);
   // Where everything goes at the current size, fonts and ranges.
   TChartLayout Layout() const;
 
+  // Draws the chart at its size, from (0, 0), with whatever transform the painter has: the
+  // screen's paint event, and the printer, where it stays lines and text rather than an image.
+  void Paint(QPainter& painter) const;
+
   QFont TitleFont() const { return TitleFont_; }
   QFont AxisFont() const { return AxisFont_; }
+
+ signals:
+  // A still right click (TRightClick) anywhere on the chart, at this place on the screen. Qt's
+  // own context-menu event is switched off, so this is the chart's only menu request; a right
+  // drag scrolls instead.
+  void ContextMenuRequested(QPoint globalPos);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -90,6 +105,7 @@ class TChart : public QWidget {
   TDrag Drag_ = TDrag::None;
   TPixelPoint DragStart_;
   TPixelPoint DragLast_;
+  TRightClick RightClick_;
 };
 
 }  // namespace ketrano

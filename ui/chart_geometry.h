@@ -185,4 +185,38 @@ class TZoomState {
   std::optional<TChartRanges> Saved_;
 };
 
+// What a chart shows besides its points: the axes' ranges as zoom and scroll left them, and the
+// separators of its labels. The default is the fixed view of a new chart.
+struct TChartView {
+  TZoomState Zoom;
+  TDecimalSeparator DecimalSeparator;
+  std::string GroupSeparator = ",";
+};
+
+// Whether the right button makes a still click, which opens the chart's menu, rather than a
+// scroll: it was pressed while no other button was, and the mouse never left the pixel it was
+// pressed on until the release. A scroll that ends where it began is no still click.
+class TRightClick {
+ public:
+  void Press(TPixelPoint at) {
+    Pressed_ = at;
+    Still_ = true;
+  }
+  // Another button pressed meanwhile: this press is part of something else.
+  void Cancel() { Still_ = false; }
+  void Move(TPixelPoint at) {
+    if (at != Pressed_) Still_ = false;
+  }
+  // True when this release ends a still click.
+  bool Release(TPixelPoint at) {
+    const bool still = Still_ && at == Pressed_;
+    Still_ = false;
+    return still;
+  }
+
+ private:
+  TPixelPoint Pressed_;
+  bool Still_ = false;
+};
+
 }  // namespace ketrano

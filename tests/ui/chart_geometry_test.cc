@@ -1,5 +1,5 @@
 // The chart's geometry without a display: label steps, label texts, placement, scale, ordered
-// insert, zoom and scroll.
+// insert, zoom and scroll, and the still right click.
 
 #include "ui/chart_geometry.h"
 
@@ -390,6 +390,48 @@ TEST_F(ZoomStateTest, ZoomRectangleIsClippedToThePlot) {
   Zoom.LeftDrag(from, {Layout.Plot.Right + 50, Layout.Plot.Bottom + 50}, Scale);
   EXPECT_NEAR(Zoom.Ranges().Bottom.Maximum, 1.6, 1e-12);
   EXPECT_NEAR(Zoom.Ranges().Left.Minimum, -0.01, 1e-15);
+}
+
+// --- The still right click ------------------------------------------------------------------
+
+TEST(RightClickTest, OnlyAPressAndReleaseOnOnePixelWithNothingBetweenIsStill) {
+  enum TStep { kPress, kMove, kOtherButton, kRelease };
+  struct TEvent {
+    TStep Step;
+    TPixelPoint At;
+  };
+  struct TRow {
+    const char* Name;
+    std::vector<TEvent> Events;
+    bool Still;  // what the last release says
+  };
+  const TPixelPoint p{100, 60};
+  const TPixelPoint q{101, 60};
+  const std::vector<TRow> rows = {
+      {"click", {{kPress, p}, {kRelease, p}}, true},
+      {"move_on_the_same_pixel", {{kPress, p}, {kMove, p}, {kRelease, p}}, true},
+      {"released_one_pixel_away", {{kPress, p}, {kRelease, q}}, false},
+      {"drag", {{kPress, p}, {kMove, q}, {kMove, {130, 80}}, {kRelease, {130, 80}}}, false},
+      {"scroll_back_to_the_start", {{kPress, p}, {kMove, q}, {kMove, p}, {kRelease, p}}, false},
+      {"other_button_meanwhile", {{kPress, p}, {kOtherButton, p}, {kRelease, p}}, false},
+      {"release_without_press", {{kRelease, p}}, false},
+      {"second_release_of_one_press", {{kPress, p}, {kRelease, p}, {kRelease, p}}, false},
+      {"new_press_after_a_drag", {{kPress, p}, {kMove, q}, {kRelease, q}, {kPress, q},
+                                  {kRelease, q}}, true},
+  };
+  for (const TRow& row : rows) {
+    TRightClick click;
+    bool still = false;
+    for (const TEvent& event : row.Events) {
+      switch (event.Step) {
+        case kPress: click.Press(event.At); break;
+        case kMove: click.Move(event.At); break;
+        case kOtherButton: click.Cancel(); break;
+        case kRelease: still = click.Release(event.At); break;
+      }
+    }
+    EXPECT_EQ(still, row.Still) << row.Name;
+  }
 }
 
 }  // namespace

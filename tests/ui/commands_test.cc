@@ -72,10 +72,16 @@ bool EventLoopEndsAfter(const std::function<void()>& action) {
   bool timedOut = false;
   qApp->setQuitOnLastWindowClosed(true);
   QTimer::singleShot(0, qApp, action);
-  QTimer::singleShot(kLimitMilliseconds, qApp, [&timedOut] {
+  // Stopped when it goes out of scope: left pending, it would end the event loops of whatever
+  // test runs five seconds later (a modal dialog's exec() returns at once after exit()), and
+  // write to `timedOut` after it is gone.
+  QTimer limit;
+  limit.setSingleShot(true);
+  QObject::connect(&limit, &QTimer::timeout, [&timedOut] {
     timedOut = true;
     QApplication::exit(1);
   });
+  limit.start(kLimitMilliseconds);
   const int code = QApplication::exec();
   qApp->setQuitOnLastWindowClosed(false);
   return !timedOut && code == 0;

@@ -3,6 +3,8 @@
 // locale: KETRANO_TEST_LOCALE names it, and its main sets LC_ALL and LOCPATH before the
 // application object exists.
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QTest>
 #include <clocale>
@@ -72,6 +74,18 @@ TEST_F(LocaleWindowTest, DefaultRunShowsTheFiguresWithTheSeparator) {
   for (const auto& [field, text] : results) {
     EXPECT_EQ(field->text().toStdString(), Local(text)) << field->objectName().toStdString();
   }
+}
+
+TEST_F(LocaleWindowTest, PointsOnTheClipboardUseTheSeparator) {
+  TModalCloser closer;
+  QTest::mouseClick(Form.Button1, Qt::LeftButton);
+  ASSERT_EQ(Form.Series1->Count(), 99u);
+  Form.CopyPoints1->trigger();
+  const std::string text = QGuiApplication::clipboard()->text().toStdString();
+  EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1),
+            "電圧 [V]\t電流 [A]\n" + Local("-0.2\t-0.005003040000000576\n"));
+  EXPECT_EQ(text.find('.'), std::string::npos);
+  EXPECT_TRUE(closer.Records().empty());
 }
 
 TEST_F(LocaleWindowTest, AxisLabelsUseTheSeparator) {

@@ -1,0 +1,187 @@
+// What the chart's menu hands out, without a display: the clipboard texts, the place on a page,
+// and a file written whole or not at all.
+
+#include "ui/chart_export.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cerrno>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "file_conditions.h"
+
+namespace ketrano::test {
+namespace {
+
+// --- Clipboard texts ----------------------------------------------------------------------------
+
+struct TPointsRow {
+  const char* Name;
+  std::vector<TIVPoint> Points;
+  TDecimalSeparator Separator;
+  std::string Expected;
+};
+
+class PointsClipboardTextTest : public testing::TestWithParam<TPointsRow> {};
+
+TEST_P(PointsClipboardTextTest, IsTheHeaderThenOneTabbedLinePerPoint) {
+  const TPointsRow& row = GetParam();
+  EXPECT_EQ(PointsClipboardText(row.Points, row.Separator), row.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PointsClipboardTextTest,
+    testing::Values(
+        TPointsRow{"no_points", {}, ".", "電圧 [V]\t電流 [A]\n"},
+        TPointsRow{"point_separator",
+                   {{-0.2, -0.005003041}, {0.53, -0.0047396}},
+                   ".",
+                   "電圧 [V]\t電流 [A]\n-0.2\t-0.005003041\n0.53\t-0.0047396\n"},
+        // The shortest text that reads back: 0.1 + 0.2 needs all seventeen digits.
+        TPointsRow{"shortest_round_trip",
+                   {{0.1 + 0.2, 1e-05}, {50000, -0.0}},
+                   ".",
+                   "電圧 [V]\t電流 [A]\n0.30000000000000004\t1e-05\n50000\t-0\n"},
+        TPointsRow{"comma",
+                   {{-0.2, -0.005003041}, {1.5e-05, 0.001}},
+                   ",",
+                   "電圧 [V]\t電流 [A]\n-0,2\t-0,005003041\n1,5e-05\t0,001\n"},
+        TPointsRow{"two_byte_separator",
+                   {{0.72, 0.0046}},
+                   "\u066b",
+                   "電圧 [V]\t電流 [A]\n0\u066b72\t0\u066b0046\n"}),
+    [](const testing::TestParamInfo<TPointsRow>& info) { return info.param.Name; });
+
+TEST(ResultsClipboardText, IsNameTextUnitPerFieldWithTheFieldsTextsAsTheyAre) {
+  // Texts as a comma locale's fields show them, and blanks of one space: nothing is reformatted.
+  EXPECT_EQ(ResultsClipboardText({"0,66", "0,004999", "0,002512", " ", "5,0244", " ", "1E+20"}),
+            "Voc\t0,66\tV\n"
+            "Isc\t0,004999\tA\n"
+            "Pmax\t0,002512\tW\n"
+            "FF\t \t\n"
+            "η\t5,0244\t%\n"
+            "Roc\t \tΩ\n"
+            "Rsc\t1E+20\tΩ\n");
+}
+
+// --- The chart on a page ------------------------------------------------------------------------
+
+TEST(PlaceOnPage, FillsTheNarrowerSideKeepsTheAspectAndCentresAcross) {
+  struct TRow {
+    const char* Name;
+    int Width, Height;                  // chart px
+    double PageWidth, PageHeight;       // device px
+    double Left, Top, Scale;
+  };
+  const std::vector<TRow> rows = {
+      // A4 portrait at 1200 dpi less margins: the width decides.
+      {"portrait_page", 400, 321, 9000, 13000, 0, 0, 22.5},
+      // A wide page: the height decides and the chart stands in the middle.
+      {"landscape_page", 400, 321, 20000, 3210, 8000, 0, 10},
+      {"exact_fit", 400, 321, 800, 642, 0, 0, 2},
+      {"smaller_than_the_chart", 400, 321, 200, 1000, 0, 0, 0.5},
+      {"empty_chart", 0, 321, 9000, 13000, 0, 0, 0},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const TPagePlacement place = PlaceOnPage(row.Width, row.Height, row.PageWidth, row.PageHeight);
+    EXPECT_DOUBLE_EQ(place.Left, row.Left);
+    EXPECT_DOUBLE_EQ(place.Top, row.Top);
+    EXPECT_DOUBLE_EQ(place.Scale, row.Scale);
+    if (row.Width > 0) {
+      EXPECT_LE(place.Left + place.Scale * row.Width, row.PageWidth + 1e-9);
+      EXPECT_LE(place.Top + place.Scale * row.Height, row.PageHeight + 1e-9);
+    }
+  }
+}
+
+// --- Saving whole -------------------------------------------------------------------------------
+
+TEST(SaveWhole, WritesANewFileAndReplacesAnOldOneWhole) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath("ketrano.csv");
+  SaveWhole(path, "a,b\n1,2\n");
+  EXPECT_EQ(FileBytes(path), "a,b\n1,2\n");
+  // A longer file before: nothing of its tail may remain.
+  ASSERT_TRUE(WriteFileBytes(path, QByteArray(100000, 'x')));
+  SaveWhole(path, "short\n");
+  EXPECT_EQ(FileBytes(path), "short\n");
+  EXPECT_EQ(Listing(folder.path()), QStringList{"ketrano.csv"}) << "no temporary file is left";
+}
+
+// The message of a failed save, which the window's error box shows.
+std::string SaveError(const QString& path, std::string_view bytes) {
+  try {
+    SaveWhole(path, bytes);
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "(saved)";
+}
+
+// The message for a save that fails with the system's error `code`.
+std::string SaveMessage(const QString& path, int code) {
+  return "'" + path.toStdString() + "' に保存できません: " + std::generic_category().message(code);
+}
+
+TEST(SaveWhole, IntoAReadOnlyFolderFailsAndLeavesNoFile) {
+  QTemporaryDir parent;
+  ASSERT_TRUE(parent.isValid());
+  const QString folder = ReadOnlyFolder(parent);
+  {
+    TWithoutFileOverride asUser;
+    ASSERT_FALSE(CanCreateIn(folder)) << "the folder could not be made read-only";
+    const QString path = folder + "/ketrano.csv";
+    EXPECT_EQ(SaveError(path, "a,b\n"), SaveMessage(path, EACCES));
+  }
+  EXPECT_TRUE(Listing(folder).isEmpty());
+  MakeWritable(folder);
+}
+
+TEST(SaveWhole, UnderARegularFileFails) {
+  QTemporaryDir parent;
+  ASSERT_TRUE(parent.isValid());
+  const QString file = parent.filePath("plain");
+  ASSERT_TRUE(WriteFileBytes(file, "plain\n"));
+  const QString path = file + "/ketrano.csv";
+  EXPECT_EQ(SaveError(path, "a,b\n"), SaveMessage(path, ENOTDIR));
+  EXPECT_EQ(Listing(parent.path()), QStringList{"plain"});
+  EXPECT_EQ(FileBytes(file), "plain\n");
+}
+
+TEST(SaveWhole, AWriteThatFailsHalfwayLeavesTheOldFileAsItWas) {
+  struct TRow {
+    const char* Name;
+    rlim_t Limit;      // bytes a file may hold
+    std::size_t Size;  // bytes saved
+  };
+  const std::vector<TRow> rows = {
+      {"large_write", 4096, 100000},
+      // Small enough for a file buffer: the tail would fail only when flushed at the end.
+      {"buffered_tail", 100, 1000},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("ketrano.png");
+    ASSERT_TRUE(WriteFileBytes(path, "the old picture\n"));
+    std::string message;
+    {
+      TFileSizeLimit limit(row.Limit);
+      ASSERT_TRUE(limit.IsSet()) << "no file-size limit could be set";
+      message = SaveError(path, std::string(row.Size, 'p'));
+    }
+    EXPECT_EQ(message, SaveMessage(path, EFBIG));
+    EXPECT_EQ(FileBytes(path), "the old picture\n");
+    EXPECT_EQ(Listing(folder.path()), QStringList{"ketrano.png"}) << "no temporary file is left";
+  }
+}
+
+}  // namespace
+}  // namespace ketrano::test
