@@ -78,8 +78,6 @@ class TFastSearch {
     std::int64_t end = count;
     const TProbe last = Probe(count - 1);
     if (last.Ev.Faulted) end = FirstFaulting(0, count - 1);
-    std::optional<TProbe> lastClean;
-    if (end == count) lastClean = last;
     FaultEnd_ = end;
 
     // Candidates with the range error form a prefix; their residual is -inf (Jo*S > 0) or
@@ -93,10 +91,9 @@ class TFastSearch {
       const long double rs = Equation_.Rs();
       std::int64_t split = begin;  // candidates [begin, split) lie where the residual falls
       if (joS < 0 && rs > 0) split = std::clamp(FallingEnd(), begin, end);
-      if (split > begin) accepted = FirstAccepted(begin, split, -1, std::nullopt);
+      if (split > begin) accepted = FirstAccepted(begin, split, -1, nullptr);
       if (!accepted && split < FaultEnd_) {
-        accepted = FirstAccepted(split, FaultEnd_, +1,
-                                 FaultEnd_ == count ? lastClean : std::nullopt);
+        accepted = FirstAccepted(split, FaultEnd_, +1, FaultEnd_ == count ? &last : nullptr);
       }
     }
     if (accepted) return Candidates_.At(*accepted);
@@ -186,20 +183,25 @@ class TFastSearch {
   }
 
   // The first accepted candidate in [begin, end), where sign * r rises with the candidate (the
-  // exact residual, see the top of this file); none when there is none. `last`, when given, is the
-  // probe of candidate end - 1.
+  // exact residual, see the top of this file); none when there is none. `knownLast`, when given,
+  // is the clean probe of candidate end - 1.
   //
   // A probe that faults inside the range marks a run of faulting candidates (possible only where
   // the residual itself overflows with Jo*S < 0): the range then ends at its first candidate,
   // whose fault the plain search raises unless it accepts before.
   std::optional<std::int64_t> FirstAccepted(std::int64_t begin, std::int64_t end, int sign,
-                                            std::optional<TProbe> last) {
+                                            const TProbe* knownLast) {
+    // A plain value and flag rather than std::optional<TProbe>: GCC 12 at -O3 cannot follow the
+    // optional's engaged state through this loop and warns that its payload may be uninitialized.
+    TProbe last;
+    bool hasLast = knownLast != nullptr;
+    if (hasLast) last = *knownLast;
     const auto probe = [&](std::int64_t k, std::int64_t clean) {
       TProbe q = Probe(k);
       if (q.Ev.Faulted) {
         end = FirstFaulting(clean, k);
         FaultEnd_ = std::min(FaultEnd_, end);
-        last.reset();
+        hasLast = false;
       }
       return q;
     };
@@ -214,11 +216,14 @@ class TFastSearch {
       const long double rho = sign * static_cast<long double>(p.Ev.R);
       if (rho > kTolerance) {
         // Above the band: the rest of this piece is rejected once the bound says so.
-        if (!last) {
+        if (!hasLast) {
           const TProbe q = probe(end - 1, p.Index);
-          if (!q.Ev.Faulted) last = q;
+          if (!q.Ev.Faulted) {
+            last = q;
+            hasLast = true;
+          }
         }
-        if (last && rho - 2 * Bound(p, *last) > kTolerance) return std::nullopt;
+        if (hasLast && rho - 2 * Bound(p, last) > kTolerance) return std::nullopt;
         if (p.Index + 1 >= end) return std::nullopt;
         p = probe(p.Index + 1, p.Index);
         if (p.Ev.Faulted) return std::nullopt;
