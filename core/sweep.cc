@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -42,26 +43,54 @@
 #include "sweep_loop.h"
 
 namespace ketrano {
-
 namespace {
 
-// One evaluated candidate with the magnitudes its error bound is made of.
-struct TProbe {
-  std::int64_t Index = 0;
-  TEvaluation Ev;
-  TCellEquation::TErrorTerms Bound{};
+// The evaluations one sweep may spend (a real cell needs a few hundred; only pathological
+// parameters come near the limit, where the error bound cannot tell candidates apart and the
+// search goes one candidate at a time). Once they are spent the listener hears of it, once, and
+// every search ends without a point, so that no input can hang the program.
+class TWorkLimit {
+ public:
+  explicit TWorkLimit(TSweepListener& listener) : Listener_(listener) {}
+
+  // Counts one evaluation; false once the limit is spent.
+  bool Spend() {
+    if (Spent_ < kBudget) [[likely]] {
+      ++Spent_;
+      return true;
+    }
+    if (!Reported_) {
+      Reported_ = true;
+      Listener_.OnWorkLimit();
+    }
+    return false;
+  }
+  bool Exhausted() const { return Reported_; }
+
+  // It exceeds the plain search's work in every comparison the tests and the fuzzer make, so
+  // that none of them meets it.
+  static constexpr std::int64_t kBudget = 6'000'000;
+
+ private:
+  TSweepListener& Listener_;
+  std::int64_t Spent_ = 0;
+  bool Reported_ = false;
 };
 
-class TFastSearch {
+// The search for every sweep the monotone search below does not cover: faults, range errors,
+// Jo*S < 0, and parameters where the error bound is wide.
+class TGeneralSearch {
  public:
-  TFastSearch(const TCellParameters& parameters, TSweepListener& listener)
+  TGeneralSearch(const TCellParameters& parameters, TSweepListener& listener, TWorkLimit& limit)
       : Equation_(parameters),
         ReportRangeError_(listener),
+        Limit_(limit),
         InverseThermalVoltage_(Equation_.InverseThermalVoltage()) {}
 
   // One voltage step's search from `start`; the accepted current, if any. Raises the fault the
   // plain search would raise.
   std::optional<double> Search(double voltage, double start) {
+    if (Limit_.Exhausted()) return std::nullopt;
     Voltage_ = voltage;
     Candidates_.Reset(start, kCurrentLimit);
     const std::int64_t count = Candidates_.Count();
@@ -75,28 +104,40 @@ class TFastSearch {
     if (count == 1) return std::nullopt;
 
     // Candidates [0, end) evaluate without a fault; from `end` on (if end < count) all fault.
-    std::int64_t end = count;
-    const TProbe last = Probe(count - 1);
-    if (last.Ev.Faulted) end = FirstFaulting(0, count - 1);
-    FaultEnd_ = end;
+    TPiece rising{count, +1, Probe(count - 1), true};
+    if (rising.Last.Ev.Faulted) {
+      rising.End = FirstFaulting(0, count - 1);
+      rising.HasLast = false;
+    }
+    FaultEnd_ = rising.End;
 
     // Candidates with the range error form a prefix; their residual is -inf (Jo*S > 0) or
     // +inf (Jo*S < 0) and rejected. Jo*S = 0 with the range error faulted at the first one.
     std::int64_t begin = 1;
-    if (first.RangeError) begin = FirstWithoutRangeError(end);
+    if (first.RangeError) begin = FirstWithoutRangeError(rising.End);
 
     std::optional<std::int64_t> accepted;
-    if (begin < end) {
-      const long double joS = Equation_.JoS();
-      const long double rs = Equation_.Rs();
+    if (begin < rising.End) {
       std::int64_t split = begin;  // candidates [begin, split) lie where the residual falls
-      if (joS < 0 && rs > 0) split = std::clamp(FallingEnd(), begin, end);
-      if (split > begin) accepted = FirstAccepted(begin, split, -1, nullptr);
+      if (Equation_.JoS() < 0 && Equation_.Rs() > 0) {
+        split = std::clamp(FallingEnd(), begin, rising.End);
+      }
+      if (split > begin) {
+        TPiece falling{split, -1, {}, false};
+        accepted = FirstAccepted(falling, begin);
+      }
+      // The falling piece may have met a fault that ends the search before `split`.
       if (!accepted && split < FaultEnd_) {
-        accepted = FirstAccepted(split, FaultEnd_, +1, FaultEnd_ == count ? &last : nullptr);
+        if (FaultEnd_ < rising.End) {
+          rising.End = FaultEnd_;
+          rising.HasLast = false;
+        }
+        accepted = FirstAccepted(rising, split);
       }
     }
     if (accepted) return Candidates_.At(*accepted);
+    // Past the work limit nothing is known about the candidates before the fault.
+    if (Limit_.Exhausted()) return std::nullopt;
     if (FaultEnd_ < count) {
       const TEvaluation faulting = Equation_.Evaluate(voltage, Candidates_.At(FaultEnd_));
       RaiseFault(faulting.Fault);
@@ -105,10 +146,26 @@ class TFastSearch {
   }
 
  private:
+  // One evaluated candidate with the magnitudes its error bound is made of.
+  struct TProbe {
+    std::int64_t Index = 0;
+    TEvaluation Ev;
+    TCellEquation::TErrorTerms Bound{};
+  };
+
+  // Candidates [.., End) of one search where Sign * r rises with the candidate (the exact
+  // residual, see the top of this file).
+  struct TPiece {
+    std::int64_t End;
+    int Sign;
+    TProbe Last;   // the clean probe of candidate End - 1, when HasLast
+    bool HasLast;
+  };
+
   static bool Accepted(const TEvaluation& ev) { return !(std::fabs(ev.R) > kTolerance); }
 
   TProbe Probe(std::int64_t k) {
-    ++Probes_;
+    Limit_.Spend();
     TProbe p;
     p.Index = k;
     const double c = Candidates_.At(k);
@@ -116,6 +173,20 @@ class TFastSearch {
     if (p.Ev.Faulted || p.Ev.RangeError) return p;
     p.Bound = Equation_.ErrorTerms(Voltage_, c, p.Ev);
     return p;
+  }
+
+  // The probe of candidate k of the piece, where every candidate up to `clean` evaluates without
+  // a fault. A fault inside the piece marks a run of faulting candidates (possible only where the
+  // residual itself overflows with Jo*S < 0): the piece then ends at its first candidate, whose
+  // fault the plain search raises unless it accepts before.
+  TProbe ProbeIn(TPiece& piece, std::int64_t k, std::int64_t clean) {
+    TProbe q = Probe(k);
+    if (q.Ev.Faulted) {
+      piece.End = FirstFaulting(clean, k);
+      FaultEnd_ = std::min(FaultEnd_, piece.End);
+      piece.HasLast = false;
+    }
+    return q;
   }
 
   // How far below -tol the residual at q must lie for every candidate from p to q to be
@@ -182,97 +253,94 @@ class TFastSearch {
     return sign * (1 + Equation_.JoS() * expX * InverseThermalVoltage_ * rs + rs / Equation_.Rsh());
   }
 
-  // The first accepted candidate in [begin, end), where sign * r rises with the candidate (the
-  // exact residual, see the top of this file); none when there is none. `knownLast`, when given,
-  // is the clean probe of candidate end - 1.
-  //
-  // A probe that faults inside the range marks a run of faulting candidates (possible only where
-  // the residual itself overflows with Jo*S < 0): the range then ends at its first candidate,
-  // whose fault the plain search raises unless it accepts before.
-  std::optional<std::int64_t> FirstAccepted(std::int64_t begin, std::int64_t end, int sign,
-                                            const TProbe* knownLast) {
-    // A plain value and flag rather than std::optional<TProbe>: GCC 12 at -O3 cannot follow the
-    // optional's engaged state through this loop and warns that its payload may be uninitialized.
-    TProbe last;
-    bool hasLast = knownLast != nullptr;
-    if (hasLast) last = *knownLast;
-    const auto probe = [&](std::int64_t k, std::int64_t clean) {
-      TProbe q = Probe(k);
-      if (q.Ev.Faulted) {
-        end = FirstFaulting(clean, k);
-        FaultEnd_ = std::min(FaultEnd_, end);
-        hasLast = false;
-      }
-      return q;
-    };
-    if (begin >= end) return std::nullopt;
-    TProbe p = probe(begin, begin - 1);
+  // The first accepted candidate of the piece from `begin` on; none when there is none.
+  std::optional<std::int64_t> FirstAccepted(TPiece& piece, std::int64_t begin) {
+    if (begin >= piece.End) return std::nullopt;
+    TProbe p = ProbeIn(piece, begin, begin - 1);
     if (p.Ev.Faulted) return std::nullopt;
-    std::int64_t reach = std::numeric_limits<std::int64_t>::max();  // longest jump to try
-    int jumps = 0;
-    while (true) {
-      if (Probes_ > kProbeBudget) return std::nullopt;
+    TJumps jumps;
+    while (!Limit_.Exhausted()) {
       if (Accepted(p.Ev)) return p.Index;
-      const long double rho = sign * static_cast<long double>(p.Ev.R);
-      if (rho > kTolerance) {
-        // Above the band: the rest of this piece is rejected once the bound says so.
-        if (!hasLast) {
-          const TProbe q = probe(end - 1, p.Index);
-          if (!q.Ev.Faulted) {
-            last = q;
-            hasLast = true;
-          }
-        }
-        if (hasLast && rho - 2 * Bound(p, last) > kTolerance) return std::nullopt;
-        if (p.Index + 1 >= end) return std::nullopt;
-        p = probe(p.Index + 1, p.Index);
+      if (piece.Sign * static_cast<long double>(p.Ev.R) > kTolerance) {
+        if (RestRejected(piece, p) || p.Index + 1 >= piece.End) return std::nullopt;
+        p = ProbeIn(piece, p.Index + 1, p.Index);
         if (p.Ev.Faulted) return std::nullopt;
-        continue;
-      }
-      // Below the band: aim where the residual reaches -2 tol (no further than the last jump
-      // allows), then certify [p, q] or come closer. The tangent aims well where the residual is
-      // nearly straight; where the diode's exponential dominates it gains only about one unit
-      // of x per jump, so after a few jumps the aim comes from solving the equation itself.
-      const std::int64_t room = end - 1 - p.Index;
-      if (room <= 0) return std::nullopt;
-      long double aim;
-      std::int64_t most = std::min(room, reach);
-      if (++jumps == kTangentJumps) {
-        most = room;  // the solved aim is not held back by the tangent's short jumps
-        aim = static_cast<long double>(SolvedAim(p, end, sign) - p.Index);
-      } else {
-        const long double gap = -kTolerance - rho;
-        const long double slope = std::max(Slope(p, sign), 1e-300L);
-        aim = (gap - kTolerance) / (slope * kCurrentStep);
-      }
-      std::int64_t step =
-          aim >= static_cast<long double>(most) ? most
-                                                : std::max<std::int64_t>(1, static_cast<std::int64_t>(aim));
-      while (true) {
-        if (Probes_ > kProbeBudget) return std::nullopt;
-        const TProbe q = probe(p.Index + step, p.Index);
-        if (q.Ev.Faulted) {
-          step = std::min(step / 2, end - 1 - p.Index);
-          if (step < 1) return std::nullopt;  // p was the last candidate before the fault
-          continue;
-        }
-        const long double rhoQ = sign * static_cast<long double>(q.Ev.R);
-        if (rhoQ < -kTolerance - RejectionMargin(p, q, sign)) {
-          reach = std::min<std::int64_t>(step, std::int64_t{1} << 60) * 4;
-          p = q;
-          break;
-        }
-        if (step == 1) {
-          // q is the next candidate: take it as it is. Until a jump is certified again, go one
-          // candidate at a time, at the plain search's cost and no more.
-          if (Accepted(q.Ev)) return q.Index;
-          reach = 1;
-          p = q;
-          break;
-        }
-        step /= 2;
+      } else if (!JumpFrom(piece, p, jumps)) {
+        return std::nullopt;
       }
     }
+    return std::nullopt;
+  }
+
+  // Above the band at p: whether the bound proves every candidate after p rejected.
+  bool RestRejected(TPiece& piece, const TProbe& p) {
+    if (!piece.HasLast) {
+      const TProbe q = ProbeIn(piece, piece.End - 1, p.Index);
+      if (!q.Ev.Faulted) {
+        piece.Last = q;
+        piece.HasLast = true;
+      }
+    }
+    return piece.HasLast &&
+           piece.Sign * static_cast<long double>(p.Ev.R) - 2 * Bound(p, piece.Last) > kTolerance;
+  }
+
+  // How far the jumps of one piece may reach.
+  struct TJumps {
+    std::int64_t Reach = std::numeric_limits<std::int64_t>::max();  // longest jump to try
+    int Count = 0;
+  };
+
+  // Below the band at p: moves p to a candidate q after it such that every candidate from p to q
+  // is proved rejected, or to the next candidate, taken as it is. False when the piece has no
+  // candidate after p.
+  bool JumpFrom(TPiece& piece, TProbe& p, TJumps& jumps) {
+    std::int64_t step = FirstJump(piece, p, jumps);
+    if (step < 1) return false;
+    while (!Limit_.Exhausted()) {
+      const TProbe q = ProbeIn(piece, p.Index + step, p.Index);
+      if (q.Ev.Faulted) {
+        step = std::min(step / 2, piece.End - 1 - p.Index);
+        if (step < 1) return false;  // p was the last candidate before the fault
+        continue;
+      }
+      const long double residual = piece.Sign * static_cast<long double>(q.Ev.R);
+      if (residual < -kTolerance - RejectionMargin(p, q, piece.Sign)) {
+        jumps.Reach = std::min<std::int64_t>(step, std::int64_t{1} << 60) * 4;
+        p = q;
+        return true;
+      }
+      if (step == 1) {
+        // q is the next candidate: take it as it is. Until a jump is certified again, go one
+        // candidate at a time, at the plain search's cost and no more.
+        jumps.Reach = 1;
+        p = q;
+        return true;
+      }
+      step /= 2;
+    }
+    return false;
+  }
+
+  // The first jump to try from p: where the residual reaches -2 tol, no further than the last
+  // jump allows. The tangent aims well where the residual is nearly straight; where the diode's
+  // exponential dominates it gains only about one unit of x per jump, so after a few jumps the aim
+  // comes from solving the equation itself. 0 when the piece ends at p.
+  std::int64_t FirstJump(const TPiece& piece, const TProbe& p, TJumps& jumps) const {
+    const std::int64_t room = piece.End - 1 - p.Index;
+    if (room <= 0) return 0;
+    long double aim;
+    std::int64_t most = std::min(room, jumps.Reach);
+    if (++jumps.Count == kTangentJumps) {
+      most = room;  // the solved aim is not held back by the tangent's short jumps
+      aim = static_cast<long double>(SolvedAim(p, piece.End, piece.Sign) - p.Index);
+    } else {
+      const long double gap = -kTolerance - piece.Sign * static_cast<long double>(p.Ev.R);
+      const long double slope = std::max(Slope(p, piece.Sign), 1e-300L);
+      aim = (gap - kTolerance) / (slope * kCurrentStep);
+    }
+    if (aim >= static_cast<long double>(most)) return most;
+    return std::max<std::int64_t>(1, static_cast<std::int64_t>(aim));
   }
 
   static constexpr int kTangentJumps = 5;  // the jump that aims by solving instead
@@ -302,33 +370,204 @@ class TFastSearch {
     return std::max(p.Index, Candidates_.FirstAtOrAbove(static_cast<double>(lo)) - 1);
   }
 
-  // Evaluations a sweep may spend (a real cell needs about a thousand for the whole sweep; only
-  // pathological parameters, such as |Jo| above 1e180, come near it, where the error bound cannot
-  // tell candidates apart and the search goes one candidate at a time). Past it, searches end
-  // without a point, so that no input can hang the program: about a second at most, where the
-  // plain search would take hours. It exceeds the plain search's work in every comparison the
-  // tests and the fuzzer make, so that none of them meets it.
-  static constexpr std::int64_t kProbeBudget = 6'000'000;
-
   TCellEquation Equation_;
   TRangeErrorReport ReportRangeError_;
+  TWorkLimit& Limit_;
   long double InverseThermalVoltage_;
   TCurrentCandidates Candidates_;
   double Voltage_ = 0;
   std::int64_t FaultEnd_ = 0;  // the first candidate known to fault in this search, or the count
-  std::int64_t Probes_ = 0;    // candidates evaluated by this sweep's searches
+};
+
+// The search for sweeps where the residual rises with the current and no candidate can fault
+// (see the top of this file). Candidates are indices into one sequence for the whole sweep: every
+// search starts on an accepted candidate of an earlier search, or on the sweep's first.
+class TMonotoneSearch {
+ public:
+  TMonotoneSearch(const TCellParameters& parameters, TWorkLimit& limit)
+      : Equation_(parameters), Double_(parameters), Limit_(limit) {}
+
+  // Whether every search of voltages in [voltageLow, voltageHigh] from `start` or above may use
+  // this search.
+  bool Covers(double voltageLow, double voltageHigh, double start) const {
+    return Double_.Covers(voltageLow, voltageHigh, start, kCurrentLimit);
+  }
+
+  std::optional<double> Search(double voltage, double start) {
+    if (Limit_.Exhausted()) return std::nullopt;
+    if (!(Candidates_.Count() > 0 && std::bit_cast<std::uint64_t>(start) ==
+                                         std::bit_cast<std::uint64_t>(Candidates_.At(Start_)))) {
+      Candidates_.Reset(start, kCurrentLimit);
+      Start_ = 0;
+    }
+    Voltage_ = voltage;
+    const std::optional<std::int64_t> accepted = FirstAccepted(Start_);
+    if (!accepted) return std::nullopt;
+    Start_ = *accepted;
+    return Candidates_.At(*accepted);
+  }
+
+ private:
+  // What one evaluation proves about the candidates (see the top of this file).
+  enum class TVerdict {
+    Below,      // this candidate and every one before it is rejected
+    Above,      // this candidate and every one after it is rejected
+    Accepted,   // this candidate alone is accepted
+    Rejected,   // this candidate alone is rejected; its residual lies near the band
+  };
+
+  struct TLook {
+    std::int64_t Index = 0;
+    double Current = 0;
+    TDoubleEvaluation Ev;
+    TVerdict Verdict = TVerdict::Rejected;
+  };
+
+  TLook Look(std::int64_t k) const {
+    TLook look;
+    look.Index = k;
+    look.Current = Candidates_.At(k);
+    look.Ev = Double_.Evaluate(Voltage_, look.Current);
+    const double r = look.Ev.R, bound = look.Ev.Bound;
+    if (r < -kTolerance - bound) {
+      look.Verdict = TVerdict::Below;
+    } else if (r > kTolerance + bound) {
+      look.Verdict = TVerdict::Above;
+    } else if (std::fabs(r) <= kTolerance - bound) {
+      look.Verdict = TVerdict::Accepted;
+    } else {
+      // Near an edge of the band: the extended evaluation decides, as the plain search does.
+      const double exact = Equation_.Evaluate(Voltage_, look.Current).R;
+      if (!(std::fabs(exact) > kTolerance)) {
+        look.Verdict = TVerdict::Accepted;
+      } else if (exact < -kTolerance - bound) {
+        look.Verdict = TVerdict::Below;
+      } else if (exact > kTolerance + bound) {
+        look.Verdict = TVerdict::Above;
+      }
+    }
+    return look;
+  }
+
+  // The first accepted candidate from `first` on, if any.
+  std::optional<std::int64_t> FirstAccepted(std::int64_t first) const {
+    std::int64_t below = first - 1;             // every candidate up to here is rejected
+    std::int64_t above = Candidates_.Count();   // every candidate from here on is rejected
+    std::int64_t ceiling = above;               // aims stay below a look that was not certified
+    std::int64_t k = first;
+    int looks = 0, steps = 0;
+    while (below + 1 < above) {
+      if (!Limit_.Spend()) return std::nullopt;
+      const TLook look = Look(k);
+      ++looks;
+      const bool next = k == below + 1;
+      switch (look.Verdict) {
+        case TVerdict::Below:
+          steps = next ? steps + 1 : 0;
+          below = k;
+          break;
+        case TVerdict::Above:
+          above = ceiling = k;
+          break;
+        case TVerdict::Accepted:
+          if (next) return k;
+          ceiling = k;
+          break;
+        case TVerdict::Rejected:
+          if (next) {
+            below = k;
+          } else {
+            ceiling = k;
+          }
+          break;
+      }
+      if (ceiling <= below) ceiling = above;
+      k = ceiling == below + 1 ? ceiling : Aim(look, below, ceiling, looks, steps);
+    }
+    return std::nullopt;
+  }
+
+  // The next candidate to look at, strictly between `below` and `ceiling`: by Newton's step from
+  // the last look to just below the band, the candidate at or below where the tangent reaches it.
+  // On the concave residual of this search the tangent lies above the curve, so the aim falls
+  // short of the band's edge rather than past it. Only an aim: every verdict is proved.
+  std::int64_t Aim(const TLook& from, std::int64_t below, std::int64_t ceiling, int looks,
+                   int steps) const {
+    std::int64_t k;
+    if (looks > kNewtonLooks) {
+      k = below + (ceiling - below) / 2;  // halving, so that every search ends in few looks
+    } else {
+      const double target = -kTolerance - std::max(1e-3 * kTolerance, 2 * from.Ev.Bound);
+      k = Candidates_.LastAtOrBelow(from.Current + NewtonStep(from.Ev, target));
+      // Single steps that keep landing below the band: gallop, in case the tangent creeps.
+      if (steps >= 2) k = std::max(k, below + (std::int64_t{1} << std::min(steps, 62)));
+    }
+    return std::clamp(k, below + 1, ceiling - 1);
+  }
+
+  // The step in I [A] from an evaluation to where the residual reaches `target`. Where the diode
+  // term dominates, the tangent of r gains only about 1/(a*Rs) per look; the tangent of
+  // log(Linear - target) - log(Diode), as concave as r and zero at the same current, goes
+  // straight there.
+  double NewtonStep(const TDoubleEvaluation& ev, double target) const {
+    const double linear = ev.Linear - target;
+    if (ev.R < target && linear > 0 && ev.Diode > 4 * linear) {
+      return std::log(ev.Diode / linear) / (Double_.LinearSlope() / linear + Double_.DiodeRate());
+    }
+    return (target - ev.R) / ev.Slope;
+  }
+
+  static constexpr int kNewtonLooks = 40;
+
+  TCellEquation Equation_;
+  TDoubleEquation Double_;
+  TWorkLimit& Limit_;
+  TCurrentCandidates Candidates_;
+  std::int64_t Start_ = 0;  // index of the candidate the next search is expected to start on
+  double Voltage_ = 0;
+};
+
+// The search one sweep (or one single search) uses: the monotone one where it covers every
+// search of voltages in [voltageLow, voltageHigh], the general one elsewhere. Chosen at the first
+// search, whose start is the lowest of all.
+class TSweepSearch {
+ public:
+  TSweepSearch(const TCellParameters& parameters, TSweepListener& listener, double voltageLow,
+               double voltageHigh)
+      : Limit_(listener),
+        Monotone_(parameters, Limit_),
+        General_(parameters, listener, Limit_),
+        VoltageLow_(voltageLow),
+        VoltageHigh_(voltageHigh) {}
+
+  std::optional<double> Search(double voltage, double start) {
+    if (!Chosen_) {
+      Chosen_ = true;
+      UseMonotone_ = Monotone_.Covers(VoltageLow_, VoltageHigh_, start);
+    }
+    return UseMonotone_ ? Monotone_.Search(voltage, start) : General_.Search(voltage, start);
+  }
+
+ private:
+  TWorkLimit Limit_;
+  TMonotoneSearch Monotone_;
+  TGeneralSearch General_;
+  double VoltageLow_, VoltageHigh_;
+  bool Chosen_ = false;
+  bool UseMonotone_ = false;
 };
 
 }  // namespace
 
 std::optional<double> SearchCurrent(const TCellParameters& parameters, double voltage,
                                     double start, TSweepListener& listener) {
-  TFastSearch search(parameters, listener);
+  TSweepSearch search(parameters, listener, voltage, voltage);
   return search.Search(voltage, start);
 }
 
 void RunSweep(const TCellParameters& parameters, TSweepListener& listener) {
-  TFastSearch search(parameters, listener);
+  // Every voltage of the sweep lies in [first voltage, voltage limit).
+  TSweepSearch search(parameters, listener, kFirstVoltage, kVoltageLimit);
   WalkVoltages(parameters, listener,
                [&](double voltage, double start) { return search.Search(voltage, start); });
 }
