@@ -134,6 +134,28 @@ class TCellEquation {
             x};
   }
 
+  // Bounds on the computed residual r^ at every current from `low` to `high` (low <= high), from
+  // their two evaluations, both clean and in range; Rs >= 0 and Rsh > 0. Why they hold: x, the
+  // shunt term and g are each a chain of monotone roundings of a quantity monotone in I, so at
+  // every current between they lie between their values at the ends (all three falling as I
+  // grows). exp is faithful (under one ulp), so at any x' >= x it returns at least the double
+  // below exp(x) as computed, and at any x' <= x at most the double above. Every later step
+  // (e = exp(x) - 1, Jo*S*e, + g, I - ..., the store as a double) is monotone in its operands,
+  // and the bounds are computed by those same steps.
+  struct TResidualRange {
+    double Low;
+    double High;
+  };
+  TResidualRange ResidualRange(double low, const TEvaluation& atLow, double high,
+                               const TEvaluation& atHigh) const {
+    // x falls as I grows: e is smallest at `high` and largest at `low`.
+    const double eLow = EBound(atHigh.X, -HUGE_VAL), eHigh = EBound(atLow.X, HUGE_VAL);
+    const long double diodeA = JoS_ * eLow, diodeB = JoS_ * eHigh;
+    const long double sumLow = std::min(diodeA, diodeB) + atHigh.G;
+    const long double sumHigh = std::max(diodeA, diodeB) + atLow.G;
+    return {static_cast<double>(low - sumHigh), static_cast<double>(high - sumLow)};
+  }
+
   long double Rs() const { return Rs_; }
   long double Rsh() const { return Rsh_; }
   long double JoS() const { return JoS_; }
@@ -142,6 +164,14 @@ class TCellEquation {
   long double InverseThermalVoltage() const { return ELEMENTARY_CHARGE / Thermal_; }
 
  private:
+  // e as Evaluate computes it from the double next to exp(x) toward `direction`: a bound on e at
+  // every x' on that side of x.
+  static double EBound(double x, double direction) {
+    if (x <= kExpUnderflow) return -1.0;
+    return static_cast<double>(static_cast<long double>(std::nextafter(std::exp(x), direction)) -
+                               1.0L);
+  }
+
   static TEvaluation Fail(TFaultKind kind, TEvaluation& ev) {
     ev.Faulted = true;
     ev.Fault = kind;
@@ -240,7 +270,8 @@ class TDoubleEquation {
     const double operands = voltage + Rs_ * current;  // >= |V - Rs*I| and |V| + Rs*|I|
     const double largestX = operands * A_;
     // x <= a (V_high - Rs * I_low), far enough below exp's range limit for every rounding of it.
-    const double topX = (voltageHigh - Rs_ * currentLow) * A_;
+    const double topX =
+        (std::max(voltageLow, voltageHigh) - Rs_ * std::min(currentLow, currentHigh)) * A_;
     if (!(largestX <= 0x1p20 && topX <= 700)) return false;
     // Every magnitude of both evaluations and of the sum S stays below 1e290: no overflow.
     const double largest = JoS_ * (std::exp(topX) * (largestX + 3) + 1) + current +

@@ -95,8 +95,9 @@ void TCurrentCandidates::Reset(double start, double limit) {
 
 std::size_t TCurrentCandidates::FindRunOfIndex(std::int64_t k) const {
   // The last run whose first index is <= k.
-  const auto run = std::upper_bound(Runs_.begin(), Runs_.end(), k,
-                                    [](std::int64_t index, const TRun& r) { return index < r.First; });
+  const auto run = std::upper_bound(
+      Runs_.begin(), Runs_.end(), k,
+      [](std::int64_t index, const TRun& r) { return index < r.First; });
   return static_cast<std::size_t>(run - Runs_.begin()) - 1;
 }
 

@@ -1,11 +1,13 @@
 // The fast current search. Observably identical to the plain stepping search (plain_sweep.cc):
 // the same candidates (c_k = start + k additions of 1e-8), each accepted or rejected by the same
 // computed residual, the same faults raised after the same points, and the range error reported
-// in the same runs. It evaluates a few dozen candidates per voltage instead of one per 1e-8 A.
+// in the same runs. It evaluates a few candidates per voltage instead of one per 1e-8 A.
 //
-// Why skipping is safe:
-//  * Error bound. For any candidate the computed residual lies within B(c) of the residual computed
-//    exactly from the same doubles (TCellEquation::ErrorTerms states B and why it holds).
+// Two searches share the work. The monotone search takes every sweep where the residual rises
+// with the current and no candidate can fault, which every realistic cell is; the general search
+// takes the rest. What both rest on:
+//  * Error bound. For any candidate the computed residual r^ lies within B(c) of the residual r
+//    computed exactly from the same doubles (TCellEquation::ErrorTerms states B and why it holds).
 //  * Every term of B is monotone or V-shaped in I over a search, so its largest value over
 //    candidates i..j is taken at i or at j, and B[i, j] = sum over terms of max(term_i, term_j)
 //    bounds the error at every candidate from i to j.
@@ -15,19 +17,69 @@
 //    Jo*S < 0 and Rs > 0 the exact residual is convex: it falls up to the current where
 //    dr/dI = 0 and rises after it, and the same holds on each of the two pieces, mirrored on the
 //    falling one.
-//  * Jumps over a stretch where the diode term falls by many orders need a bound that does not
-//    carry the stretch's start: with Jo*S >= 0 the exact residual rises, and for i < q its rise
-//    r_q - r_i is at least the fall of each of the diode, shunt and current terms between them,
-//    which is what any term of B(c_i) exceeds B(c_q) by, times at most 2^-46 * (X_i + 2) (or, where
-//    exp(x) has not yet halved, B(c_i) is at most 3 B(c_q)). So while X stays below 2^40,
-//    r^_i <= r^_q + 4 B(c_q) for every i from p to q, and r^_q < -tol - 4 B(c_q) rejects them all.
+//  * Bounds that carry one end only, for jumps over stretches where the diode term falls by many
+//    orders. With Jo*S >= 0 write r = I - D - Sh + Jph*S, with the diode part D = Jo*S (exp(x) - 1)
+//    and the shunt part Sh = (V - Rs*I)/Rsh, both falling as I grows. Between candidates i < q the
+//    rise r_q - r_i is at least each of c_q - c_i, D_i - D_q and Sh_i - Sh_q, and every term of
+//    B(c_i) exceeds its value at q by at most 2^-47 times one of them, except the diode's
+//    2^-47 Jo*S exp(x) (X + 2), whose excess is at most 2^-47 (X_i + 3) (D_i - D_q): it is
+//    Jo*S (exp(x_i) - exp(x_q)) (X_i + 2) + Jo*S exp(x_q) (X_i - X_q), and Jo*S exp(x_q) (X_i -
+//    X_q) <= Jo*S exp(x_q) (x_i - x_q) <= D_i - D_q. While X < 2^40 the excesses together stay
+//    below 2^-6 of the rise, so, with room for B being made of computed, not exact, magnitudes,
+//        r^_i <= r_i + B(c_i) <= r_q + 2 B(c_q)      for every i < q.
+//    Upward, for i > q every term grows by at most the rise r_i - r_q (|r| by the rise itself, the
+//    current, shunt and g terms by the rise of those parts, Jo*S |e| by the fall of D), and the
+//    diode's exp(x) (X + 2) does not grow at all (exp(x) falls by the factor exp(-a Rs dI) while
+//    X + 2 >= 2 grows by at most a Rs dI), so
+//        r^_i >= r_i - B(c_i) >= r_q - 2 B(c_q)      for every i > q.
+//
+// The monotone search (Jo >= 0, and TDoubleEquation::Covers for every voltage of the sweep and
+// every current from the first start to the limit):
+//  * No candidate faults or meets the range error (Covers), so neither is looked for and no fault
+//    or report can be missed. X stays below 2^20.
+//  * A candidate q is looked at through the residual r_d evaluated in double, whose bound W covers
+//    |r_d - r| + 3 B and 4 B (TDoubleEquation). By the bounds above:
+//      r_d < -tol - W: every candidate up to q is rejected (r^_i <= r_q + 2B <= r_d + W);
+//      r_d > tol + W: every candidate from q on is rejected (r^_i >= r_q - 2B >= r_d - W);
+//      |r_d| <= tol - W: q is accepted (|r^_q| <= |r_d| + |r_d - r| + B).
+//    Otherwise r_d lies within W of an edge of the band, and the extended evaluation decides q as
+//    the plain search does; r^_q beyond the band by more than W >= 4 B still proves the same for
+//    the candidates before or after q (r^_i <= r^_q + 3B, r^_i >= r^_q - 3B).
+//  * The search keeps `below` (every candidate up to it is rejected) and `above` (every one from it
+//    on is), and returns a candidate only when it is the one right after `below` and accepted:
+//    the plain search's answer. Where it looks is an aim (Newton's step to just below the band)
+//    that cannot change the answer; halving after a few dozen looks bounds the looks per search.
+//  * One sequence of candidates serves the whole sweep. c_{k+1} = fl(c_k + 1e-8) depends on c_k
+//    alone, so a search that starts on candidate m meets candidates m, m+1, ... of the sequence;
+//    the first search starts on candidate 0, every later one on a candidate an earlier one
+//    accepted.
+//
+// The general search:
+//  * Jumps certified by r^_q < -tol - 2 B[p, q], or, with Jo*S >= 0 and X below 2^40 at the
+//    stretch's start, by r^_q < -tol - 4 B(c_q) (r^_i <= r_q + 2B <= r^_q + 3B).
 //  * Faults and the range error come from x, V - Rs*I, the shunt term, g and r, each monotone in
 //    I over a search, so the candidates that fault form a prefix or a suffix of the search, and
 //    those with the range error a prefix. The first candidate is evaluated for real; a suffix
 //    that faults is located by bisection, and its fault raised only when no candidate before it is
 //    accepted. (With Jo*S < 0 the residual is not monotone and its overflow may fill a middle
 //    stretch; a probe that meets one ends the search's range at its first candidate.)
-//  * A sweep spends at most kProbeBudget evaluations; only pathological parameters come near it.
+//  * Where B is too wide to certify anything (extreme parameters: a diode term of 1e250 A whose
+//    exponent is 1e-15), proofs rest on computed values instead, each a chain of monotone
+//    roundings. Over a stretch whose two ends evaluate cleanly:
+//      - x is monotone in I, so where it takes the same value at both ends, or lies below 2^-54 in
+//        magnitude at both (where exp gives exactly 1, and e exactly 0), e is the same double at
+//        every candidate between. Then r^ = fl(I - fl(Jo*S*e + g)) never falls as I grows (g
+//        falls), whatever the sign of Jo*S, and the first accepted candidate, the first at or
+//        above -tol if that is not above tol, is found by halving.
+//      - TCellEquation::ResidualRange bounds r^ at every candidate between from the two ends;
+//        bounds outside the band reject the whole stretch, and finite ones rule out a fault.
+//    A piece whose jumps fail takes a burst of 16 single steps; when jumps fail again, the rest
+//    of it is halved into stretches, each rejected whole, searched by halving where e is the same
+//    throughout, or halved again down to 64 candidates, taken one at a time. A whole search is
+//    first tried for both shortcuts from its first and last candidates.
+//
+// A sweep spends at most TWorkLimit::kBudget evaluations; only pathological parameters come near
+// it, and past it the searches end without a point.
 #include "sweep.h"
 
 #include <algorithm>
@@ -67,9 +119,10 @@ class TWorkLimit {
   }
   bool Exhausted() const { return Reported_; }
 
-  // It exceeds the plain search's work in every comparison the tests and the fuzzer make, so
+  // About 0.15 s of evaluations where they go one candidate at a time. It exceeds the plain
+  // search's work in every comparison the tests (4 million) and the fuzzer (3 million) make, so
   // that none of them meets it.
-  static constexpr std::int64_t kBudget = 6'000'000;
+  static constexpr std::int64_t kBudget = 4'500'000;
 
  private:
   TSweepListener& Listener_;
@@ -116,8 +169,14 @@ class TGeneralSearch {
     std::int64_t begin = 1;
     if (first.RangeError) begin = FirstWithoutRangeError(rising.End);
 
+    if (!first.RangeError && rising.HasLast && AllRejected({0, first, {}}, rising.Last)) {
+      return std::nullopt;
+    }
+
     std::optional<std::int64_t> accepted;
-    if (begin < rising.End) {
+    if (begin < rising.End && rising.HasLast && SameE(first, rising.Last.Ev)) {
+      accepted = FirstAcceptedRising(begin, rising.End);
+    } else if (begin < rising.End) {
       std::int64_t split = begin;  // candidates [begin, split) lie where the residual falls
       if (Equation_.JoS() < 0 && Equation_.Rs() > 0) {
         split = std::clamp(FallingEnd(), begin, rising.End);
@@ -162,7 +221,58 @@ class TGeneralSearch {
     bool HasLast;
   };
 
+  // How far the jumps of one piece may reach.
+  struct TJumps {
+    std::int64_t Reach = std::numeric_limits<std::int64_t>::max();  // longest jump to try
+    int Count = 0;
+    bool Stepped = false;  // a burst of single steps was taken since the last certified jump
+  };
+
+  static constexpr std::int64_t kBurst = 16;  // single steps before halving the rest
+  static constexpr std::int64_t kLeaf = 64;   // stretches stepped through rather than halved
+
   static bool Accepted(const TEvaluation& ev) { return !(std::fabs(ev.R) > kTolerance); }
+
+  // Whether the computed residual stays outside the band at every candidate of the search, by its
+  // bounds over all of them (TCellEquation::ResidualRange), from the first and the last
+  // candidate, both clean and in range. No candidate between them faults then: x, the shunt term
+  // and g lie between finite values, and so does r, below the double range.
+  bool AllRejected(const TProbe& first, const TProbe& last) const {
+    const TCellEquation::TResidualRange range = Equation_.ResidualRange(
+        Candidates_.At(first.Index), first.Ev, Candidates_.At(last.Index), last.Ev);
+    const bool finite = std::isfinite(range.Low) && std::isfinite(range.High);
+    return finite && (range.High < -kTolerance || range.Low > kTolerance);
+  }
+
+  // Whether e is the same double at every candidate between two clean evaluations: x, monotone
+  // in I, takes the same value at both, or lies below 2^-54 in magnitude at both, where exp
+  // gives exactly 1 and e exactly 0.
+  static bool SameE(const TEvaluation& a, const TEvaluation& b) {
+    if (a.Faulted || b.Faulted) return false;
+    return a.X == b.X || (std::fabs(a.X) < 0x1p-54 && std::fabs(b.X) < 0x1p-54);
+  }
+
+  // The first accepted candidate in [begin, end) where the computed residual itself never falls
+  // (e the same at every candidate, see the top of this file) and no candidate faults: the first
+  // at or above -tol, if it is not above tol, found by halving.
+  std::optional<std::int64_t> FirstAcceptedRising(std::int64_t begin, std::int64_t end) {
+    // r^ < -tol at every candidate up to `below`, r^ >= -tol from `atOrAbove` on.
+    std::int64_t below = begin - 1, atOrAbove = end;
+    double residual = 0;                              // at atOrAbove, once it is not end
+    while (atOrAbove - below > 1) {
+      if (!Limit_.Spend()) return std::nullopt;
+      const std::int64_t middle = below + (atOrAbove - below) / 2;
+      const double r = Equation_.Evaluate(Voltage_, Candidates_.At(middle)).R;
+      if (r < -kTolerance) {
+        below = middle;
+      } else {
+        atOrAbove = middle;
+        residual = r;
+      }
+    }
+    if (atOrAbove == end || residual > kTolerance) return std::nullopt;
+    return atOrAbove;
+  }
 
   TProbe Probe(std::int64_t k) {
     Limit_.Spend();
@@ -261,15 +371,99 @@ class TGeneralSearch {
     TJumps jumps;
     while (!Limit_.Exhausted()) {
       if (Accepted(p.Ev)) return p.Index;
-      if (piece.Sign * static_cast<long double>(p.Ev.R) > kTolerance) {
-        if (RestRejected(piece, p) || p.Index + 1 >= piece.End) return std::nullopt;
-        p = ProbeIn(piece, p.Index + 1, p.Index);
-        if (p.Ev.Faulted) return std::nullopt;
-      } else if (!JumpFrom(piece, p, jumps)) {
-        return std::nullopt;
+      const bool above = piece.Sign * static_cast<long double>(p.Ev.R) > kTolerance;
+      if (above) {
+        if (RestRejected(piece, p)) return std::nullopt;
+      } else if (jumps.Reach > 1) {
+        if (!JumpFrom(piece, p, jumps)) return std::nullopt;
+        continue;
       }
+      // Above the band where the bound cannot reject the rest, or below it where the last jump
+      // could not be certified: a few single steps, and where that does not end it, the rest by
+      // halving.
+      if (jumps.Stepped) return FirstAcceptedAfter(piece, p);
+      jumps.Stepped = true;
+      jumps.Reach = kBurst;
+      if (!StepBurst(piece, p, p.Index + kBurst, !above)) return std::nullopt;
     }
     return std::nullopt;
+  }
+
+  // The first accepted candidate of the piece after p, by halving it into stretches, each either
+  // proved rejected as a whole (AllRejected), or searched by halving where the computed residual
+  // itself never falls (SameE), or halved again. For where the error bound is too wide to certify
+  // jumps: these proofs rest on computed values, not on the bound.
+  std::optional<std::int64_t> FirstAcceptedAfter(TPiece& piece, const TProbe& p) {
+    if (p.Index + 1 >= piece.End) return std::nullopt;
+    const TProbe low = ProbeIn(piece, p.Index + 1, p.Index);
+    if (low.Ev.Faulted) return std::nullopt;
+    while (!piece.HasLast) {  // the probe ends the piece at its first faulting candidate
+      if (low.Index + 1 >= piece.End) {
+        return Accepted(low.Ev) ? std::optional(low.Index) : std::nullopt;
+      }
+      const TProbe last = ProbeIn(piece, piece.End - 1, low.Index);
+      if (!last.Ev.Faulted) {
+        piece.Last = last;
+        piece.HasLast = true;
+      }
+    }
+    return FirstAcceptedBetween(piece, low, piece.Last);
+  }
+
+  // The first accepted candidate of the piece from low to high, both clean probes. A probe between
+  // them that faults ends the piece at the first faulting candidate (ProbeIn), which may cut the
+  // stretch short.
+  std::optional<std::int64_t> FirstAcceptedBetween(TPiece& piece, const TProbe& low,
+                                                   TProbe high) {
+    if (low.Index >= piece.End) return std::nullopt;
+    if (Accepted(low.Ev)) return low.Index;
+    if (high.Index >= piece.End) {
+      if (piece.End <= low.Index + 1 || Limit_.Exhausted()) return std::nullopt;
+      high = ProbeIn(piece, piece.End - 1, low.Index);
+      if (high.Ev.Faulted) return std::nullopt;
+    }
+    if (high.Index <= low.Index + 1) {
+      return high.Index > low.Index && Accepted(high.Ev) ? std::optional(high.Index) : std::nullopt;
+    }
+    if (high.Index - low.Index <= kLeaf) {
+      // Short: one candidate at a time costs less than proving and halving.
+      TProbe last = low;
+      if (!StepBurst(piece, last, high.Index, false) || !Accepted(last.Ev)) return std::nullopt;
+      return last.Index;
+    }
+    if (AllRejected(low, high)) return std::nullopt;
+    if (SameE(low.Ev, high.Ev)) return FirstAcceptedRising(low.Index + 1, high.Index + 1);
+    if (Limit_.Exhausted()) return std::nullopt;
+    const TProbe middle = ProbeIn(piece, low.Index + (high.Index - low.Index) / 2, low.Index);
+    if (middle.Ev.Faulted) return FirstAcceptedBetween(piece, low, high);
+    if (const auto accepted = FirstAcceptedBetween(piece, low, middle)) return accepted;
+    return FirstAcceptedBetween(piece, middle, high);
+  }
+
+  // The candidates after p up to `last`, one at a time, each by its evaluation alone as the plain
+  // search takes it, up to the first accepted one, the first above the band when `stopAbove`, or
+  // `last`, where p lands with its bound. False when the piece has no candidate after p, or at a
+  // fault or the work limit.
+  bool StepBurst(TPiece& piece, TProbe& p, std::int64_t last, bool stopAbove) {
+    last = std::min(piece.End - 1, last);
+    if (last <= p.Index) return false;
+    std::int64_t k = p.Index + 1;
+    // c_k by the plain search's own addition, which the candidate sequence is.
+    for (double current = Candidates_.At(k); k < last; ++k, current += kCurrentStep) {
+      if (!Limit_.Spend()) return false;
+      const TEvaluation ev = Equation_.Evaluate(Voltage_, current);
+      if (ev.Faulted) {  // the first faulting candidate: the one before was clean
+        piece.End = k;
+        FaultEnd_ = std::min(FaultEnd_, k);
+        piece.HasLast = false;
+        return false;
+      }
+      if (Accepted(ev) || (stopAbove && piece.Sign * static_cast<long double>(ev.R) > kTolerance)) {
+        break;
+      }
+    }
+    p = ProbeIn(piece, k, k - 1);
+    return !p.Ev.Faulted;
   }
 
   // Above the band at p: whether the bound proves every candidate after p rejected.
@@ -285,11 +479,6 @@ class TGeneralSearch {
            piece.Sign * static_cast<long double>(p.Ev.R) - 2 * Bound(p, piece.Last) > kTolerance;
   }
 
-  // How far the jumps of one piece may reach.
-  struct TJumps {
-    std::int64_t Reach = std::numeric_limits<std::int64_t>::max();  // longest jump to try
-    int Count = 0;
-  };
 
   // Below the band at p: moves p to a candidate q after it such that every candidate from p to q
   // is proved rejected, or to the next candidate, taken as it is. False when the piece has no
@@ -307,6 +496,7 @@ class TGeneralSearch {
       const long double residual = piece.Sign * static_cast<long double>(q.Ev.R);
       if (residual < -kTolerance - RejectionMargin(p, q, piece.Sign)) {
         jumps.Reach = std::min<std::int64_t>(step, std::int64_t{1} << 60) * 4;
+        if (step >= kLeaf) jumps.Stepped = false;  // short jumps still count as stepping
         p = q;
         return true;
       }
@@ -393,18 +583,26 @@ class TMonotoneSearch {
     return Double_.Covers(voltageLow, voltageHigh, start, kCurrentLimit);
   }
 
-  std::optional<double> Search(double voltage, double start) {
-    if (Limit_.Exhausted()) return std::nullopt;
+  // A search's outcome, or none where the double evaluation's bound is too wide near the band to
+  // tell candidates apart (only with extreme parameters): the general search takes it then.
+  struct TOutcome {
+    bool Decided = true;
+    std::optional<double> Accepted;
+  };
+
+  TOutcome Search(double voltage, double start) {
+    if (Limit_.Exhausted()) return {};
     if (!(Candidates_.Count() > 0 && std::bit_cast<std::uint64_t>(start) ==
                                          std::bit_cast<std::uint64_t>(Candidates_.At(Start_)))) {
       Candidates_.Reset(start, kCurrentLimit);
       Start_ = 0;
     }
     Voltage_ = voltage;
-    const std::optional<std::int64_t> accepted = FirstAccepted(Start_);
-    if (!accepted) return std::nullopt;
-    Start_ = *accepted;
-    return Candidates_.At(*accepted);
+    const TFound found = FirstAccepted(Start_);
+    if (found.HandedOn) return {false, std::nullopt};
+    if (!found.Index) return {};
+    Start_ = *found.Index;
+    return {true, Candidates_.At(*found.Index)};
   }
 
  private:
@@ -414,6 +612,12 @@ class TMonotoneSearch {
     Above,      // this candidate and every one after it is rejected
     Accepted,   // this candidate alone is accepted
     Rejected,   // this candidate alone is rejected; its residual lies near the band
+    Unknown,    // near the band, where the bound is too wide to tell more candidates apart
+  };
+
+  struct TFound {
+    bool HandedOn = false;  // an Unknown look ended the search
+    std::optional<std::int64_t> Index;
   };
 
   struct TLook {
@@ -435,6 +639,8 @@ class TMonotoneSearch {
       look.Verdict = TVerdict::Above;
     } else if (std::fabs(r) <= kTolerance - bound) {
       look.Verdict = TVerdict::Accepted;
+    } else if (bound > kTolerance / 8) {
+      look.Verdict = TVerdict::Unknown;
     } else {
       // Near an edge of the band: the extended evaluation decides, as the plain search does.
       const double exact = Equation_.Evaluate(Voltage_, look.Current).R;
@@ -450,14 +656,14 @@ class TMonotoneSearch {
   }
 
   // The first accepted candidate from `first` on, if any.
-  std::optional<std::int64_t> FirstAccepted(std::int64_t first) const {
+  TFound FirstAccepted(std::int64_t first) const {
     std::int64_t below = first - 1;             // every candidate up to here is rejected
     std::int64_t above = Candidates_.Count();   // every candidate from here on is rejected
     std::int64_t ceiling = above;               // aims stay below a look that was not certified
     std::int64_t k = first;
     int looks = 0, steps = 0;
     while (below + 1 < above) {
-      if (!Limit_.Spend()) return std::nullopt;
+      if (!Limit_.Spend()) return {};
       const TLook look = Look(k);
       ++looks;
       const bool next = k == below + 1;
@@ -470,9 +676,11 @@ class TMonotoneSearch {
           above = ceiling = k;
           break;
         case TVerdict::Accepted:
-          if (next) return k;
+          if (next) return {false, k};
           ceiling = k;
           break;
+        case TVerdict::Unknown:
+          return {true, std::nullopt};
         case TVerdict::Rejected:
           if (next) {
             below = k;
@@ -484,7 +692,7 @@ class TMonotoneSearch {
       if (ceiling <= below) ceiling = above;
       k = ceiling == below + 1 ? ceiling : Aim(look, below, ceiling, looks, steps);
     }
-    return std::nullopt;
+    return {};
   }
 
   // The next candidate to look at, strictly between `below` and `ceiling`: by Newton's step from
@@ -545,7 +753,11 @@ class TSweepSearch {
       Chosen_ = true;
       UseMonotone_ = Monotone_.Covers(VoltageLow_, VoltageHigh_, start);
     }
-    return UseMonotone_ ? Monotone_.Search(voltage, start) : General_.Search(voltage, start);
+    if (UseMonotone_) {
+      const TMonotoneSearch::TOutcome outcome = Monotone_.Search(voltage, start);
+      if (outcome.Decided) return outcome.Accepted;
+    }
+    return General_.Search(voltage, start);
   }
 
  private:
