@@ -255,6 +255,8 @@ class TDoubleEquation {
   // d(Linear)/dI = 1 + Rs/Rsh [1], and -d(log Diode)/dI = a*Rs [1/A].
   double LinearSlope() const { return 1 + Rs_ * Conductance_; }
   double DiodeRate() const { return A_ * Rs_; }
+  double InverseThermalVoltage() const { return A_; }  // a = q/(nkT) [1/V]
+  double Conductance() const { return Conductance_; }  // 1/Rsh [1/ohm]
 
   // Whether every voltage in [voltageLow, voltageHigh] and current in [currentLow, currentHigh]
   // lies where the bound above holds and where the extended evaluation meets neither a fault nor

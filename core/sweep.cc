@@ -47,8 +47,9 @@
 //    the candidates before or after q (r^_i <= r^_q + 3B, r^_i >= r^_q - 3B).
 //  * The search keeps `below` (every candidate up to it is rejected) and `above` (every one from it
 //    on is), and returns a candidate only when it is the one right after `below` and accepted:
-//    the plain search's answer. Where it looks is an aim (Newton's step to just below the band)
-//    that cannot change the answer; halving after a few dozen looks bounds the looks per search.
+//    the plain search's answer. Where it looks is an aim (Newton's step to just below the band,
+//    the first one from the evaluation that accepted the start at an earlier voltage) that cannot
+//    change the answer; halving after a few dozen looks bounds the looks per search.
 //  * One sequence of candidates serves the whole sweep. c_{k+1} = fl(c_k + 1e-8) depends on c_k
 //    alone, so a search that starts on candidate m meets candidates m, m+1, ... of the sequence;
 //    the first search starts on candidate 0, every later one on a candidate an earlier one
@@ -596,6 +597,7 @@ class TMonotoneSearch {
                                          std::bit_cast<std::uint64_t>(Candidates_.At(Start_)))) {
       Candidates_.Reset(start, kCurrentLimit);
       Start_ = 0;
+      Accepted_.Known = false;
     }
     Voltage_ = voltage;
     const TFound found = FirstAccepted(Start_);
@@ -656,11 +658,12 @@ class TMonotoneSearch {
   }
 
   // The first accepted candidate from `first` on, if any.
-  TFound FirstAccepted(std::int64_t first) const {
+  TFound FirstAccepted(std::int64_t first) {
     std::int64_t below = first - 1;             // every candidate up to here is rejected
     std::int64_t above = Candidates_.Count();   // every candidate from here on is rejected
     std::int64_t ceiling = above;               // aims stay below a look that was not certified
     std::int64_t k = first;
+    if (Accepted_.Known && above - first >= 2) k = Aim(Predicted(first), below, ceiling, 0, 0);
     int looks = 0, steps = 0;
     while (below + 1 < above) {
       if (!Limit_.Spend()) return {};
@@ -676,7 +679,10 @@ class TMonotoneSearch {
           above = ceiling = k;
           break;
         case TVerdict::Accepted:
-          if (next) return {false, k};
+          if (next) {
+            Accepted_ = {true, Voltage_, look.Ev};
+            return {false, k};
+          }
           ceiling = k;
           break;
         case TVerdict::Unknown:
@@ -725,13 +731,37 @@ class TMonotoneSearch {
     return (target - ev.R) / ev.Slope;
   }
 
+  // The start candidate as it is expected to look at this voltage, from its evaluation when it
+  // was accepted at an earlier one: the diode term grows by the factor exp(a (V - V_then)), the
+  // shunt term by (V - V_then)/Rsh. It saves the look at the start; only an aim.
+  TLook Predicted(std::int64_t first) const {
+    const double rise = Voltage_ - Accepted_.Voltage;  // V
+    TLook look;
+    look.Index = first;
+    look.Current = Candidates_.At(first);
+    look.Ev = Accepted_.Ev;
+    look.Ev.Diode *= std::exp(rise * Double_.InverseThermalVoltage());
+    look.Ev.Linear -= rise * Double_.Conductance();
+    look.Ev.R = look.Ev.Linear - look.Ev.Diode;
+    look.Ev.Slope = Double_.LinearSlope() + look.Ev.Diode * Double_.DiodeRate();
+    return look;
+  }
+
   static constexpr int kNewtonLooks = 40;
+
+  // The evaluation of the candidate the last search accepted, the start of the next.
+  struct TAcceptedLook {
+    bool Known = false;
+    double Voltage = 0;  // V
+    TDoubleEvaluation Ev;
+  };
 
   TCellEquation Equation_;
   TDoubleEquation Double_;
   TWorkLimit& Limit_;
   TCurrentCandidates Candidates_;
   std::int64_t Start_ = 0;  // index of the candidate the next search is expected to start on
+  TAcceptedLook Accepted_;
   double Voltage_ = 0;
 };
 
