@@ -176,6 +176,36 @@ TCellParameters WildCell(std::mt19937_64& random) {
   return p;
 }
 
+// Any double of a range, spread over its decades: the extremes Covers must turn away.
+double AnyMagnitude(std::mt19937_64& random) { return std::pow(10.0, Uniform(random, -300, 300)); }
+
+TCellParameters ExtremeCell(std::mt19937_64& random) {
+  TCellParameters p = WildCell(random);
+  switch (random() % 6) {
+    case 0: p.S = AnyMagnitude(random); break;
+    case 1: p.Jo = AnyMagnitude(random); break;
+    case 2: p.Rs = AnyMagnitude(random); break;
+    case 3: p.Rsh = AnyMagnitude(random); break;
+    case 4: p.T = AnyMagnitude(random); break;
+    default: p.Jph = random() % 2 ? AnyMagnitude(random) : -AnyMagnitude(random); break;
+  }
+  return p;
+}
+
+// Extreme cells whose searches start a little below the current limit (the first start
+// -(Jph*S + 1e-4) between 0.0099 and 0.01 A), so that the plain search's climbs stay short, at
+// most 10,000 candidates a step, and nearly every one is compared.
+TCellParameters ExtremeShortCell(std::mt19937_64& random) {
+  TCellParameters p = ExtremeCell(random);
+  if (random() % 2) {
+    const TCellParameters q = ExtremeCell(random);
+    p.Rs = q.Rs;
+    p.T = q.T;
+  }
+  p.Jph = -(0.01 + Uniform(random, 0, 1e-4)) / p.S;
+  return p;
+}
+
 struct TRandomCells {
   const char* Name;
   TCellParameters (*Draw)(std::mt19937_64&);
@@ -202,7 +232,8 @@ TEST_P(RandomCells, SameAsPlainSearch) {
 INSTANTIATE_TEST_SUITE_P(
     FastSweep, RandomCells,
     testing::Values(TRandomCells{"realistic", RealisticCell, 20261215, 3000, 20000, 60},
-                    TRandomCells{"wild", WildCell, 42, 1500, 10000, 10}),
+                    TRandomCells{"wild", WildCell, 42, 1500, 10000, 10},
+                    TRandomCells{"extreme_short", ExtremeShortCell, 77, 300, 3000, 2}),
     [](const testing::TestParamInfo<TRandomCells>& info) { return info.param.Name; });
 
 // Large cells, whose whole plain sweep takes minutes: single searches that start a little
@@ -301,22 +332,6 @@ long double ExtendedBound(const TCellEquation& equation, double voltage, double 
   long double bound = 0;
   for (long double term : equation.ErrorTerms(voltage, current, ev).Terms) bound += term;
   return bound;
-}
-
-// Any double of a range, spread over its decades: the extremes Covers must turn away.
-double AnyMagnitude(std::mt19937_64& random) { return std::pow(10.0, Uniform(random, -300, 300)); }
-
-TCellParameters ExtremeCell(std::mt19937_64& random) {
-  TCellParameters p = WildCell(random);
-  switch (random() % 6) {
-    case 0: p.S = AnyMagnitude(random); break;
-    case 1: p.Jo = AnyMagnitude(random); break;
-    case 2: p.Rs = AnyMagnitude(random); break;
-    case 3: p.Rsh = AnyMagnitude(random); break;
-    case 4: p.T = AnyMagnitude(random); break;
-    default: p.Jph = random() % 2 ? AnyMagnitude(random) : -AnyMagnitude(random); break;
-  }
-  return p;
 }
 
 // The double evaluation's bound W, against quad precision, as the monotone search uses it:
