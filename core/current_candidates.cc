@@ -121,7 +121,8 @@ std::int64_t TCurrentCandidates::LastAtOrBelow(double value) const {
   const TRun& run = Runs_[index];
   const std::int64_t length = RunEnd(index) - run.First;
   if (length == 1) return run.First;
-  // The quotient is within one or two of the index; the exact comparisons below settle it.
+  // The quotient is off by at most 3 * 2^-53 of itself, and a run holds fewer than 2^53
+  // candidates: within a few of the index, which the exact comparisons below settle.
   const double quotient = (value - run.Start) * run.Inverse;
   std::int64_t j = 0;
   if (quotient >= static_cast<double>(length - 1)) {
