@@ -1,9 +1,23 @@
-// Whole sweeps: the fast search for cells from the default 0.5 cm^2 one to a full-size wafer,
-// and the plain stepping search where it ends within seconds.
+// Whole sweeps: the exact sweep for cells from the default 0.5 cm^2 one to a full-size wafer,
+// side by side with a double-precision Newton solve of the same voltages, and the plain stepping
+// search where it ends within seconds.
+//
+// Times are the benchmark thread's CPU time (CLOCK_THREAD_CPUTIME_ID, Google Benchmark's default
+// "CPU" column), so that other processes on a shared machine do not count. ExactOverNewton
+// alternates batches of the two solvers in one loop and prints their ratio per cell at the end.
 #include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "core/cell_model.h"
 #include "core/sweep.h"
+#include "newton_sweep.h"
 
 namespace {
 
@@ -12,25 +26,102 @@ using ketrano::TCellParameters;
 class TCountingListener final : public ketrano::TSweepListener {
  public:
   void OnProgress(int value) override { benchmark::DoNotOptimize(value); }
-  void OnPoint(const ketrano::TIVPoint&) override { ++Points; }
+  void OnPoint(const ketrano::TIVPoint& point) override { Points.push_back(point); }
   void OnMathError(std::string_view, std::string_view) override {}
-  int Points = 0;
+  std::vector<ketrano::TIVPoint> Points;
 };
 
-// S [cm^2], Jo [A/cm^2], Jph [A/cm^2], Rs [ohm], Rsh [ohm], n, T [K]
-const TCellParameters kDefault{0.5, 1e-13, 0.01, 10, 50000, 1, 300};
-const TCellParameters kTenSquareCm{10, 1e-13, 0.04, 10, 50000, 1, 300};
-const TCellParameters kHundredSquareCm{100, 1e-12, 0.04, 0.005, 1000, 1.2, 300};
-const TCellParameters kWafer{243, 1e-12, 0.04, 0.005, 1000, 1.2, 300};
+struct TNamedCell {
+  const char* Name;
+  TCellParameters Cell;  // S [cm^2], Jo [A/cm^2], Jph [A/cm^2], Rs [ohm], Rsh [ohm], n, T [K]
+};
 
-void FastSweep(benchmark::State& state, TCellParameters cell) {
-  int points = 0;
+const TNamedCell kCells[] = {
+    {"default_0_5cm2", {0.5, 1e-13, 0.01, 10, 50000, 1, 300}},
+    {"lab_4cm2", {4, 1e-12, 0.035, 0.5, 5000, 1.3, 298}},
+    {"cell_10cm2", {10, 1e-13, 0.04, 10, 50000, 1, 300}},
+    {"industrial_100cm2", {100, 1e-12, 0.04, 0.005, 1000, 1.2, 300}},
+    {"wafer_243cm2", {243, 1e-12, 0.04, 0.005, 1000, 1.2, 300}},
+};
+
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+std::vector<ketrano::TIVPoint> ExactPoints(const TCellParameters& cell) {
+  TCountingListener listener;
+  ketrano::RunSweep(cell, listener);
+  return listener.Points;
+}
+
+// The largest difference between the Newton solve's currents and the exact sweep's points at the
+// voltages where both have one [A]: shows that the peer solves the same equation.
+double LargestNewtonDifference(const TCellParameters& cell) {
+  const std::vector<ketrano::TIVPoint> exact = ExactPoints(cell);
+  double largest = 0;
+  ketrano::bench::NewtonSweep(cell, [&](double voltage, double current) {
+    for (const ketrano::TIVPoint& point : exact) {
+      if (point.Voltage == voltage) largest = std::max(largest, std::fabs(point.Current - current));
+    }
+  });
+  return largest;
+}
+
+struct TRatio {
+  double ExactMicroseconds;
+  double NewtonMicroseconds;
+};
+std::map<std::string, std::vector<TRatio>> gRatios;  // per cell, one entry per repetition
+
+void ExactSweep(benchmark::State& state, TCellParameters cell) {
+  std::size_t points = 0;
   for (auto _ : state) {
     TCountingListener listener;
     ketrano::RunSweep(cell, listener);
-    points = listener.Points;
+    points = listener.Points.size();
   }
-  state.counters["points"] = points;
+  state.counters["points"] = static_cast<double>(points);
+}
+
+void NewtonSweep(benchmark::State& state, TCellParameters cell) {
+  int evaluations = 0;
+  for (auto _ : state) {
+    int points = 0;
+    evaluations = ketrano::bench::NewtonSweep(cell, [&](double, double) { ++points; });
+    benchmark::DoNotOptimize(points);
+  }
+  state.counters["evaluations"] = evaluations;
+}
+
+void ExactOverNewton(benchmark::State& state, const TNamedCell& named) {
+  constexpr int kBatch = 10;  // sweeps per timed batch, so that the clock's cost is negligible
+  double exact = 0, newton = 0;
+  for (auto _ : state) {
+    const double t0 = ThreadSeconds();
+    for (int i = 0; i < kBatch; ++i) {
+      TCountingListener listener;
+      ketrano::RunSweep(named.Cell, listener);
+      benchmark::DoNotOptimize(listener.Points.data());
+    }
+    const double t1 = ThreadSeconds();
+    for (int i = 0; i < kBatch; ++i) {
+      int points = 0;
+      ketrano::bench::NewtonSweep(named.Cell, [&](double, double) { ++points; });
+      benchmark::DoNotOptimize(points);
+    }
+    const double t2 = ThreadSeconds();
+    exact += t1 - t0;
+    newton += t2 - t1;
+  }
+  const double sweeps = static_cast<double>(state.iterations()) * kBatch;
+  const TRatio ratio{1e6 * exact / sweeps, 1e6 * newton / sweeps};
+  state.counters["exact_us"] = ratio.ExactMicroseconds;
+  state.counters["newton_us"] = ratio.NewtonMicroseconds;
+  state.counters["ratio"] = ratio.ExactMicroseconds / ratio.NewtonMicroseconds;
+  state.counters["newton_diff_A"] = LargestNewtonDifference(named.Cell);
+  gRatios[named.Name].push_back(ratio);
 }
 
 void PlainSweep(benchmark::State& state, TCellParameters cell) {
@@ -43,12 +134,59 @@ void PlainSweep(benchmark::State& state, TCellParameters cell) {
   state.counters["evaluations"] = static_cast<double>(counters.Evaluations);
 }
 
-BENCHMARK_CAPTURE(FastSweep, default_0_5cm2, kDefault)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(FastSweep, cell_10cm2, kTenSquareCm)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(FastSweep, cell_100cm2, kHundredSquareCm)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(FastSweep, wafer_243cm2, kWafer)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PlainSweep, default_0_5cm2, kDefault)->Unit(benchmark::kMillisecond);
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+// The per-cell table of ExactOverNewton: medians over repetitions, and the median ratio.
+void PrintRatioTable() {
+  if (gRatios.empty()) return;
+  std::printf("\n%-20s %10s %10s %7s\n", "cell", "exact_us", "newton_us", "ratio");
+  std::vector<double> ratios;
+  for (const TNamedCell& named : kCells) {
+    const auto found = gRatios.find(named.Name);
+    if (found == gRatios.end()) continue;
+    std::vector<double> exact, newton;
+    for (const TRatio& r : found->second) {
+      exact.push_back(r.ExactMicroseconds);
+      newton.push_back(r.NewtonMicroseconds);
+    }
+    const double ratio = Median(exact) / Median(newton);
+    ratios.push_back(ratio);
+    std::printf("%-20s %10.1f %10.1f %7.2f\n", named.Name, Median(exact), Median(newton), ratio);
+  }
+  std::printf("median ratio %.2f, largest %.2f\n", Median(ratios),
+              *std::max_element(ratios.begin(), ratios.end()));
+}
+
+void Register() {
+  for (const TNamedCell& named : kCells) {
+    benchmark::RegisterBenchmark(("ExactSweep/" + std::string(named.Name)).c_str(), ExactSweep,
+                                 named.Cell)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("NewtonSweep/" + std::string(named.Name)).c_str(), NewtonSweep,
+                                 named.Cell)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  for (const TNamedCell& named : kCells) {
+    benchmark::RegisterBenchmark(("ExactOverNewton/" + std::string(named.Name)).c_str(),
+                                 ExactOverNewton, named)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  benchmark::RegisterBenchmark("PlainSweep/default_0_5cm2", PlainSweep, kCells[0].Cell)
+      ->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  Register();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintRatioTable();
+  return 0;
+}

@@ -10,7 +10,9 @@
 // as doubles, and each store is checked for the fault IEEE 754 flags for it (float_faults.h).
 // The evaluation allocates nothing and calls nothing but exp.
 
+#include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 
 #include "cell_model.h"
@@ -132,6 +134,28 @@ class TCellEquation {
             x};
   }
 
+  // Bounds on the computed residual r^ at every current from `low` to `high` (low <= high), from
+  // their two evaluations, both clean and in range; Rs >= 0 and Rsh > 0. Why they hold: x, the
+  // shunt term and g are each a chain of monotone roundings of a quantity monotone in I, so at
+  // every current between they lie between their values at the ends (all three falling as I
+  // grows). exp is faithful (under one ulp), so at any x' >= x it returns at least the double
+  // below exp(x) as computed, and at any x' <= x at most the double above. Every later step
+  // (e = exp(x) - 1, Jo*S*e, + g, I - ..., the store as a double) is monotone in its operands,
+  // and the bounds are computed by those same steps.
+  struct TResidualRange {
+    double Low;
+    double High;
+  };
+  TResidualRange ResidualRange(double low, const TEvaluation& atLow, double high,
+                               const TEvaluation& atHigh) const {
+    // x falls as I grows: e is smallest at `high` and largest at `low`.
+    const double eLow = EBound(atHigh.X, -HUGE_VAL), eHigh = EBound(atLow.X, HUGE_VAL);
+    const long double diodeA = JoS_ * eLow, diodeB = JoS_ * eHigh;
+    const long double sumLow = std::min(diodeA, diodeB) + atHigh.G;
+    const long double sumHigh = std::max(diodeA, diodeB) + atLow.G;
+    return {static_cast<double>(low - sumHigh), static_cast<double>(high - sumLow)};
+  }
+
   long double Rs() const { return Rs_; }
   long double Rsh() const { return Rsh_; }
   long double JoS() const { return JoS_; }
@@ -140,6 +164,14 @@ class TCellEquation {
   long double InverseThermalVoltage() const { return ELEMENTARY_CHARGE / Thermal_; }
 
  private:
+  // e as Evaluate computes it from the double next to exp(x) toward `direction`: a bound on e at
+  // every x' on that side of x.
+  static double EBound(double x, double direction) {
+    if (x <= kExpUnderflow) return -1.0;
+    return static_cast<double>(static_cast<long double>(std::nextafter(std::exp(x), direction)) -
+                               1.0L);
+  }
+
   static TEvaluation Fail(TFaultKind kind, TEvaluation& ev) {
     ev.Faulted = true;
     ev.Fault = kind;
@@ -167,6 +199,96 @@ class TCellEquation {
   long double JoS_;      // Jo*S [A]; never rounds to 0 in extended unless Jo is 0
   long double JphS_;     // Jph*S [A]
   long double Thermal_;  // (n*T)*k [J]; never 0 in extended, since n >= 1 and T > 0
+};
+
+// The residual in plain double arithmetic: the same model, an order of magnitude cheaper, for
+// deciding candidates whose residual is far enough from the edges of the tolerance band.
+struct TDoubleEvaluation {
+  double R = 0;       // residual r_d [A]
+  double Bound = 0;   // W [A]: see TDoubleEquation
+  // For aiming only: r_d = Linear - Diode, and dr/dI.
+  double Linear = 0;  // I + Jo*S - g [A]
+  double Diode = 0;   // Jo*S * exp(x) [A]
+  double Slope = 0;   // [1]
+};
+
+// For (V, I) inside a box that Covers() accepts, with r the residual computed exactly from the same
+// doubles and B the extended evaluation's bound (TCellEquation::ErrorTerms) at the same point:
+//   Bound >= |r_d - r| + 3 B   and   Bound >= 4 B.
+// Why: with u = 2^-53, each of the double operations rounds by at most u of its result, a = q/(nkT)
+// carries 3u, and x = (V - Rs*I) * a is off by at most 6u X, X = (|V| + Rs*|I|) * a, which exp
+// (under one ulp) turns into a relative error of at most u (6X + 2) (1 + 2^-30) since X <= 2^20.
+// Summed, |r_d - r| <= 6.1 u S, where
+//   S = |r_d| + JoS (|e_d| + exp(x_d) (X + 2)) + 2 (|V| + Rs*|I|) / Rsh + 2 |JphS| + |I|
+// bounds, term by term, each magnitude ErrorTerms multiplies by 2^-47 or 2^-58 (the extended and
+// the double values of e, exp(x), the shunt term and r differ by far less than 2^-27 of them), so
+// 3 B <= 3 * 2^-47 * S * (1 + 2^-10). Together at most 2^-45.3 S; the bound is 2^-42 S, a margin of
+// ten. The constant 2^-996 covers results that underflow (absolute errors near 2^-1074). Covers()
+// keeps Jo*S and (n*T)*k normal doubles, so that the relative errors above hold for them.
+class TDoubleEquation {
+ public:
+  explicit TDoubleEquation(const TCellParameters& p)
+      : Rs_(p.Rs),
+        Conductance_(1 / p.Rsh),
+        JoS_(p.Jo * p.S),
+        JphS_(p.Jph * p.S),
+        Thermal_(p.n * p.T * BOLTZMANN_CONSTANT),
+        A_(ELEMENTARY_CHARGE / Thermal_),
+        Parameters_(p) {}
+
+  TDoubleEvaluation Evaluate(double voltage, double current) const {
+    const double drop = voltage - Rs_ * current;
+    const double expX = std::exp(drop * A_);
+    const double e = expX - 1;
+    const double shunt = drop * Conductance_;
+    const double g = shunt - JphS_;
+    const double r = current - (JoS_ * e + g);
+    const double magnitude = std::fabs(current);
+    const double operands = std::fabs(voltage) + Rs_ * magnitude;  // |V| + Rs*|I|
+    const double sum = std::fabs(r) + JoS_ * (std::fabs(e) + expX * (operands * A_ + 2)) +
+                       2 * (operands * Conductance_ + std::fabs(JphS_)) + magnitude;
+    const double diode = JoS_ * expX;
+    return {r, 0x1p-42 * sum + 0x1p-996, current - (g - JoS_), diode,
+            LinearSlope() + diode * DiodeRate()};
+  }
+
+  // d(Linear)/dI = 1 + Rs/Rsh [1], and -d(log Diode)/dI = a*Rs [1/A].
+  double LinearSlope() const { return 1 + Rs_ * Conductance_; }
+  double DiodeRate() const { return A_ * Rs_; }
+  double InverseThermalVoltage() const { return A_; }  // a = q/(nkT) [1/V]
+  double Conductance() const { return Conductance_; }  // 1/Rsh [1/ohm]
+
+  // Whether every voltage in [voltageLow, voltageHigh] and current in [currentLow, currentHigh]
+  // lies where the bound above holds and where the extended evaluation meets neither a fault nor
+  // the range error (so that neither needs looking for), and where r rises with I (Jo >= 0).
+  bool Covers(double voltageLow, double voltageHigh, double currentLow, double currentHigh) const {
+    const TCellParameters& p = Parameters_;
+    if (!(p.Jo >= 0 && p.S > 0 && p.Rs >= 0 && p.Rsh > 0 && p.n >= 1 && p.T > 0)) return false;
+    // Normal doubles: no underflow in the relative errors above. JphS and 1/Rsh are plain terms.
+    if (!(p.Jo == 0 || JoS_ >= DBL_MIN) || !(Thermal_ >= DBL_MIN)) return false;
+    if (!(Conductance_ <= 1e300 && std::fabs(JphS_) <= 1e300)) return false;
+    const double voltage = std::max(std::fabs(voltageLow), std::fabs(voltageHigh));
+    const double current = std::max(std::fabs(currentLow), std::fabs(currentHigh));
+    const double operands = voltage + Rs_ * current;  // >= |V - Rs*I| and |V| + Rs*|I|
+    const double largestX = operands * A_;
+    // x <= a (V_high - Rs * I_low), far enough below exp's range limit for every rounding of it.
+    const double topX =
+        (std::max(voltageLow, voltageHigh) - Rs_ * std::min(currentLow, currentHigh)) * A_;
+    if (!(largestX <= 0x1p20 && topX <= 700)) return false;
+    // Every magnitude of both evaluations and of the sum S stays below 1e290: no overflow.
+    const double largest = JoS_ * (std::exp(topX) * (largestX + 3) + 1) + current +
+                           2 * (operands * Conductance_ + std::fabs(JphS_));
+    return largest <= 1e290;
+  }
+
+ private:
+  double Rs_;
+  double Conductance_;  // 1/Rsh [1/ohm]
+  double JoS_;          // Jo*S [A]
+  double JphS_;         // Jph*S [A]
+  double Thermal_;      // (n*T)*k [J]
+  double A_;            // q/((n*T)*k) [1/V]
+  TCellParameters Parameters_;
 };
 
 // The first candidate of the first search: -(Jph*S + 0.0001), stored as a double.

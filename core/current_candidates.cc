@@ -71,12 +71,13 @@ void TCurrentCandidates::Reset(double start, double limit) {
   Start_ = start;
   Limit_ = limit;
   Runs_.clear();
+  Hint_ = 0;
   Count_ = 0;
   double c = start;
   while (c < limit) {
     const double next = c + kCurrentStep;
     if (next == c) {  // stalled: the plain search evaluates this candidate and ends
-      Runs_.push_back({Count_, c, 0.0});
+      Runs_.push_back({Count_, c, 0.0, 0.0});
       ++Count_;
       return;
     }
@@ -86,33 +87,52 @@ void TCurrentCandidates::Reset(double start, double limit) {
                             ((std::bit_cast<std::uint64_t>(c) >> 52) & 0x7ff) != 0;
     const double step = next - c;  // exact when both lie in one binade
     const std::int64_t length = sameBinade ? RunLength(c, next, limit) : 1;
-    Runs_.push_back({Count_, c, sameBinade ? step : 0.0});
+    Runs_.push_back({Count_, c, sameBinade ? step : 0.0, sameBinade ? 1 / step : 0.0});
     Count_ += length;
     c = length == 1 ? next : c + static_cast<double>(length - 1) * step + kCurrentStep;
   }
 }
 
-double TCurrentCandidates::At(std::int64_t k) const {
+std::size_t TCurrentCandidates::FindRunOfIndex(std::int64_t k) const {
   // The last run whose first index is <= k.
-  auto run = std::upper_bound(Runs_.begin(), Runs_.end(), k,
-                              [](std::int64_t index, const TRun& r) { return index < r.First; });
-  --run;
-  // (k - First) * Step is an integer number of grid steps inside the binade: exact, and so is
-  // the sum.
-  return run->Start + static_cast<double>(k - run->First) * run->Step;
+  const auto run = std::upper_bound(
+      Runs_.begin(), Runs_.end(), k,
+      [](std::int64_t index, const TRun& r) { return index < r.First; });
+  return static_cast<std::size_t>(run - Runs_.begin()) - 1;
 }
 
 std::int64_t TCurrentCandidates::FirstAtOrAbove(double value) const {
-  std::int64_t lo = 0, hi = Count_;  // c is increasing in k
-  while (lo < hi) {
-    const std::int64_t mid = lo + (hi - lo) / 2;
-    if (At(mid) >= value) {
-      hi = mid;
-    } else {
-      lo = mid + 1;
-    }
+  // The candidates below `value` are those at or below its predecessor.
+  return LastAtOrBelow(std::nextafter(value, -HUGE_VAL)) + 1;
+}
+
+std::int64_t TCurrentCandidates::LastAtOrBelow(double value) const {
+  // The last run starting at or below the value (runs start in increasing order), the one used
+  // last when it is.
+  std::size_t index = Hint_;
+  if (Runs_.empty()) return -1;
+  if (!(value >= Runs_[index].Start &&
+        (index + 1 == Runs_.size() || value < Runs_[index + 1].Start))) {
+    const auto run = std::upper_bound(Runs_.begin(), Runs_.end(), value,
+                                      [](double v, const TRun& r) { return v < r.Start; });
+    if (run == Runs_.begin()) return -1;
+    index = Hint_ = static_cast<std::size_t>(run - Runs_.begin()) - 1;
   }
-  return lo;
+  const TRun& run = Runs_[index];
+  const std::int64_t length = RunEnd(index) - run.First;
+  if (length == 1) return run.First;
+  // The quotient is off by at most 3 * 2^-53 of itself, and a run holds fewer than 2^53
+  // candidates: within a few of the index, which the exact comparisons below settle.
+  const double quotient = (value - run.Start) * run.Inverse;
+  std::int64_t j = 0;
+  if (quotient >= static_cast<double>(length - 1)) {
+    j = length - 1;
+  } else if (quotient > 0) {
+    j = static_cast<std::int64_t>(quotient);
+  }
+  while (j + 1 < length && run.Start + static_cast<double>(j + 1) * run.Step <= value) ++j;
+  while (j > 0 && run.Start + static_cast<double>(j) * run.Step > value) --j;
+  return run.First + j;
 }
 
 }  // namespace ketrano

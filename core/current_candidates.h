@@ -23,10 +23,19 @@ class TCurrentCandidates {
   std::int64_t Count() const { return Count_; }
 
   // c_k for 0 <= k < Count(), exactly as k repeated additions of 1e-8 give it.
-  double At(std::int64_t k) const;
+  double At(std::int64_t k) const {
+    const TRun& run = Runs_[RunOfIndex(k)];
+    // (k - First) * Step is an integer number of grid steps inside the binade: exact, and so is
+    // the sum.
+    return run.Start + static_cast<double>(k - run.First) * run.Step;
+  }
 
   // The smallest k with c_k >= value, or Count() when there is none.
   std::int64_t FirstAtOrAbove(double value) const;
+
+  // The largest k with c_k <= value, or -1 when there is none. Costs a search over the runs, not
+  // over the candidates.
+  std::int64_t LastAtOrBelow(double value) const;
 
   // Runs of constant increment, for tests.
   std::size_t RunCount() const { return Runs_.size(); }
@@ -36,8 +45,22 @@ class TCurrentCandidates {
     std::int64_t First;  // index of the run's first candidate
     double Start;        // c_First
     double Step;         // constant increment inside the run [A]
+    double Inverse;      // 1 / Step, or 0 for a run of one candidate
   };
+
+  std::int64_t RunEnd(std::size_t run) const {
+    return run + 1 == Runs_.size() ? Count_ : Runs_[run + 1].First;
+  }
+  // The run holding candidate k. Searches look at candidates close to each other, so the run
+  // used last is tried first.
+  std::size_t RunOfIndex(std::int64_t k) const {
+    if (k >= Runs_[Hint_].First && k < RunEnd(Hint_)) [[likely]] return Hint_;
+    return Hint_ = FindRunOfIndex(k);
+  }
+  std::size_t FindRunOfIndex(std::int64_t k) const;
+
   std::vector<TRun> Runs_;
+  mutable std::size_t Hint_ = 0;  // the run used last; a cache, so const use is not thread-safe
   std::int64_t Count_ = 0;
   double Start_ = 0;  // what Runs_ was built for
   double Limit_ = 0;

@@ -37,6 +37,12 @@ TCellParameters Decode(FuzzedDataProvider& in) {
   p.Rsh = Decades(in, 10, 1e7, 1e-320, 1e300);
   p.n = 1 + in.ConsumeProbability<double>();
   p.T = Decades(in, 200, 400, 1e-320, 1e300);
+  // Sometimes a first start just below the current limit, so that the plain search's climbs stay
+  // short and extreme sets are compared too. (Out of data the provider gives 0: old cases keep
+  // their meaning.)
+  if (in.ConsumeIntegralInRange<int>(0, 3) == 3) {
+    p.Jph = -(0.01 + 1e-4 * in.ConsumeProbability<double>()) / p.S;
+  }
   return p;
 }
 

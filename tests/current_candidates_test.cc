@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -35,6 +36,19 @@ void ExpectSameAsAddition(double start, std::size_t maxCount) {
   for (std::size_t k = 0; k < plain.size(); ++k) {
     ASSERT_EQ(candidates.At(static_cast<std::int64_t>(k)), plain[k])
         << std::hexfloat << "start " << start << " k " << k;
+  }
+  // Index lookups at, just below and between candidates (a sample of a long sequence).
+  const std::size_t stride = std::max<std::size_t>(1, plain.size() / 100'000);
+  for (std::size_t k = 0; k < plain.size(); k += stride) {
+    const auto index = static_cast<std::int64_t>(k);
+    ASSERT_EQ(candidates.LastAtOrBelow(plain[k]), index) << std::hexfloat << plain[k];
+    ASSERT_EQ(candidates.LastAtOrBelow(std::nextafter(plain[k], -HUGE_VAL)), index - 1)
+        << std::hexfloat << plain[k];
+    ASSERT_EQ(candidates.FirstAtOrAbove(plain[k]), index) << std::hexfloat << plain[k];
+    if (k + 1 < plain.size()) {
+      const double between = plain[k] + (plain[k + 1] - plain[k]) / 2;
+      ASSERT_EQ(candidates.LastAtOrBelow(between), index) << std::hexfloat << between;
+    }
   }
 }
 
@@ -103,6 +117,10 @@ TEST(CurrentCandidates, FirstAtOrAbove) {
   EXPECT_LT(candidates.At(k - 1), 0.0);
   EXPECT_EQ(candidates.FirstAtOrAbove(1.0), candidates.Count());
   EXPECT_EQ(candidates.FirstAtOrAbove(-1.0), 0);
+  EXPECT_EQ(candidates.LastAtOrBelow(1.0), candidates.Count() - 1);
+  EXPECT_EQ(candidates.LastAtOrBelow(-1.0), -1);
+  EXPECT_EQ(candidates.LastAtOrBelow(-HUGE_VAL), -1);
+  EXPECT_EQ(candidates.LastAtOrBelow(HUGE_VAL), candidates.Count() - 1);
 }
 
 }  // namespace

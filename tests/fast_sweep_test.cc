@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <quadmath.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <random>
 #include <string>
 
 #include "core/cell_equation.h"
+#include "core/current_candidates.h"
 #include "core/sweep.h"
 #include "sweep_recorder.h"
 
@@ -112,19 +115,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TNamedCell>& info) { return info.param.Name; });
 
 // Parameters so extreme that the error bound cannot tell candidates apart over long stretches
-// (found by a random search over the whole double range): the sweep must still end, within its
-// work limit, with every voltage step reported.
-TEST(FastSweep, pathological_saturation_ends_within_the_work_limit) {
+// (found by random searches over the whole double range), which once ran into the work limit or
+// took seconds: each search now ends in a few dozen evaluations, by bounds on the computed
+// residual itself. The last is the slowest set of a grid of extremes before that.
+TEST(FastSweep, pathological_saturation_ends_early) {
   const TCellParameters cells[] = {
       {0x1.986d5c931516fp-1, -0x1.cb527fead130dp+342, 0x1.ab77db99efdfbp-31, 0x1.47244f7efc5a5p+0,
        0x1.d8cbe9f65b1fap-136, 0x1.5a6b03eb64c06p+0, 0x1.3bd0db11094a2p+160},
       {0x1.22ca36c33de07p+4, 0x1.cadff7f489153p+789, 0x1.e5b5c2ed838f8p+0, 0x1.d5772c13ecb44p+199,
-       0x1.bd34baaacaacep-88, 0x1.dec877e7c83dcp+0, 0x1.610803708f5f9p+316}};
+       0x1.bd34baaacaacep-88, 0x1.dec877e7c83dcp+0, 0x1.610803708f5f9p+316},
+      {6.5e+235, -1.77e+218, 0, 3.16e-140, 2.96e-89, 1, 1.39e+86}};
   for (const TCellParameters& p : cells) {
     const TSweepRecord record =
         Record([](const TCellParameters& q, TSweepListener& l) { RunSweep(q, l); }, p);
     EXPECT_TRUE(record.Fault.has_value() || record.Progress.size() == 180u) << Describe(p);
+    EXPECT_TRUE(record.WorkLimitAfterPoints.empty()) << Describe(p);
   }
+}
+
+// A set whose computed residual lies within its own rounding of the band over millions of
+// candidates at every voltage: the sweep spends its work limit in the first search, says so
+// once, and goes on through every voltage step without a point.
+TEST(FastSweep, work_limit_is_reported_once_and_ends_every_search) {
+  const TCellParameters p{9.7e-213, -1.76e261, 9.04e217, 6.81e159, 7.82e281, 1.33, 5.84e184};
+  const TSweepRecord record =
+      Record([](const TCellParameters& q, TSweepListener& l) { RunSweep(q, l); }, p);
+  EXPECT_EQ(record.WorkLimitAfterPoints, std::vector<std::size_t>{0});
+  EXPECT_TRUE(record.Points.empty());
+  EXPECT_FALSE(record.Fault.has_value());
+  EXPECT_EQ(record.Progress.size(), 180u);
 }
 
 double LogUniform(std::mt19937_64& random, double lo, double hi) {
@@ -157,6 +176,36 @@ TCellParameters WildCell(std::mt19937_64& random) {
   return p;
 }
 
+// Any double of a range, spread over its decades: the extremes Covers must turn away.
+double AnyMagnitude(std::mt19937_64& random) { return std::pow(10.0, Uniform(random, -300, 300)); }
+
+TCellParameters ExtremeCell(std::mt19937_64& random) {
+  TCellParameters p = WildCell(random);
+  switch (random() % 6) {
+    case 0: p.S = AnyMagnitude(random); break;
+    case 1: p.Jo = AnyMagnitude(random); break;
+    case 2: p.Rs = AnyMagnitude(random); break;
+    case 3: p.Rsh = AnyMagnitude(random); break;
+    case 4: p.T = AnyMagnitude(random); break;
+    default: p.Jph = random() % 2 ? AnyMagnitude(random) : -AnyMagnitude(random); break;
+  }
+  return p;
+}
+
+// Extreme cells whose searches start a little below the current limit (the first start
+// -(Jph*S + 1e-4) between 0.0099 and 0.01 A), so that the plain search's climbs stay short, at
+// most 10,000 candidates a step, and nearly every one is compared.
+TCellParameters ExtremeShortCell(std::mt19937_64& random) {
+  TCellParameters p = ExtremeCell(random);
+  if (random() % 2) {
+    const TCellParameters q = ExtremeCell(random);
+    p.Rs = q.Rs;
+    p.T = q.T;
+  }
+  p.Jph = -(0.01 + Uniform(random, 0, 1e-4)) / p.S;
+  return p;
+}
+
 struct TRandomCells {
   const char* Name;
   TCellParameters (*Draw)(std::mt19937_64&);
@@ -183,7 +232,8 @@ TEST_P(RandomCells, SameAsPlainSearch) {
 INSTANTIATE_TEST_SUITE_P(
     FastSweep, RandomCells,
     testing::Values(TRandomCells{"realistic", RealisticCell, 20261215, 3000, 20000, 60},
-                    TRandomCells{"wild", WildCell, 42, 1500, 10000, 10}),
+                    TRandomCells{"wild", WildCell, 42, 1500, 10000, 10},
+                    TRandomCells{"extreme_short", ExtremeShortCell, 77, 300, 3000, 2}),
     [](const testing::TestParamInfo<TRandomCells>& info) { return info.param.Name; });
 
 // Large cells, whose whole plain sweep takes minutes: single searches that start a little
@@ -271,6 +321,177 @@ TEST(ErrorBound, HoldsAgainstQuadPrecision) {
   EXPECT_GT(checked, 100'000);
   // The bound is generous: the error seen stays far below it.
   EXPECT_LT(worstRatio, 0.1L);
+}
+
+long double Magnitude(__float128 value) {
+  return static_cast<long double>(value < 0 ? -value : value);
+}
+
+long double ExtendedBound(const TCellEquation& equation, double voltage, double current,
+                          const TEvaluation& ev) {
+  long double bound = 0;
+  for (long double term : equation.ErrorTerms(voltage, current, ev).Terms) bound += term;
+  return bound;
+}
+
+// The double evaluation's bound W, against quad precision, as the monotone search uses it:
+// W >= |r_d - r| + 3 B and W >= 4 B wherever Covers holds.
+TEST(DoubleBound, CoversItsOwnErrorAndThreeExtendedBounds) {
+  std::mt19937_64 random(31);
+  int checked = 0;
+  long double worstRatio = 0;
+  for (int i = 0; i < 300'000; ++i) {
+    const TCellParameters p =
+        i % 3 == 0 ? RealisticCell(random) : i % 3 == 1 ? WildCell(random) : ExtremeCell(random);
+    const double voltage = -0.2 + 0.01 * static_cast<double>(random() % 180);
+    const double current = i % 2 ? Uniform(random, -p.Jph * p.S - 1e-4, 0.01)
+                                 : -p.Jph * p.S + Uniform(random, -1e-3, 1e-3);
+    const TDoubleEquation quick(p);
+    if (!quick.Covers(voltage, voltage, current, current)) continue;
+    const TCellEquation equation(p);
+    const TEvaluation ev = equation.Evaluate(voltage, current);
+    const std::string where = Describe(p) + " V=" + std::to_string(voltage) +
+                              " I=" + std::to_string(current);
+    ASSERT_FALSE(ev.Faulted || ev.RangeError) << where;
+    const TDoubleEvaluation d = quick.Evaluate(voltage, current);
+    const long double extended = ExtendedBound(equation, voltage, current, ev);
+    const long double error =
+        Magnitude(static_cast<__float128>(d.R) - QuadResidual(p, voltage, current));
+    ASSERT_LE(error + 3 * extended, d.Bound) << where;
+    ASSERT_LE(4 * extended, d.Bound) << where;
+    worstRatio = std::max(worstRatio, (error + 3 * extended) / d.Bound);
+    ++checked;
+  }
+  EXPECT_GT(checked, 150'000);
+  // The bound keeps a margin of about ten over what the analysis allows for.
+  EXPECT_LT(worstRatio, 0.25L);
+}
+
+// A box that Covers accepts holds no candidate that faults or meets the range error: its corners
+// and points inside, for cells across the whole double range.
+TEST(DoubleBound, CoveredBoxesNeitherFaultNorMeetTheRangeError) {
+  std::mt19937_64 random(47);
+  int covered = 0;
+  for (int i = 0; i < 40'000; ++i) {
+    const TCellParameters p = i % 2 ? WildCell(random) : ExtremeCell(random);
+    const double start = -p.Jph * p.S - 1e-4;
+    const double voltageLow = i % 3 ? kFirstVoltage : Uniform(random, -0.2, 1.6);
+    const double voltageHigh = i % 3 ? kVoltageLimit : voltageLow;
+    const TDoubleEquation quick(p);
+    if (!quick.Covers(voltageLow, voltageHigh, start, kCurrentLimit)) continue;
+    ++covered;
+    const TCellEquation equation(p);
+    for (int j = 0; j < 20; ++j) {
+      const double voltage =
+          j < 2 ? (j ? voltageHigh : voltageLow) : Uniform(random, voltageLow, voltageHigh);
+      const double current = j % 4 == 0   ? start
+                             : j % 4 == 1 ? kCurrentLimit
+                                          : Uniform(random, start, kCurrentLimit);
+      const TEvaluation ev = equation.Evaluate(voltage, current);
+      ASSERT_FALSE(ev.Faulted || ev.RangeError)
+          << Describe(p) << " V=" << voltage << " I=" << current;
+      const TDoubleEvaluation d = quick.Evaluate(voltage, current);
+      ASSERT_TRUE(std::isfinite(d.R) && std::isfinite(d.Bound)) << Describe(p);
+    }
+  }
+  EXPECT_GT(covered, 10'000);
+}
+
+// The bounds that carry one end of a stretch only: with Jo*S >= 0, for candidates i < q,
+// r^_i <= r_q + 2 B(c_q), and for i > q, r^_i >= r_q - 2 B(c_q), at distances from one candidate
+// to millions.
+TEST(StretchBound, OneEndBoundsEveryCandidateBeforeAndAfterIt) {
+  std::mt19937_64 random(53);
+  TCurrentCandidates candidates;
+  int checked = 0;
+  for (int i = 0; i < 20'000; ++i) {
+    TCellParameters p = i % 2 ? RealisticCell(random) : WildCell(random);
+    p.Jo = std::fabs(p.Jo);
+    const double voltage = -0.2 + 0.01 * static_cast<double>(random() % 180);
+    candidates.Reset(-p.Jph * p.S - Uniform(random, 0, 1e-3), kCurrentLimit);
+    const std::int64_t count = candidates.Count();
+    if (count < 2) continue;
+    const std::int64_t q = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(count));
+    const std::int64_t distance = std::int64_t{1} << (random() % 24);
+    const std::int64_t k = i % 4 < 2 ? std::max<std::int64_t>(0, q - distance)
+                                     : std::min(count - 1, q + distance);
+    if (k == q) continue;
+    const TCellEquation equation(p);
+    const TEvaluation atQ = equation.Evaluate(voltage, candidates.At(q));
+    const TEvaluation atK = equation.Evaluate(voltage, candidates.At(k));
+    if (atQ.Faulted || atQ.RangeError || atK.Faulted || atK.RangeError) continue;
+    if (equation.ErrorTerms(voltage, candidates.At(std::min(k, q)), atK).X >= 0x1p40L) continue;
+    const long double bound = ExtendedBound(equation, voltage, candidates.At(q), atQ);
+    const long double exactQ = static_cast<long double>(QuadResidual(p, voltage, candidates.At(q)));
+    const std::string where =
+        Describe(p) + " V=" + std::to_string(voltage) + " k=" + std::to_string(k) +
+        " q=" + std::to_string(q);
+    if (k < q) {
+      ASSERT_LE(atK.R, exactQ + 2 * bound) << where;
+    } else {
+      ASSERT_GE(atK.R, exactQ - 2 * bound) << where;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 10'000);
+}
+
+// The bounds on the computed residual over a stretch, from its two ends, hold at the candidates
+// between, for cells across the whole double range: exp faithful, every rounding monotone.
+TEST(ResidualRange, HoldsAtEveryCandidateBetweenTheEnds) {
+  std::mt19937_64 random(61);
+  TCurrentCandidates candidates;
+  int checked = 0, outsideTheBand = 0;
+  for (int i = 0; i < 40'000; ++i) {
+    const TCellParameters p =
+        i % 3 == 0 ? RealisticCell(random) : i % 3 == 1 ? WildCell(random) : ExtremeCell(random);
+    const double voltage = -0.2 + 0.01 * static_cast<double>(random() % 180);
+    candidates.Reset(-p.Jph * p.S - Uniform(random, 0, 1e-3), kCurrentLimit);
+    const std::int64_t count = candidates.Count();
+    if (count < 2) continue;
+    const std::int64_t low =
+        static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(count));
+    const std::int64_t high = std::min(count - 1, low + (std::int64_t{1} << (random() % 26)));
+    const TCellEquation equation(p);
+    const TEvaluation atLow = equation.Evaluate(voltage, candidates.At(low));
+    const TEvaluation atHigh = equation.Evaluate(voltage, candidates.At(high));
+    if (atLow.Faulted || atLow.RangeError || atHigh.Faulted || atHigh.RangeError) continue;
+    const TCellEquation::TResidualRange range =
+        equation.ResidualRange(candidates.At(low), atLow, candidates.At(high), atHigh);
+    const bool finite = std::isfinite(range.Low) && std::isfinite(range.High);
+    for (int j = 0; j < 20; ++j) {
+      const std::int64_t k =
+          low + static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(high - low + 1));
+      const TEvaluation ev = equation.Evaluate(voltage, candidates.At(k));
+      const std::string where = Describe(p) + " V=" + std::to_string(voltage) +
+                                " k=" + std::to_string(k);
+      // Where the bounds leave the double range, the residual itself may overflow in between.
+      if (ev.Faulted && !finite) continue;
+      ASSERT_FALSE(ev.Faulted || ev.RangeError) << where;
+      ASSERT_GE(ev.R, range.Low) << where;
+      ASSERT_LE(ev.R, range.High) << where;
+    }
+    outsideTheBand += range.High < -kTolerance || range.Low > kTolerance;
+    ++checked;
+  }
+  EXPECT_GT(checked, 20'000);
+  EXPECT_GT(outsideTheBand, checked / 4);  // bounds tight enough to decide most stretches
+}
+
+// exp of any double below 2^-54 in magnitude is exactly 1, so that e = exp(x) - 1 is exactly 0
+// there: the general search relies on it where x is that small at both ends of a stretch.
+TEST(FloatingPointFacts, ExpOfTinyArgumentsIsExactlyOne) {
+  std::mt19937_64 random(67);
+  std::vector<double> arguments = {0.0,     -0.0,     DBL_TRUE_MIN,
+                                   -DBL_TRUE_MIN, DBL_MIN, -DBL_MIN,
+                                   std::nextafter(0x1p-54, 0.0), -std::nextafter(0x1p-54, 0.0)};
+  for (int i = 0; i < 1'000'000; ++i) {
+    // Every binade below 2^-54, with random significands.
+    const int exponent = -55 - static_cast<int>(random() % 1019);
+    const double x = std::ldexp(1 + Uniform(random, 0, 1), exponent);
+    arguments.push_back(random() % 2 ? x : -x);
+  }
+  for (double x : arguments) ASSERT_EQ(std::exp(x), 1.0) << std::hexfloat << x;
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST(ParseParameters, StartTextsFollowTheDecimalSeparator) {
 
 TEST(ParseParameters, FirstBadTextEndsConversionAndIsNamed) {
   TParameterTexts texts = DefaultTexts();
-  texts[4] = "0";    // Rsh would fail its rule, but conversion comes first
+  texts[4] = '0';    // Rsh would fail its rule, but conversion comes first
   texts[2] = " x ";  // Jph
   texts[6] = "abc";  // T, never read
   try {
@@ -49,7 +49,7 @@ TEST(ParseParameters, FirstBadTextEndsConversionAndIsNamed) {
 
 TEST(ParseParameters, BadTemperatureTextIsReportedEvenWithZeroShunt) {
   TParameterTexts texts = DefaultTexts();
-  texts[4] = "0";
+  texts[4] = '0';
   texts[6] = "3OO";
   EXPECT_THROW(ParseParameters(texts, "."), EConvertError);
 }
@@ -128,7 +128,7 @@ TEST(Validation, SeparatorAloneAsRsPassesButAsAreaFails) {
   const TCellParameters p = ParseParameters(texts, ".");
   EXPECT_TRUE(std::signbit(p.Rs));
   EXPECT_FALSE(ValidateParameters(p).has_value());
-  texts[0] = ".";
+  texts[0] = '.';
   EXPECT_EQ(ValidateParameters(ParseParameters(texts, ".")), " S エラー　");
 }
 

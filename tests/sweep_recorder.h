@@ -22,6 +22,8 @@ struct TSweepRecord {
   std::vector<TIVPoint> Points;
   // Number of points reported before each range-error report.
   std::vector<std::size_t> RangeErrorsAfterPoints;
+  // Number of points reported before each work-limit report (the plain search has none).
+  std::vector<std::size_t> WorkLimitAfterPoints;
   std::optional<TFaultKind> Fault;
   std::size_t FaultAfterProgress = 0;  // progress values reported before the fault
 };
@@ -37,6 +39,7 @@ class TSweepRecorder final : public TSweepListener {
     }
     Record_.RangeErrorsAfterPoints.push_back(Record_.Points.size());
   }
+  void OnWorkLimit() override { Record_.WorkLimitAfterPoints.push_back(Record_.Points.size()); }
 
  private:
   TSweepRecord& Record_;
@@ -103,6 +106,9 @@ inline std::string FirstDifference(const TSweepRecord& expected, const TSweepRec
   }
   if (actual.RangeErrorsAfterPoints != expected.RangeErrorsAfterPoints) {
     return "range error reports differ";
+  }
+  if (actual.WorkLimitAfterPoints != expected.WorkLimitAfterPoints) {
+    return "work limit reports differ";
   }
   if (actual.Fault != expected.Fault || actual.FaultAfterProgress != expected.FaultAfterProgress) {
     return "faults differ";
