@@ -190,7 +190,7 @@ std::string ToSummary(const TRunReport& report) {
   for (TResultKind kind : kResultOrder) {
     const auto& update = report.Results[static_cast<std::size_t>(kind)];
     out += std::string(ResultName(kind)) + " = " + (update ? update->Text : std::string("-"));
-    if (const auto unit = UnitOf(kind); !unit.empty()) out += " " + std::string(unit);
+    if (const auto unit = UnitOf(kind); update && !unit.empty()) out += " " + std::string(unit);
     out += "\n";
   }
   out += "Vmp = " + (report.Vmp ? report.Vmp->Text + " V" : std::string("-")) + "\n";

@@ -65,9 +65,10 @@ TEST(CliReport, SummaryListsTheFiguresWithUnits) {
   EXPECT_EQ(ToSummary(RunCell(StartTexts("."))),
             "Voc = 0.66 V\nIsc = 0.004999 A\nPmax = 0.002512 W\nFF = 0.761417\neta = 5.0244 %\n"
             "Roc = 15.18649 ohm\nRsc = 50000 ohm\nVmp = 0.53 V\nImp = 0.00474 A\npoints: 99\n");
-  // No point with negative current: no maximum power point (nor Voc, Isc or the rest).
+  // A start current above the limit: no point, so no figure and no maximum power point.
   const TRunReport dark = RunCell(With(2, "-0.1"));
   EXPECT_FALSE(dark.Vmp.has_value());
+  EXPECT_EQ(ToSummary(dark).find("= - "), std::string::npos) << "a unit after a missing figure";
   EXPECT_NE(ToSummary(dark).find("\nVmp = -\nImp = -\n"), std::string::npos) << ToSummary(dark);
 }
 
