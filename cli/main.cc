@@ -66,9 +66,10 @@ class TProgressBar {
     if (InputBytes_ > 0) {
       constexpr std::uint64_t kWidth = 40;
       const std::uint64_t filled = kWidth * std::min(bytesRead, InputBytes_) / InputBytes_;
-      line += "[" + std::string(filled, '#') + std::string(kWidth - filled, ' ') + "] ";
+      // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "[" + std::string.
+      line.append("[").append(filled, '#').append(kWidth - filled, ' ').append("] ");
     }
-    line += std::to_string(rows) + " rows";
+    line.append(std::to_string(rows)).append(" rows");
     WriteToStandardError(line);
     Drawn_ = true;
   }

@@ -185,16 +185,32 @@ std::string ToJson(const TRunReport& report) {
   return document.dump();
 }
 
+namespace {
+
+// "name = text unit", or "name = -" for a figure the run did not produce. Appended piece by
+// piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + std::string chains here.
+void AppendFigure(std::string& out, std::string_view name, const std::string* text,
+                  std::string_view unit) {
+  out.append(name).append(" = ");
+  if (text == nullptr) {
+    out.append("-\n");
+    return;
+  }
+  out.append(*text);
+  if (!unit.empty()) out.append(" ").append(unit);
+  out.append("\n");
+}
+
+}  // namespace
+
 std::string ToSummary(const TRunReport& report) {
   std::string out;
   for (TResultKind kind : kResultOrder) {
     const auto& update = report.Results[static_cast<std::size_t>(kind)];
-    out += std::string(ResultName(kind)) + " = " + (update ? update->Text : std::string("-"));
-    if (const auto unit = UnitOf(kind); update && !unit.empty()) out += " " + std::string(unit);
-    out += "\n";
+    AppendFigure(out, ResultName(kind), update ? &update->Text : nullptr, UnitOf(kind));
   }
-  out += "Vmp = " + (report.Vmp ? report.Vmp->Text + " V" : std::string("-")) + "\n";
-  out += "Imp = " + (report.Imp ? report.Imp->Text + " A" : std::string("-")) + "\n";
+  AppendFigure(out, "Vmp", report.Vmp ? &report.Vmp->Text : nullptr, "V");
+  AppendFigure(out, "Imp", report.Imp ? &report.Imp->Text : nullptr, "A");
   out += "points: " + std::to_string(report.Points.size()) + "\n";
   if (report.RangeError) out += "note: exp: OVERFLOW error\n";
   if (report.WorkLimit) out += "note: " + std::string(kWorkLimitNote) + "\n";

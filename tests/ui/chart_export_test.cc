@@ -126,7 +126,10 @@ std::string SaveError(const QString& path, std::string_view bytes) {
 
 // The message for a save that fails with the system's error `code`.
 std::string SaveMessage(const QString& path, int code) {
-  return "'" + path.toStdString() + "' に保存できません: " + std::generic_category().message(code);
+  // Appended: GCC 12 at -O3 warns falsely (-Wrestrict) on a "literal" + std::string chain.
+  std::string message = "'";
+  message.append(path.toStdString()).append("' に保存できません: ");
+  return message.append(std::generic_category().message(code));
 }
 
 TEST(SaveWhole, IntoAReadOnlyFolderFailsAndLeavesNoFile) {

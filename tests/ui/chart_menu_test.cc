@@ -361,8 +361,9 @@ TEST_F(ChartMenuTest, AFailedSaveShowsTheReasonInTheErrorBoxAndLeavesNoFile) {
     }
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Icon, TBoxIcon::Error);
-    EXPECT_EQ(boxes[0].Text.toStdString(), "'" + row.Path.toStdString() + "' に保存できません: " +
-                                               std::generic_category().message(row.Error) + ".");
+    EXPECT_EQ(boxes[0].Text, QStringLiteral("'%1' に保存できません: %2.")
+                                 .arg(row.Path, QString::fromStdString(
+                                                    std::generic_category().message(row.Error))));
     EXPECT_TRUE(Listing(readOnly).isEmpty());
     EXPECT_EQ(Listing(Folder.path()), (QStringList{"plain", "read-only"}));
     EXPECT_EQ(FileBytes(plainFile), "plain\n");
