@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # ketrano-cli writes the same bytes whatever the C library's locale: its summary, JSON, CSV and
 # PNG under each test locale equal those under C.UTF-8. A locale the C library cannot use fails
-# the test (a pass without it would prove nothing).
-# Usage: cli_locale.sh CLI LOCPATH LOCALE...
+# the test (a pass without it would prove nothing). A build without the window has no PNG writer
+# (HAS_PNG 0): there the PNG outputs are left out.
+# Usage: cli_locale.sh CLI HAS_PNG LOCPATH LOCALE...
 set -u
 cli=$1
-locpath=$2
-shift 2
+has_png=$2
+locpath=$3
+shift 3
+kinds=(summary json csv)
+if [ "$has_png" = 1 ]; then
+  kinds+=(png png-run)
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -17,7 +23,9 @@ outputs() {  # outputs LOCALE: every output of the tool under LOCALE, into $work
   "${env[@]}" "$cli" >"$work/$locale.summary" 2>&1
   "${env[@]}" "$cli" --Rs 0.5 --json >"$work/$locale.json" 2>&1
   "${env[@]}" "$cli" --T 350 --csv >"$work/$locale.csv" 2>&1
-  "${env[@]}" "$cli" --png "$work/$locale.png" --size 800x642 >"$work/$locale.png-run" 2>&1
+  if [ "$has_png" = 1 ]; then
+    "${env[@]}" "$cli" --png "$work/$locale.png" --size 800x642 >"$work/$locale.png-run" 2>&1
+  fi
 }
 
 outputs C.UTF-8
@@ -28,7 +36,7 @@ for locale in "$@"; do
     continue
   fi
   outputs "$locale"
-  for kind in summary json csv png png-run; do
+  for kind in "${kinds[@]}"; do
     if [ ! -s "$work/C.UTF-8.$kind" ]; then
       echo "FAIL: no $kind output under C.UTF-8"
       failures=$((failures + 1))
