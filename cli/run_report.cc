@@ -62,7 +62,12 @@ void TReportListener::OnProgress(int value) { Report_.Progress.push_back(value);
 void TReportListener::OnPoint(const TIVPoint& point) {
   Report_.Points.push_back(point);
   for (TResultUpdate& update : Results_.Accept(point)) Keep(Report_, std::move(update));
-  Report_.MaximumPowerPoint = Results_.MaximumPowerPoint();
+  // Values only; RunCell formats the last ones, as it does the results.
+  if (const auto& point = Results_.MaximumPowerPoint()) {
+    // Imp is |I|, negated as Isc is: the point's current is negative.
+    Report_.Vmp = TFigure{point->Voltage, {}};
+    Report_.Imp = TFigure{-point->Current, {}};
+  }
 }
 
 void TReportListener::OnMathError(std::string_view, std::string_view) { Report_.RangeError = true; }
@@ -81,17 +86,17 @@ std::string_view ErrorKindName(TRunErrorKind kind) {
   return names[static_cast<std::size_t>(kind)];
 }
 
-TRunReport RunCell(const TParameterTexts& texts, std::string_view decimalSeparator) {
+TRunReport RunCell(const TParameterTexts& texts, const TDecimalSeparator& separator) {
   TRunReport report;
   report.Texts = texts;
   try {
-    const TCellParameters p = ParseParameters(texts, decimalSeparator, &report.Parameters);
+    const TCellParameters p = ParseParameters(texts, separator, &report.Parameters);
     if (auto message = ValidateParameters(p)) {
       report.Error = TRunError{TRunErrorKind::Validation, std::move(*message)};
       return report;
     }
     // Only the last update of each kind is shown, so only that one is formatted.
-    TCellResults results(p, decimalSeparator, TCellResults::TTexts::ValuesOnly);
+    TCellResults results(p, separator, TCellResults::TTexts::ValuesOnly);
     TReportListener listener(report, results);
     RunSweep(p, listener);
     Keep(report, results.Finish());
@@ -101,12 +106,10 @@ TRunReport RunCell(const TParameterTexts& texts, std::string_view decimalSeparat
     report.Error = TRunError{KindOf(error.Kind()), error.what()};
   }
   for (auto& update : report.Results) {
-    if (update && update->Value) update->Text = FormatResult(*update->Value, decimalSeparator);
+    if (update && update->Value) update->Text = FormatResult(*update->Value, separator);
   }
-  if (const auto& point = report.MaximumPowerPoint) {
-    // Imp is |I|, negated as Isc is: the point's current is negative.
-    report.Vmp = TFigure{point->Voltage, FormatResult(point->Voltage, decimalSeparator)};
-    report.Imp = TFigure{-point->Current, FormatResult(-point->Current, decimalSeparator)};
+  for (std::optional<TFigure>* figure : {&report.Vmp, &report.Imp}) {
+    if (*figure) (*figure)->Text = FormatResult((*figure)->Value, separator);
   }
   return report;
 }

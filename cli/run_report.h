@@ -40,7 +40,6 @@ struct TRunReport {
   std::array<std::optional<TResultUpdate>, 7> Results;
   // The maximum power point (the point that set Pmax): its voltage Vmp [V] and |I| as Imp [A],
   // formatted as the figures are; absent when no point with negative current was accepted.
-  std::optional<TIVPoint> MaximumPowerPoint;
   std::optional<TFigure> Vmp;
   std::optional<TFigure> Imp;
   std::optional<TRunError> Error;
@@ -48,7 +47,7 @@ struct TRunReport {
 
 // Converts, validates and sweeps as the run command does; never throws for a bad cell. Each
 // result's text is the one its last update would show in the window.
-TRunReport RunCell(const TParameterTexts& texts, std::string_view decimalSeparator = ".");
+TRunReport RunCell(const TParameterTexts& texts, const TDecimalSeparator& separator = {});
 
 // Fills a report from a sweep's output, as RunCell does while it sweeps.
 class TReportListener final : public TSweepListener {

@@ -8,9 +8,11 @@ namespace ketrano {
 
 namespace {
 
-constexpr int kDecimals = 6;            // "######" after the separator
-constexpr int kSignificantDigits = 18;  // precision of the first rounding
-constexpr int kScientificFrom = 18;     // decimal exponent from which the scientific form is used
+constexpr int kDecimals = 6;  // "######" after the separator
+// The magnitude from which the scientific form is used. Its test on the 18-digit rounding
+// (decimal exponent 18 or more) is the same as this one on the double: 1e18 is a double, and every
+// double below it is an integer of at most 18 digits, which that rounding keeps as it is.
+constexpr double kScientificFrom = 1e18;
 constexpr int kScientificDigits = 15;
 
 // "1E18", "-1.5E20": the separator only when more digits follow the first.
@@ -31,8 +33,7 @@ std::string Scientific(double value, const TDecimalSeparator& separator) {
 }  // namespace
 
 std::string FormatResult(double value, const TDecimalSeparator& separator) {
-  if (std::isfinite(value) && value != 0 &&
-      SignificantDigits(value, kSignificantDigits).Exponent >= kScientificFrom) {
+  if (std::isfinite(value) && std::fabs(value) >= kScientificFrom) {
     return Scientific(value, separator);
   }
   return FormatFixed(value, kDecimals, separator);

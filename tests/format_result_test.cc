@@ -54,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         TFormatCase{"scientific_negative", -1.5e20, "-1.5E20"},
         TFormatCase{"scientific_rounded_to_15", 1.23456789012345678e25, "1.23456789012346E25"},
         TFormatCase{"rounds_up_into_scientific", 999999999999999999.9, "1E18"},
+        TFormatCase{"largest_double_below_1e18_stays_fixed", 999999999999999872.0,
+                    "999999999999999872"},
         TFormatCase{"double_max", 1.7976931348623157e308, "1.79769313486232E308"},
         TFormatCase{"denormal", 4.9406564584124654e-324, "0"},
         TFormatCase{"positive_infinity", kInf, "INF"},

@@ -270,10 +270,8 @@ void TForm1::BuildChartMenu() {
   CopyPoints1->setShortcut(copyKey);
   SaveCsv1->setShortcut(saveKey);
   for (QAction* action : {CopyPoints1, SaveCsv1}) action->setShortcutVisibleInContextMenu(true);
-  CopyKey_ = new QShortcut(copyKey, this);
-  SaveKey_ = new QShortcut(saveKey, this);
-  connect(CopyKey_, &QShortcut::activated, this, &TForm1::CopyKeyPressed);
-  connect(SaveKey_, &QShortcut::activated, this, &TForm1::SaveKeyPressed);
+  connect(new QShortcut(copyKey, this), &QShortcut::activated, this, &TForm1::CopyKeyPressed);
+  connect(new QShortcut(saveKey, this), &QShortcut::activated, this, &TForm1::SaveKeyPressed);
 
   connect(Chart1, &TChart::ContextMenuRequested, this, &TForm1::Chart1ContextPopup);
   SaveFolder_ = QDir::currentPath();

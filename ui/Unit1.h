@@ -165,8 +165,6 @@ class TForm1 : public QMainWindow {
   QWidget* ClientArea_;
   TDecimalSeparator DecimalSeparator_;
   bool FramePlaced_ = false;
-  QShortcut* CopyKey_;
-  QShortcut* SaveKey_;
   QString SaveFolder_;  // where the last file was saved, for the next file dialog
 };
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "ketrano/version.h"
@@ -24,8 +25,11 @@ namespace {
 // "ketrano 1.2" on standard output; 1 with a message when it could not be written (a closed or
 // full standard output).
 int PrintVersion() {
-  if (std::printf("ketrano %s\n", ketrano::kVersion) < 0 || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "ketrano: cannot write the version: %s\n", std::strerror(errno));
+  const std::string line = std::string("ketrano ") + ketrano::kVersion + "\n";
+  if (std::fputs(line.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
+    const std::string message =
+        std::string("ketrano: cannot write the version: ") + std::strerror(errno) + "\n";
+    std::fputs(message.c_str(), stderr);
     return 1;
   }
   return 0;
