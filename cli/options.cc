@@ -72,7 +72,7 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
   app.set_version_flag("--version", version, "print the version and exit");
 
   TCommand command;
-  for (std::size_t i = 0; i < command.Texts.size(); ++i) command.Texts[i] = kStartTexts[i];
+  command.Texts = StartTexts(TDecimalSeparator());  // the CLI reads "." always
   const char* const descriptions[] = {"cell area S [cm^2]",
                                       "saturation current density Jo [A/cm^2]",
                                       "photocurrent density Jph [A/cm^2]",
