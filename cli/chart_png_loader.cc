@@ -1,4 +1,4 @@
-#include "chart_png_loader.h"
+#include "cli/chart_png_loader.h"
 
 #include <dlfcn.h>
 #include <limits.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "chart_png_module.h"
+#include "cli/chart_png_module.h"
 
 namespace ketrano {
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <thread>
 
-#include "batch.h"
-#include "chart_png_loader.h"
-#include "csv_text.h"
-#include "io.h"
-#include "options.h"
-#include "run_report.h"
+#include "cli/batch.h"
+#include "cli/chart_png_loader.h"
+#include "cli/io.h"
+#include "cli/options.h"
+#include "cli/run_report.h"
+#include "formats/csv_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "io.h"
+#include "cli/io.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 
 #include <csignal>
 
-#include "chart_png_loader.h"
+#include "cli/chart_png_loader.h"
 
 namespace ketrano {
 namespace {

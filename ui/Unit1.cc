@@ -14,14 +14,15 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "cli/chart_png.h"
-#include "cli/csv_text.h"
+#include "chart/chart_png.h"
+#include "chart/fonts.h"
 #include "core/parameters.h"
 #include "core/sweep.h"
+#include "formats/clipboard_text.h"
+#include "formats/csv_text.h"
 #include "ui/Unit2.h"
 #include "ui/application.h"
 #include "ui/chart_export.h"
-#include "ui/fonts.h"
 
 namespace ketrano {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart.h"
 #include "core/cell_model.h"
-#include "ui/chart.h"
 
 class QPrinter;
 

@@ -1,11 +1,11 @@
-#include "ui/chart.h"
+#include "chart/chart.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
 
-#include "ui/fonts.h"
+#include "chart/fonts.h"
 
 namespace ketrano {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/chart_geometry.h"
+#include "chart/chart_geometry.h"
 
 class QPainter;
 
