@@ -36,25 +36,6 @@ nlohmann::ordered_json Number(double value) {
   return value;
 }
 
-std::string_view UnitOf(TResultKind kind) {
-  switch (kind) {
-    case TResultKind::Voc:
-      return "V";
-    case TResultKind::Isc:
-      return "A";
-    case TResultKind::Pmax:
-      return "W";
-    case TResultKind::FF:
-      return "";
-    case TResultKind::Eta:
-      return "%";
-    case TResultKind::Roc:
-    case TResultKind::Rsc:
-      return "ohm";
-  }
-  return "";
-}
-
 }  // namespace
 
 void TReportListener::OnProgress(int value) { Report_.Progress.push_back(value); }
@@ -73,12 +54,6 @@ void TReportListener::OnPoint(const TIVPoint& point) {
 void TReportListener::OnMathError(std::string_view, std::string_view) { Report_.RangeError = true; }
 
 void TReportListener::OnWorkLimit() { Report_.WorkLimit = true; }
-
-std::string_view ResultName(TResultKind kind) {
-  constexpr std::array<std::string_view, 7> names = {"Voc", "Isc", "Pmax", "FF",
-                                                     "eta", "Roc", "Rsc"};
-  return names[static_cast<std::size_t>(kind)];
-}
 
 std::string_view ErrorKindName(TRunErrorKind kind) {
   constexpr std::array<std::string_view, 5> names = {"conversion", "validation", "overflow",
@@ -208,9 +183,9 @@ void AppendFigure(std::string& out, std::string_view name, const std::string* te
 
 std::string ToSummary(const TRunReport& report) {
   std::string out;
-  for (TResultKind kind : kResultOrder) {
-    const auto& update = report.Results[static_cast<std::size_t>(kind)];
-    AppendFigure(out, ResultName(kind), update ? &update->Text : nullptr, UnitOf(kind));
+  for (const TResultName& result : kResultNames) {
+    const auto& update = report.Results[static_cast<std::size_t>(result.Kind)];
+    AppendFigure(out, result.Name, update ? &update->Text : nullptr, result.AsciiUnit);
   }
   AppendFigure(out, "Vmp", report.Vmp ? &report.Vmp->Text : nullptr, "V");
   AppendFigure(out, "Imp", report.Imp ? &report.Imp->Text : nullptr, "A");

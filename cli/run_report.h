@@ -76,14 +76,6 @@ inline constexpr std::string_view kWorkLimitNote =
 // The error column of a batch row: ErrorLine, then the work-limit note when the run reached it.
 std::string BatchErrorText(const TRunReport& report);
 
-// The results in the order they are listed: Voc, Isc, Pmax, FF, eta, Roc, Rsc.
-inline constexpr std::array<TResultKind, 7> kResultOrder = {
-    TResultKind::Voc, TResultKind::Isc, TResultKind::Pmax, TResultKind::FF,
-    TResultKind::Eta, TResultKind::Roc, TResultKind::Rsc};
-
-// The names results go by outside the window: Voc, Isc, Pmax, FF, eta, Roc, Rsc.
-std::string_view ResultName(TResultKind kind);
-
 // The names of every figure a report lists, in order: the seven results, then Vmp and Imp.
 std::vector<std::string_view> FigureNames();
 // Their texts in the same order; empty for a figure the run did not produce.

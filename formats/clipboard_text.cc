@@ -18,12 +18,12 @@ std::string PointsClipboardText(const std::vector<TIVPoint>& points,
 
 std::string ResultsClipboardText(const std::array<std::string, 7>& texts) {
   std::string text;
-  for (std::size_t i = 0; i < kResultLabels.size(); ++i) {
-    text += kResultLabels[i].Name;
+  for (std::size_t i = 0; i < kResultNames.size(); ++i) {
+    text += kResultNames[i].Symbol;
     text += '\t';
     text += texts[i];
     text += '\t';
-    text += kResultLabels[i].Unit;
+    text += kResultNames[i].Unit;
     text += '\n';
   }
   return text;

@@ -21,25 +21,9 @@ inline constexpr std::string_view kPointsClipboardHeader = "電圧 [V]\t電流 [
 std::string PointsClipboardText(const std::vector<TIVPoint>& points,
                                 const TDecimalSeparator& separator);
 
-// One result as the window labels it: the name before " =" and the unit inside "[ ]" (FF has
-// none). The percent sign stands for the window's "㌫", which a spreadsheet does not know.
-struct TResultLabel {
-  TResultKind Kind;
-  std::string_view Name;
-  std::string_view Unit;
-};
-inline constexpr std::array<TResultLabel, 7> kResultLabels = {{
-    {TResultKind::Voc, "Voc", "V"},
-    {TResultKind::Isc, "Isc", "A"},
-    {TResultKind::Pmax, "Pmax", "W"},
-    {TResultKind::FF, "FF", ""},
-    {TResultKind::Eta, "η", "%"},
-    {TResultKind::Roc, "Roc", "Ω"},
-    {TResultKind::Rsc, "Rsc", "Ω"},
-}};
-
-// The seven results as "name<TAB>text<TAB>unit" lines in the order of kResultLabels, each ending
-// in "\n"; `texts` holds the fields' texts in that order, exactly as they show them.
+// The seven results as "symbol<TAB>text<TAB>unit" lines in the order of kResultNames (the
+// window's "η", and "%" for its "㌫"), each ending in "\n"; `texts` holds the fields' texts in
+// that order, exactly as they show them.
 std::string ResultsClipboardText(const std::array<std::string, 7>& texts);
 
 }  // namespace ketrano

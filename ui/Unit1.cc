@@ -321,9 +321,7 @@ void TForm1::SetProgress(int value) {
 
 std::array<QLineEdit*, 7> TForm1::ResultFields() const {
   std::array<QLineEdit*, 7> fields{};
-  for (std::size_t i = 0; i < kResultLabels.size(); ++i) {
-    fields[i] = ResultField(kResultLabels[i].Kind);
-  }
+  for (std::size_t i = 0; i < kResultOrder.size(); ++i) fields[i] = ResultField(kResultOrder[i]);
   return fields;
 }
 
