@@ -6,16 +6,10 @@
 
 #include "core/float_faults.h"
 #include "core/format_result.h"
-#include "core/sweep.h"
 
 namespace ketrano {
 
 namespace {
-
-void Keep(TRunReport& report, TResultUpdate update) {
-  const auto index = static_cast<std::size_t>(update.Kind);
-  report.Results[index] = std::move(update);
-}
 
 TRunErrorKind KindOf(TFaultKind kind) {
   switch (kind) {
@@ -38,17 +32,23 @@ nlohmann::ordered_json Number(double value) {
 
 }  // namespace
 
+void TReportListener::OnRuleFailed(const std::string& message) {
+  Report_.Error = TRunError{TRunErrorKind::Validation, message};
+}
+
 void TReportListener::OnProgress(int value) { Report_.Progress.push_back(value); }
 
-void TReportListener::OnPoint(const TIVPoint& point) {
-  Report_.Points.push_back(point);
-  for (TResultUpdate& update : Results_.Accept(point)) Keep(Report_, std::move(update));
-  // Values only; RunCell formats the last ones, as it does the results.
-  if (const auto& point = Results_.MaximumPowerPoint()) {
-    // Imp is |I|, negated as Isc is: the point's current is negative.
-    Report_.Vmp = TFigure{point->Voltage, {}};
-    Report_.Imp = TFigure{-point->Current, {}};
-  }
+void TReportListener::OnPoint(const TIVPoint& point) { Report_.Points.push_back(point); }
+
+void TReportListener::OnResult(const TResultUpdate& update) {
+  Report_.Results[static_cast<std::size_t>(update.Kind)] = update;
+}
+
+void TReportListener::OnMaximumPowerPoint(const TIVPoint& point) {
+  // Values only; RunCell formats the last ones, as it does the results. Imp is |I|, negated as
+  // Isc is: the point's current is negative.
+  Report_.Vmp = TFigure{point.Voltage, {}};
+  Report_.Imp = TFigure{-point.Current, {}};
 }
 
 void TReportListener::OnMathError(std::string_view, std::string_view) { Report_.RangeError = true; }
@@ -64,17 +64,11 @@ std::string_view ErrorKindName(TRunErrorKind kind) {
 TRunReport RunCell(const TParameterTexts& texts, const TDecimalSeparator& separator) {
   TRunReport report;
   report.Texts = texts;
+  TReportListener listener(report);
   try {
-    const TCellParameters p = ParseParameters(texts, separator, &report.Parameters);
-    if (auto message = ValidateParameters(p)) {
-      report.Error = TRunError{TRunErrorKind::Validation, std::move(*message)};
-      return report;
-    }
     // Only the last update of each kind is shown, so only that one is formatted.
-    TCellResults results(p, separator, TCellResults::TTexts::ValuesOnly);
-    TReportListener listener(report, results);
-    RunSweep(p, listener);
-    Keep(report, results.Finish());
+    RunCellFromTexts(texts, separator, listener,
+                     {TCellResults::TTexts::ValuesOnly, &report.Parameters});
   } catch (const EConvertError& error) {
     report.Error = TRunError{TRunErrorKind::Conversion, error.Message()};
   } catch (const EMathError& error) {

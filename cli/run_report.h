@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cell_model.h"
+#include "core/cell_run.h"
 #include "core/parameters.h"
 
 namespace ketrano {
@@ -45,23 +46,26 @@ struct TRunReport {
   std::optional<TRunError> Error;
 };
 
-// Converts, validates and sweeps as the run command does; never throws for a bad cell. Each
+// Runs the cell as the run command does (RunCellFromTexts); never throws for a bad cell. Each
 // result's text is the one its last update would show in the window.
 TRunReport RunCell(const TParameterTexts& texts, const TDecimalSeparator& separator = {});
 
-// Fills a report from a sweep's output, as RunCell does while it sweeps.
-class TReportListener final : public TSweepListener {
+// Fills a report from a run, as RunCell does while it runs. Result updates are kept as values;
+// RunCell formats the last of each kind.
+class TReportListener final : public TCellRunListener {
  public:
-  TReportListener(TRunReport& report, TCellResults& results) : Report_(report), Results_(results) {}
+  explicit TReportListener(TRunReport& report) : Report_(report) {}
 
+  void OnRuleFailed(const std::string& message) override;
   void OnProgress(int value) override;
   void OnPoint(const TIVPoint& point) override;
+  void OnResult(const TResultUpdate& update) override;
+  void OnMaximumPowerPoint(const TIVPoint& point) override;
   void OnMathError(std::string_view function, std::string_view kind) override;
   void OnWorkLimit() override;
 
  private:
   TRunReport& Report_;
-  TCellResults& Results_;
 };
 
 // The error of a run in one line for ketrano-cli's stderr and its batch rows: the message, after
