@@ -23,6 +23,17 @@ TRunErrorKind KindOf(TFaultKind kind) {
   return TRunErrorKind::InvalidOp;
 }
 
+// The figures a report lists after the seven results: the maximum power point.
+struct TPowerPointFigure {
+  std::string_view Name;
+  std::string_view Unit;
+  std::optional<TFigure> TRunReport::*Member;
+};
+constexpr std::array<TPowerPointFigure, 2> kPowerPointFigures = {{
+    {"Vmp", "V", &TRunReport::Vmp},
+    {"Imp", "A", &TRunReport::Imp},
+}};
+
 // JSON has no NaN or infinities: they are written as strings.
 nlohmann::ordered_json Number(double value) {
   if (std::isnan(value)) return "NaN";
@@ -31,29 +42,6 @@ nlohmann::ordered_json Number(double value) {
 }
 
 }  // namespace
-
-void TReportListener::OnRuleFailed(const std::string& message) {
-  Report_.Error = TRunError{TRunErrorKind::Validation, message};
-}
-
-void TReportListener::OnProgress(int value) { Report_.Progress.push_back(value); }
-
-void TReportListener::OnPoint(const TIVPoint& point) { Report_.Points.push_back(point); }
-
-void TReportListener::OnResult(const TResultUpdate& update) {
-  Report_.Results[static_cast<std::size_t>(update.Kind)] = update;
-}
-
-void TReportListener::OnMaximumPowerPoint(const TIVPoint& point) {
-  // Values only; RunCell formats the last ones, as it does the results. Imp is |I|, negated as
-  // Isc is: the point's current is negative.
-  Report_.Vmp = TFigure{point.Voltage, {}};
-  Report_.Imp = TFigure{-point.Current, {}};
-}
-
-void TReportListener::OnMathError(std::string_view, std::string_view) { Report_.RangeError = true; }
-
-void TReportListener::OnWorkLimit() { Report_.WorkLimit = true; }
 
 std::string_view ErrorKindName(TRunErrorKind kind) {
   constexpr std::array<std::string_view, 5> names = {"conversion", "validation", "overflow",
@@ -77,8 +65,8 @@ TRunReport RunCell(const TParameterTexts& texts, const TDecimalSeparator& separa
   for (auto& update : report.Results) {
     if (update && update->Value) update->Text = FormatResult(*update->Value, separator);
   }
-  for (std::optional<TFigure>* figure : {&report.Vmp, &report.Imp}) {
-    if (*figure) (*figure)->Text = FormatResult((*figure)->Value, separator);
+  for (const TPowerPointFigure& figure : kPowerPointFigures) {
+    if (auto& f = report.*figure.Member) f->Text = FormatResult(f->Value, separator);
   }
   return report;
 }
@@ -86,7 +74,7 @@ TRunReport RunCell(const TParameterTexts& texts, const TDecimalSeparator& separa
 std::vector<std::string_view> FigureNames() {
   std::vector<std::string_view> names;
   for (TResultKind kind : kResultOrder) names.push_back(ResultName(kind));
-  names.insert(names.end(), {"Vmp", "Imp"});
+  for (const TPowerPointFigure& figure : kPowerPointFigures) names.push_back(figure.Name);
   return names;
 }
 
@@ -96,8 +84,10 @@ std::vector<std::string> FigureTexts(const TRunReport& report) {
     const auto& update = report.Results[static_cast<std::size_t>(kind)];
     texts.push_back(update ? update->Text : "");
   }
-  texts.push_back(report.Vmp ? report.Vmp->Text : "");
-  texts.push_back(report.Imp ? report.Imp->Text : "");
+  for (const TPowerPointFigure& figure : kPowerPointFigures) {
+    const auto& f = report.*figure.Member;
+    texts.push_back(f ? f->Text : "");
+  }
   return texts;
 }
 
@@ -137,11 +127,11 @@ std::string ToJson(const TRunReport& report) {
     }
     results[std::string(ResultName(kind))] = entry;
   }
-  const auto figure = [&](const std::optional<TFigure>& f) {
-    return f ? json{{"value", Number(f->Value)}, {"text", f->Text}} : json(nullptr);
-  };
-  results["Vmp"] = figure(report.Vmp);
-  results["Imp"] = figure(report.Imp);
+  for (const TPowerPointFigure& figure : kPowerPointFigures) {
+    const auto& f = report.*figure.Member;
+    results[std::string(figure.Name)] =
+        f ? json{{"value", Number(f->Value)}, {"text", f->Text}} : json(nullptr);
+  }
   json error = nullptr;
   if (report.Error) {
     error = json{{"kind", ErrorKindName(report.Error->Kind)}, {"message", report.Error->Message}};
@@ -181,8 +171,10 @@ std::string ToSummary(const TRunReport& report) {
     const auto& update = report.Results[static_cast<std::size_t>(result.Kind)];
     AppendFigure(out, result.Name, update ? &update->Text : nullptr, result.AsciiUnit);
   }
-  AppendFigure(out, "Vmp", report.Vmp ? &report.Vmp->Text : nullptr, "V");
-  AppendFigure(out, "Imp", report.Imp ? &report.Imp->Text : nullptr, "A");
+  for (const TPowerPointFigure& figure : kPowerPointFigures) {
+    const auto& f = report.*figure.Member;
+    AppendFigure(out, figure.Name, f ? &f->Text : nullptr, figure.Unit);
+  }
   out += "points: " + std::to_string(report.Points.size()) + "\n";
   if (report.RangeError) out += "note: exp: OVERFLOW error\n";
   if (report.WorkLimit) out += "note: " + std::string(kWorkLimitNote) + "\n";

@@ -50,19 +50,27 @@ struct TRunReport {
 // result's text is the one its last update would show in the window.
 TRunReport RunCell(const TParameterTexts& texts, const TDecimalSeparator& separator = {});
 
-// Fills a report from a run, as RunCell does while it runs. Result updates are kept as values;
-// RunCell formats the last of each kind.
+// Fills a report from a run, as RunCell does while it runs. Result updates and the maximum power
+// point are kept as values; RunCell formats the last of each.
 class TReportListener final : public TCellRunListener {
  public:
   explicit TReportListener(TRunReport& report) : Report_(report) {}
 
-  void OnRuleFailed(const std::string& message) override;
-  void OnProgress(int value) override;
-  void OnPoint(const TIVPoint& point) override;
-  void OnResult(const TResultUpdate& update) override;
-  void OnMaximumPowerPoint(const TIVPoint& point) override;
-  void OnMathError(std::string_view function, std::string_view kind) override;
-  void OnWorkLimit() override;
+  void OnRuleFailed(const std::string& message) override {
+    Report_.Error = TRunError{TRunErrorKind::Validation, message};
+  }
+  void OnProgress(int value) override { Report_.Progress.push_back(value); }
+  void OnPoint(const TIVPoint& point) override { Report_.Points.push_back(point); }
+  void OnResult(const TResultUpdate& update) override {
+    Report_.Results[static_cast<std::size_t>(update.Kind)] = update;
+  }
+  // Imp is |I|, negated as Isc is: the point's current is negative.
+  void OnMaximumPowerPoint(const TIVPoint& point) override {
+    Report_.Vmp = TFigure{point.Voltage, {}};
+    Report_.Imp = TFigure{-point.Current, {}};
+  }
+  void OnMathError(std::string_view, std::string_view) override { Report_.RangeError = true; }
+  void OnWorkLimit() override { Report_.WorkLimit = true; }
 
  private:
   TRunReport& Report_;
