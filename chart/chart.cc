@@ -1,5 +1,6 @@
 #include "chart/chart.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -186,7 +187,7 @@ TPixelPoint PointOf(const QMouseEvent* event) {
 void TChart::mousePressEvent(QMouseEvent* event) {
   const TPixelPoint at = PointOf(event);
   if (event->button() == Qt::RightButton && event->buttons() == Qt::RightButton) {
-    RightClick_.Press(at);
+    RightClick_.Press(at, QApplication::startDragDistance());
   } else {
     RightClick_.Cancel();
   }
@@ -205,6 +206,9 @@ void TChart::mouseMoveEvent(QMouseEvent* event) {
   const TPixelPoint at = PointOf(event);
   RightClick_.Move(at);
   if (Drag_ == TDrag::Scroll) {
+    // While the press may still be a click nothing scrolls; past the still distance the scroll
+    // catches up with the whole move from the press, so the values stay under the mouse.
+    if (RightClick_.Still()) return;
     Zoom_.Scroll(at.X - DragLast_.X, at.Y - DragLast_.Y, ScaleOf(Layout()));
     update();
   } else if (Drag_ == TDrag::Zoom) {
@@ -215,21 +219,20 @@ void TChart::mouseMoveEvent(QMouseEvent* event) {
 
 void TChart::mouseReleaseEvent(QMouseEvent* event) {
   const TPixelPoint at = PointOf(event);
+  const bool click = event->button() == Qt::RightButton && RightClick_.Release(at);
   if (Drag_ == TDrag::Zoom && event->button() == Qt::LeftButton) {
     Drag_ = TDrag::None;
     Zoom_.LeftDrag(DragStart_, at, ScaleOf(Layout()));
     update();
   } else if (Drag_ == TDrag::Scroll && event->button() == Qt::RightButton) {
     Drag_ = TDrag::None;
-    if (at.X != DragLast_.X || at.Y != DragLast_.Y) {
+    if (!click && (at.X != DragLast_.X || at.Y != DragLast_.Y)) {
       Zoom_.Scroll(at.X - DragLast_.X, at.Y - DragLast_.Y, ScaleOf(Layout()));
     }
     update();
   }
   DragLast_ = at;
-  if (event->button() == Qt::RightButton && RightClick_.Release(at)) {
-    emit ContextMenuRequested(event->globalPosition().toPoint());
-  }
+  if (click) emit ContextMenuRequested(event->globalPosition().toPoint());
 }
 
 }  // namespace ketrano

@@ -194,28 +194,42 @@ struct TChartView {
 };
 
 // Whether the right button makes a still click, which opens the chart's menu, rather than a
-// scroll: it was pressed while no other button was, and the mouse never left the pixel it was
-// pressed on until the release. A scroll that ends where it began is no still click.
+// scroll: it was pressed while no other button was, and the mouse stayed closer to the pixel it
+// was pressed on than the still distance until the release, as a hand on a mouse or a touchpad
+// wobbles by a pixel or two while clicking. A move that reaches the distance makes it a scroll for
+// good, even when the mouse comes back.
 class TRightClick {
  public:
-  void Press(TPixelPoint at) {
+  // stillDistance: px, the Manhattan distance from the press at which a move becomes a scroll
+  // (Qt's startDragDistance); 1 keeps a click to its one pixel.
+  void Press(TPixelPoint at, int stillDistance = 1) {
     Pressed_ = at;
+    StillDistance_ = stillDistance;
     Still_ = true;
   }
   // Another button pressed meanwhile: this press is part of something else.
   void Cancel() { Still_ = false; }
   void Move(TPixelPoint at) {
-    if (at != Pressed_) Still_ = false;
+    if (!Near(at)) Still_ = false;
   }
+  // Pressed and not moved as far as the still distance since.
+  bool Still() const { return Still_; }
   // True when this release ends a still click.
   bool Release(TPixelPoint at) {
-    const bool still = Still_ && at == Pressed_;
+    const bool still = Still_ && Near(at);
     Still_ = false;
     return still;
   }
 
  private:
+  bool Near(TPixelPoint at) const {
+    const long dx = static_cast<long>(at.X) - Pressed_.X;
+    const long dy = static_cast<long>(at.Y) - Pressed_.Y;
+    return (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy) < StillDistance_;
+  }
+
   TPixelPoint Pressed_;
+  int StillDistance_ = 1;
   bool Still_ = false;
 };
 

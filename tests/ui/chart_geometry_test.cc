@@ -434,5 +434,37 @@ TEST(RightClickTest, OnlyAPressAndReleaseOnOnePixelWithNothingBetweenIsStill) {
   }
 }
 
+TEST(RightClickTest, AWobbleBelowTheStillDistanceIsStillAClick) {
+  constexpr int kDistance = 10;  // px, Qt's default start drag distance
+  struct TRow {
+    const char* Name;
+    std::vector<TPixelPoint> Moves;  // offsets from the press, in order
+    TPixelPoint Release;             // offset of the release
+    bool StillAfterMoves;
+    bool Click;
+  };
+  const std::vector<TRow> rows = {
+      {"no_move", {}, {0, 0}, true, true},
+      {"one_pixel", {{1, 0}}, {1, 0}, true, true},
+      {"two_pixels_diagonally", {{1, 1}}, {1, 1}, true, true},
+      {"wobble_and_back", {{1, 0}, {-1, 1}, {0, 0}}, {0, 0}, true, true},
+      {"released_a_pixel_away_without_move", {}, {0, -1}, true, true},
+      {"just_below_the_distance", {{5, -4}}, {5, -4}, true, true},
+      {"the_distance_across", {{10, 0}}, {10, 0}, false, false},
+      {"the_distance_as_manhattan_length", {{5, 5}}, {5, 5}, false, false},
+      {"far_and_back_is_a_scroll", {{20, 0}, {0, 0}}, {0, 0}, false, false},
+      {"released_at_the_distance_without_move", {}, {0, 10}, true, false},
+  };
+  const TPixelPoint p{200, 150};
+  for (const TRow& row : rows) {
+    TRightClick click;
+    click.Press(p, kDistance);
+    for (TPixelPoint move : row.Moves) click.Move({p.X + move.X, p.Y + move.Y});
+    EXPECT_EQ(click.Still(), row.StillAfterMoves) << row.Name;
+    EXPECT_EQ(click.Release({p.X + row.Release.X, p.Y + row.Release.Y}), row.Click) << row.Name;
+    EXPECT_FALSE(click.Still()) << row.Name << ": a release ends the click";
+  }
+}
+
 }  // namespace
 }  // namespace ketrano

@@ -157,6 +157,16 @@ TEST_F(ChartMenuTest, OpensOnAStillRightClickAndNotAfterADrag) {
   // Qt's own context-menu event would reach the chart's parents if the chart let it through.
   TEventCounter contextEvents(Form.ClientArea(), QEvent::ContextMenu);
   const QPoint p = InPlot(0.6, -0.002);
+  const int distance = QApplication::startDragDistance();
+  ASSERT_GE(distance, 3) << "the rows below move 1 and 2 px and one pixel less than the distance";
+  // A right press, moves to these offsets from the press, and the release at the last of them.
+  const auto rightDrag = [&](std::vector<QPoint> moves) {
+    return [&chart, p, moves] {
+      QTest::mousePress(&chart, Qt::RightButton, {}, p);
+      for (const QPoint& move : moves) QTest::mouseMove(&chart, p + move);
+      QTest::mouseRelease(&chart, Qt::RightButton, {}, p + (moves.empty() ? QPoint() : moves.back()));
+    };
+  };
   struct TRow {
     const char* Name;
     std::function<void()> Mouse;
@@ -169,28 +179,26 @@ TEST_F(ChartMenuTest, OpensOnAStillRightClickAndNotAfterADrag) {
       {"still_click_on_the_title",
        [&] { QTest::mouseClick(&chart, Qt::RightButton, {}, QPoint(chart.width() / 2, 4)); },
        true, false},
-      {"right_drag",
-       [&] {
-         QTest::mousePress(&chart, Qt::RightButton, {}, p);
-         QTest::mouseMove(&chart, p + QPoint(20, 10));
-         QTest::mouseRelease(&chart, Qt::RightButton, {}, p + QPoint(20, 10));
-       },
-       false, true},
-      {"released_a_pixel_away",
-       [&] {
-         QTest::mousePress(&chart, Qt::RightButton, {}, p);
-         QTest::mouseRelease(&chart, Qt::RightButton, {}, p + QPoint(1, 0));
-       },
-       false, true},
+      {"moved_one_pixel", rightDrag({QPoint(1, 0)}), true, false},
+      {"moved_two_pixels", rightDrag({QPoint(1, 0), QPoint(1, 1)}), true, false},
+      {"released_a_pixel_away", rightDrag({QPoint(0, 0), QPoint(0, 1)}), true, false},
+      {"moved_less_than_the_drag_distance", rightDrag({QPoint(distance - 1, 0)}), true, false},
+      {"moved_the_drag_distance", rightDrag({QPoint(distance, 0)}), false, true},
+      {"right_drag", rightDrag({QPoint(20, 10)}), false, true},
       {"left_click", [&] { QTest::mouseClick(&chart, Qt::LeftButton, {}, p); }, false, false},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
     const TChartRanges before = chart.Zoom().Ranges();
+    const TChartLayout labelsBefore = chart.Layout();
     row.Mouse();
     QApplication::processEvents();
     EXPECT_EQ(Form.PopupMenu1->isVisible(), row.Opens);
     EXPECT_EQ(chart.Zoom().Ranges() != before, row.Scrolls);
+    if (!row.Scrolls) {
+      EXPECT_EQ(chart.Layout().Bottom.Step, labelsBefore.Bottom.Step) << "no label step jumps";
+      EXPECT_EQ(chart.Layout().Left.Labels.size(), labelsBefore.Left.Labels.size());
+    }
     Form.PopupMenu1->hide();
   }
   EXPECT_EQ(contextEvents.Count, 0);
