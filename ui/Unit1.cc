@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QPrintDialog>
@@ -75,6 +76,24 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int x, int y, int wid
   button->setAutoDefault(true);
   return button;
 }
+
+// Keeps Alt with a key from typing into a field. A QLineEdit inserts the text of every key it
+// has no use for, so Alt+F put "f" into S where the user meant a menu's access key, and the next
+// run failed. AltGr is not Alt (X11 reports it as a level shift, Windows as Ctrl+Alt), so the
+// characters typed with it still reach the field.
+class TAltKeyFilter final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers();
+    return modifiers.testFlag(Qt::AltModifier) && !modifiers.testFlag(Qt::ControlModifier) &&
+           !key->text().isEmpty() && key->text().front().isPrint();
+  }
+};
 
 // Holds the progress bar's painting while it lives, so that a run costs one repaint after it.
 // The bar is the one control that paints when it is set: QProgressBar::setValue repaints at once,
@@ -235,6 +254,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   for (std::size_t i = 0; i + 1 < std::size(focusChain); ++i) {
     setTabOrder(focusChain[i], focusChain[i + 1]);
   }
+  auto* altKeys = new TAltKeyFilter(this);
+  for (QLineEdit* field : InputFields()) field->installEventFilter(altKeys);
+  for (QLineEdit* field : ResultFields()) field->installEventFilter(altKeys);
 
   ConnectHandler(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   ConnectHandler(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -279,6 +301,13 @@ void TForm1::BuildChartMenu() {
   for (QAction* action : {CopyPoints1, SaveCsv1}) action->setShortcutVisibleInContextMenu(true);
   connect(new QShortcut(copyKey, this), &QShortcut::activated, this, &TForm1::CopyKeyPressed);
   connect(new QShortcut(saveKey, this), &QShortcut::activated, this, &TForm1::SaveKeyPressed);
+  // The keyboard's way to the menu, wherever the focus is in the window: an edit field lets both
+  // keys through (it claims only the keys it edits with), so its own menu does not open instead.
+  for (const QKeySequence& key : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+    connect(new QShortcut(key, this), &QShortcut::activated, this, [this] {
+      Chart1ContextPopup(Chart1->mapToGlobal(Chart1->rect().center()));
+    });
+  }
 
   connect(Chart1, &TChart::ContextMenuRequested, this, &TForm1::Chart1ContextPopup);
   SaveFolder_ = QDir::currentPath();

@@ -94,9 +94,10 @@ class TForm1 : public QMainWindow {
   // "バージョン": shows the version dialog modally.
   void ver1Click();
 
-  // The chart's menu, opened by a still right click on the chart; its actions work on the chart's
-  // points and the result fields as they are. Ctrl+C and Ctrl+S reach the first two from anywhere
-  // in the window but an edit field, which keeps its own Ctrl+C.
+  // The chart's menu, opened by a still right click on the chart, or by Shift+F10 and the Menu
+  // key (at the chart's centre) wherever the focus is; its actions work on the chart's points and
+  // the result fields as they are. Ctrl+C and Ctrl+S reach the first two from anywhere in the
+  // window but an edit field, which keeps its own Ctrl+C.
   QMenu* PopupMenu1;
   QAction* CopyPoints1;   // "点をコピー", Ctrl+C
   QAction* SaveCsv1;      // "CSVで保存…", Ctrl+S

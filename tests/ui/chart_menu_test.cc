@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <charconv>
@@ -565,6 +566,65 @@ TEST_F(ChartMenuKeyTest, CtrlCAndCtrlSWorkOutsideAnEditFieldOnly) {
   Form.Edit1->setFocus(Qt::TabFocusReason);
   Form.CopyPoints1->trigger();
   EXPECT_EQ(Clipboard(), pointsText);
+}
+
+TEST_F(ChartMenuKeyTest, ShiftF10AndTheMenuKeyOpenTheMenuAtTheChartsCentreWhereverTheFocusIs) {
+  DefaultRun();
+  const QPoint centre = Form.Chart1->mapToGlobal(Form.Chart1->rect().center());
+  struct TKey { const char* Name; Qt::Key Key; Qt::KeyboardModifiers Modifiers; };
+  const std::vector<TKey> keys = {{"shift_f10", Qt::Key_F10, Qt::ShiftModifier},
+                                  {"menu_key", Qt::Key_Menu, Qt::NoModifier}};
+  const std::vector<QWidget*> focuses = {Form.Edit1, Form.Edit7, Form.Edit8, Form.Edit14,
+                                         Form.Button1, Form.Button2};
+  for (const TKey& key : keys) {
+    for (QWidget* focus : focuses) {
+      SCOPED_TRACE(std::string(key.Name) + " in " + focus->objectName().toStdString());
+      focus->setFocus(Qt::TabFocusReason);
+      ASSERT_EQ(QApplication::focusWidget(), focus);
+      const QString textBefore =
+          qobject_cast<QLineEdit*>(focus) ? qobject_cast<QLineEdit*>(focus)->text() : QString();
+      QTest::keyClick(focus, key.Key, key.Modifiers);
+      EXPECT_TRUE(QTest::qWaitFor([this] { return Form.PopupMenu1->isVisible(); }, 2000));
+      EXPECT_EQ(Form.PopupMenu1->pos(), centre);
+      if (auto* edit = qobject_cast<QLineEdit*>(focus)) {
+        EXPECT_EQ(edit->text(), textBefore) << "the key typed nothing";
+      }
+      EXPECT_EQ(QApplication::activePopupWidget(), Form.PopupMenu1) << "not the field's own menu";
+      QTest::keyClick(Form.PopupMenu1, Qt::Key_Escape);
+      EXPECT_FALSE(Form.PopupMenu1->isVisible());
+    }
+  }
+}
+
+TEST_F(ChartMenuKeyTest, EveryEntryCanBeChosenWithTheKeyboard) {
+  DefaultRun();
+  Answer = QString();  // the file chooser is cancelled
+  // The print dialog is cancelled; nothing else may open.
+  TModalCloser closer([](QWidget* modal) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+  });
+  QMenu& menu = *Form.PopupMenu1;
+  for (QAction* entry : menu.actions()) {
+    SCOPED_TRACE(entry->text().toStdString());
+    QSignalSpy triggered(entry, &QAction::triggered);
+    // The offscreen platform does not give the window back its activation after a dialog, as a
+    // window manager does.
+    QApplication::setActiveWindow(&Form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    Form.Edit1->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(Form.Edit1, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&menu] { return menu.isVisible(); }, 2000));
+    for (int i = 0; i < menu.actions().size() && menu.activeAction() != entry; ++i) {
+      QTest::keyClick(&menu, Qt::Key_Down);
+    }
+    ASSERT_EQ(menu.activeAction(), entry) << "Down reaches the entry";
+    QTest::keyClick(&menu, Qt::Key_Return);
+    EXPECT_EQ(triggered.count(), 1);
+    EXPECT_FALSE(menu.isVisible());
+  }
+  EXPECT_EQ(Calls.size(), 2u) << "CSV and PNG asked for a file";
+  ASSERT_EQ(closer.Records().size(), 1u) << "the print dialog and no error box";
+  EXPECT_EQ(Clipboard().toStdString().substr(0, 9), "Voc\t0.66\t") << "the results were copied last";
 }
 
 }  // namespace
