@@ -312,8 +312,18 @@ void TForm1::BuildChartMenu() {
   connect(Chart1, &TChart::ContextMenuRequested, this, &TForm1::Chart1ContextPopup);
   SaveFolder_ = QDir::currentPath();
   ChooseSaveFile = [this](const QString& caption, const QString& fileName, const QString& filter) {
-    return QFileDialog::getSaveFileName(this, caption, fileName, filter);
+    return AskForSaveFile(caption, fileName, filter);
   };
+}
+
+QString TForm1::AskForSaveFile(const QString& caption, const QString& fileName,
+                               const QString& filter) {
+  QFileDialog dialog(this, caption, fileName, filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  // A name typed without an extension gets the start name's ("ketrano.csv": ".csv").
+  dialog.setDefaultSuffix(QFileInfo(fileName).suffix());
+  if (dialog.exec() != QDialog::Accepted) return QString();
+  return dialog.selectedFiles().value(0);
 }
 
 void TForm1::ReadLocale() {

@@ -120,10 +120,14 @@ class TForm1 : public QMainWindow {
   void CopyResults1Click();
 
   // Asks for the file to save to, starting at `fileName`; an empty name means the user cancelled.
-  // A QFileDialog unless replaced (tests replace it, since the dialog is modal).
+  // AskForSaveFile unless replaced (tests replace it, since the dialog is modal).
   using TChooseSaveFile = std::function<QString(const QString& caption, const QString& fileName,
                                                 const QString& filter)>;
   TChooseSaveFile ChooseSaveFile;
+  // The save dialog, starting at `fileName` with its extension as the default suffix: a name
+  // typed without one gets it (".csv", ".png"). The dialog asks before an existing file is
+  // replaced.
+  QString AskForSaveFile(const QString& caption, const QString& fileName, const QString& filter);
 
   // Draws the chart as it is on the printer's first page, scaled to the page's printable area.
   // Raises std::runtime_error when the printer cannot be painted on.
