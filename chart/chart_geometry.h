@@ -97,11 +97,20 @@ double LabelStep(double span, int axisLength, int labelSize, double increment);
 // ascending order; never -0.
 std::vector<double> LabelValues(const TAxisRange& range, double step);
 
-// A label by the pattern "#,##0.###": the value reduced to 18 significant digits, rounded half
-// away from zero to at most three decimals, trailing zeros and a bare separator dropped, at least
-// one integer digit, groups of three integer digits joined by groupSeparator, never "-0".
+// The decimals of the label pattern "#,##0.###".
+inline constexpr int kLabelDecimals = 3;
+
+// The decimals the labels of a step need: the pattern's three, or as many as a finer step has
+// (four for 5e-4, 2e-4 and 1e-4), so that two labels of different values never read the same.
+// Steps of 1e-3 and coarser keep the pattern's labels.
+int LabelDecimals(double step);
+
+// A label by the pattern "#,##0.###", with `decimals` in place of its three: the value reduced
+// to 18 significant digits, rounded half away from zero to at most that many decimals, trailing
+// zeros and a bare separator dropped, at least one integer digit, groups of three integer digits
+// joined by groupSeparator, never "-0".
 std::string FormatAxisLabel(double value, const TDecimalSeparator& decimalSeparator = {},
-                            std::string_view groupSeparator = ",");
+                            std::string_view groupSeparator = ",", int decimals = kLabelDecimals);
 
 struct TTextSize {
   int Width = 0;

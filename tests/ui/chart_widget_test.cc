@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QTest>
+#include <algorithm>
 
 #include "core/parameters.h"
 #include "core/sweep.h"
@@ -218,6 +219,35 @@ TEST_F(ChartWidgetTest, DragsStartingOutsideThePlotAreIgnored) {
   QTest::mousePress(&Chart, Qt::LeftButton, {}, outside);
   QTest::mouseRelease(&Chart, Qt::LeftButton, {}, outside + QPoint(100, 100));
   EXPECT_EQ(Chart.Zoom().Ranges(), kFixedRanges);
+}
+
+TEST_F(ChartWidgetTest, LabelsOfAFineZoomTellTheirTicksApart) {
+  DrawDefaultLine();
+  // Three zooms, each into the middle fifth of the view around -5 mA at 0.1 V.
+  for (int zoom = 0; zoom < 3; ++zoom) {
+    const TPlotScale scale = ScaleOf(Chart.Layout());
+    const QPoint centre = Pixel(0.1, -0.005);
+    const int dx = (scale.X.PixelAtMaximum - scale.X.PixelAtMinimum) / 10;
+    const int dy = (scale.Y.PixelAtMinimum - scale.Y.PixelAtMaximum) / 10;
+    QTest::mousePress(&Chart, Qt::LeftButton, {}, centre - QPoint(dx, dy));
+    QTest::mouseMove(&Chart, centre + QPoint(dx, dy));
+    QTest::mouseRelease(&Chart, Qt::LeftButton, {}, centre + QPoint(dx, dy));
+  }
+  const TChartLayout layout = Chart.Layout();
+  EXPECT_LT(layout.Left.Step, 1e-4) << "the zoom went below what three decimals show";
+  ASSERT_GE(layout.Left.Labels.size(), 3u);
+  std::vector<std::string> texts;
+  for (const TPlacedText& label : layout.Left.Labels) texts.push_back(label.Text);
+  std::vector<std::string> sorted = texts;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
+      << texts.front() << " ... " << texts.back();
+  std::size_t longest = 0;
+  for (const std::string& text : texts) {
+    EXPECT_EQ(text.rfind("-0.00", 0), 0u) << text << " reads about -5 mA";
+    longest = std::max(longest, text.size());
+  }
+  EXPECT_GT(longest, std::string("-0.005").size()) << "more than three decimals";
 }
 
 }  // namespace
