@@ -134,15 +134,30 @@ void TChart::Paint(QPainter& painter) const {
     painter.fillRect(ToQRect(axis->Line), Qt::black);
     for (const TPixelRect& mark : axis->TickMarks) painter.fillRect(ToQRect(mark), Qt::gray);
     for (const TPixelRect& mark : axis->MinorMarks) painter.fillRect(ToQRect(mark), Qt::gray);
-    painter.save();
-    painter.setFont(AxisFont_);
-    painter.setPen(Qt::black);
-    for (const TPlacedText& label : axis->Labels) {
-      painter.drawText(ToQRect(label.Box), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       ToQString(label.Text));
-    }
-    painter.restore();
   }
+  // The axes stand inside the plot, so grid lines, the frame and the other axis' line run where
+  // the labels are; each label covers them with its own box in the chart's colour. The boxes end
+  // before the ticks (kTextGap), so no tick is covered. All boxes go first: where the placement
+  // puts a label of one axis onto one of the other (the bottom axis' "0" onto the left axis'
+  // "-0.001" at the start size), both stay readable as before, and only the lines go.
+  const std::vector<const TPlacedText*> labels = [&layout] {
+    std::vector<const TPlacedText*> all;
+    for (const TAxisLayout* axis : {&layout.Bottom, &layout.Left}) {
+      for (const TPlacedText& label : axis->Labels) all.push_back(&label);
+    }
+    return all;
+  }();
+  for (const TPlacedText* label : labels) {
+    painter.fillRect(ToQRect(label->Box), palette().color(QPalette::Button));
+  }
+  painter.save();
+  painter.setFont(AxisFont_);
+  painter.setPen(Qt::black);
+  for (const TPlacedText* label : labels) {
+    painter.drawText(ToQRect(label->Box), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     ToQString(label->Text));
+  }
+  painter.restore();
 
   painter.save();
   painter.setFont(AxisFont_);
