@@ -13,12 +13,14 @@
 #include <QPrinter>
 #include <QWindow>
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "chart/chart_png.h"
 #include "chart/fonts.h"
 #include "core/cell_run.h"
 #include "core/parameters.h"
+#include "core/voc_limit.h"
 #include "formats/clipboard_text.h"
 #include "formats/csv_text.h"
 #include "ui/Unit2.h"
@@ -124,15 +126,27 @@ class TPaintHold {
 // they were; a fault leaves them, and the chart, as the run had set them.
 class TRunView final : public TCellRunListener {
  public:
-  TRunView(TForm1& form, TPaintHold& hold) : Form_(form), Hold_(hold) {}
+  using TConverted = std::array<std::optional<double>, 7>;
+  // `converted`: the run's parameters as RunCellFromTexts converts them, all seven known once the
+  // sweep reports its first progress.
+  TRunView(TForm1& form, TPaintHold& hold, const TConverted& converted)
+      : Form_(form), Hold_(hold), Converted_(converted) {}
 
   void OnRuleFailed(const std::string& message) override {
     Hold_.WhileBoxIsOpen([&] { ShowMessage(QString::fromStdString(message)); });
   }
 
-  void OnProgress(int value) override { Form_.SetProgress(value); }
+  void OnProgress(int value) override {
+    if (!VocLimit_) {
+      const TConverted& c = Converted_;
+      VocLimit_.emplace(TCellParameters{*c[0], *c[1], *c[2], *c[3], *c[4], *c[5], *c[6]});
+    }
+    VocLimit_->OnProgress();
+    Form_.SetProgress(value);
+  }
 
   void OnPoint(const TIVPoint& point) override {
+    VocLimit_->OnPoint(point);
     Form_.Chart1->AppendPoint(point.Voltage, point.Current);
   }
 
@@ -143,11 +157,18 @@ class TRunView final : public TCellRunListener {
     Hold_.WhileBoxIsOpen([&] { ShowRangeErrorBox(function, kind); });
   }
 
-  void OnRunEnd() override { Form_.SetProgress(0); }
+  void OnWorkLimit() override { VocLimit_->OnWorkLimit(); }
+
+  void OnRunEnd() override {
+    if (VocLimit_ && VocLimit_->VocStoppedAtCurrentLimit()) Form_.ShowVocLimitTips();
+    Form_.SetProgress(0);
+  }
 
  private:
   TForm1& Form_;
   TPaintHold& Hold_;
+  const TConverted& Converted_;
+  std::optional<TVocLimitWatch> VocLimit_;  // from the sweep's first step on
 };
 
 }  // namespace
@@ -400,14 +421,31 @@ void TForm1::Button1Click() {
   TParameterTexts texts;
   const std::array<QLineEdit*, 7> inputs = InputFields();
   for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = inputs[i]->text().toStdString();
+  ClearVocLimitTips();
   // A text that is no number and a fault are exceptions, which reach the error box.
-  TRunView view(*this, hold);
-  RunCellFromTexts(texts, DecimalSeparator_, view);
+  TRunView::TConverted converted;
+  TRunView view(*this, hold, converted);
+  TCellRunOptions options;
+  options.Converted = &converted;
+  RunCellFromTexts(texts, DecimalSeparator_, view, options);
 }
 
 void TForm1::Button2Click() {
   for (QLineEdit* field : ResultFields()) field->setText(QStringLiteral(" "));
+  ClearVocLimitTips();
   Chart1->ClearSeries();
+}
+
+std::array<QLineEdit*, 3> TForm1::VocLimitFields() const {
+  return {ResultField(TResultKind::Voc), ResultField(TResultKind::FF), ResultField(TResultKind::Roc)};
+}
+
+void TForm1::ShowVocLimitTips() {
+  for (QLineEdit* field : VocLimitFields()) field->setToolTip(QString::fromUtf8(kVocLimitTip));
+}
+
+void TForm1::ClearVocLimitTips() {
+  for (QLineEdit* field : VocLimitFields()) field->setToolTip(QString());
 }
 
 void TForm1::Exit1Click() { close(); }

@@ -24,6 +24,12 @@ class QPrinter;
 
 namespace ketrano {
 
+// The tooltip of the Voc, FF and Roc fields after a run whose searches ran up to the current
+// limit before any point had a positive current.
+inline constexpr const char* kVocLimitTip =
+    "電流の探索が上限の 0.01 A まで点を見つけられなかったため、開放電圧は求められません。"
+    "FF と Roc も開放電圧から求めるため、求められません。";
+
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
@@ -145,6 +151,11 @@ class TForm1 : public QMainWindow {
   void SetProgress(int value);
   // Puts a result text into the field of its kind.
   void ShowResult(const TResultUpdate& update);
+  // Why Voc, FF and Roc got no figure from the run (TVocLimitWatch): kVocLimitTip as the tooltip
+  // of their fields, whose texts stay as the run left them. The next run and クリア clear it.
+  void ShowVocLimitTips();
+  void ClearVocLimitTips();
+  std::array<QLineEdit*, 3> VocLimitFields() const;  // Edit8, Edit11, Edit13
   QLineEdit* ResultField(TResultKind kind) const;
   // Edit1 to Edit7, in the order S, Jo, Jph, Rs, Rsh, n, T.
   std::array<QLineEdit*, 7> InputFields() const;
