@@ -21,6 +21,16 @@
 
 namespace ketrano {
 
+// The evaluation below forms its intermediates in x87 extended precision, and the searches'
+// exactness rests on that: ErrorTerms bounds the extended roundings by 2^-64 of their operands,
+// JoS_ and Thermal_ stay non-zero where their double products would underflow (n*T*k with
+// T = 1e-320), and which candidate is accepted is decided by x87 arithmetic. A long double with
+// another significand or exponent range (53 bits with MSVC, 113 in binary128) would void those
+// bounds and change which candidates are accepted.
+static_assert(std::numeric_limits<long double>::digits == 64 &&
+                  std::numeric_limits<long double>::max_exponent == 16384,
+              "the sweep needs long double to be x87 extended precision");
+
 inline constexpr double ELEMENTARY_CHARGE = 1.602e-19;    // q [C]
 inline constexpr double BOLTZMANN_CONSTANT = 1.381e-23;   // k [J/K]
 
