@@ -18,6 +18,7 @@
 #include "core/cell_model.h"
 #include "core/sweep.h"
 #include "newton_sweep.h"
+#include "tests/support/plain_sweep.h"
 
 namespace {
 
@@ -125,11 +126,11 @@ void ExactOverNewton(benchmark::State& state, const TNamedCell& named) {
 }
 
 void PlainSweep(benchmark::State& state, TCellParameters cell) {
-  ketrano::TSweepCounters counters;
+  ketrano::testing_support::TSweepCounters counters;
   for (auto _ : state) {
     TCountingListener listener;
     counters.Evaluations = 0;
-    ketrano::RunPlainSweep(cell, listener, &counters);
+    ketrano::testing_support::RunPlainSweep(cell, listener, &counters);
   }
   state.counters["evaluations"] = static_cast<double>(counters.Evaluations);
 }

@@ -7,9 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../tests/sweep_recorder.h"
 #include "core/parameters.h"
 #include "core/sweep.h"
+#include "tests/support/plain_sweep.h"
+#include "tests/support/sweep_recorder.h"
 
 namespace {
 
@@ -55,13 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto fast = testing_support::Record(
       [](const TCellParameters& q, TSweepListener& l) { RunSweep(q, l); }, p);
   if (testing_support::PredictedPlainEvaluations(p, fast) > kPlainBound) return 0;
-  TSweepCounters counters;
+  testing_support::TSweepCounters counters;
   counters.Budget = kPlainBound + 1000;
   testing_support::TSweepRecord plain;
   try {
     plain = testing_support::Record(
-        [&](const TCellParameters& q, TSweepListener& l) { RunPlainSweep(q, l, &counters); }, p);
-  } catch (const ESweepBudgetExceeded&) {
+        [&](const TCellParameters& q, TSweepListener& l) {
+          testing_support::RunPlainSweep(q, l, &counters);
+        },
+        p);
+  } catch (const testing_support::ESweepBudgetExceeded&) {
     std::fprintf(stderr, "plain search longer than the fast outcome implies\n");
     std::abort();
   }

@@ -10,7 +10,7 @@
 #include "core/float_faults.h"
 #include "core/format_result.h"
 #include "core/sweep.h"
-#include "sweep_recorder.h"
+#include "tests/support/sweep_recorder.h"
 
 namespace ketrano {
 namespace {

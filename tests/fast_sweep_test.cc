@@ -12,13 +12,18 @@
 #include "core/cell_equation.h"
 #include "core/current_candidates.h"
 #include "core/sweep.h"
-#include "sweep_recorder.h"
+#include "tests/support/plain_sweep.h"
+#include "tests/support/sweep_recorder.h"
 
 namespace ketrano {
 namespace {
 
 using testing_support::DefaultCell;
+using testing_support::ESweepBudgetExceeded;
 using testing_support::Record;
+using testing_support::RunPlainSweep;
+using testing_support::SearchCurrentPlain;
+using testing_support::TSweepCounters;
 using testing_support::TSweepRecord;
 
 #ifdef KETRANO_LONG_TESTS
