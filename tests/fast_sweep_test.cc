@@ -12,6 +12,8 @@
 #include "core/cell_equation.h"
 #include "core/current_candidates.h"
 #include "core/sweep.h"
+#include "tests/support/counting_listener.h"
+#include "tests/support/default_cell.h"
 #include "tests/support/plain_sweep.h"
 #include "tests/support/sweep_recorder.h"
 
@@ -23,6 +25,7 @@ using testing_support::ESweepBudgetExceeded;
 using testing_support::Record;
 using testing_support::RunPlainSweep;
 using testing_support::SearchCurrentPlain;
+using testing_support::TCountingListener;
 using testing_support::TSweepCounters;
 using testing_support::TSweepRecord;
 
@@ -245,12 +248,6 @@ INSTANTIATE_TEST_SUITE_P(
 // below, at or above the solution, where the plain search's climb is short.
 TEST(FastSweep, SingleSearchesOfLargeCellsSameAsPlainSearch) {
   std::mt19937_64 random(5);
-  struct TIgnore final : TSweepListener {
-    int RangeErrors = 0;
-    void OnProgress(int) override {}
-    void OnPoint(const TIVPoint&) override {}
-    void OnMathError(std::string_view, std::string_view) override { ++RangeErrors; }
-  };
   int compared = 0;
   for (int i = 0; i < (kLong ? 20000 : 2000); ++i) {
     TCellParameters p = RealisticCell(random);
@@ -260,13 +257,13 @@ TEST(FastSweep, SingleSearchesOfLargeCellsSameAsPlainSearch) {
     // Starts a short climb below the accepted current (or the limit), and a little above it.
     double start = -p.Jph * p.S - 1e-4;
     try {
-      TIgnore ignore;
+      TCountingListener ignore;
       const std::optional<double> far = SearchCurrent(p, voltage, start, ignore);
       const double target = far ? *far : kCurrentLimit;
       start = i % 5 == 0 ? target + Uniform(random, 0, 2e-6) : target - Uniform(random, 0, 1e-3);
     } catch (const EMathError&) {
     }
-    TIgnore plainListener, fastListener;
+    TCountingListener plainListener, fastListener;
     std::optional<double> plain, fast;
     std::string plainFault, fastFault;
     TSweepCounters counters;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/cell_equation.h"
+#include "tests/support/default_cell.h"
 #include "tests/support/plain_sweep.h"
 #include "tests/support/sweep_recorder.h"
 

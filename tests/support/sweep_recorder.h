@@ -116,6 +116,4 @@ inline std::string FirstDifference(const TSweepRecord& expected, const TSweepRec
   return "";
 }
 
-inline TCellParameters DefaultCell() { return {0.5, 1e-13, 0.01, 10, 50000, 1, 300}; }
-
 }  // namespace ketrano::testing_support
