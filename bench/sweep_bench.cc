@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/newton_sweep.h"
 #include "core/cell_model.h"
 #include "core/sweep.h"
-#include "newton_sweep.h"
 #include "tests/support/counting_listener.h"
 #include "tests/support/default_cell.h"
 #include "tests/support/plain_sweep.h"
