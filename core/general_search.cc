@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/bisection.h"
+
 namespace ketrano {
 
 namespace {
@@ -61,7 +63,7 @@ class TGeneralStep {
 
   std::optional<std::int64_t> FirstAcceptedOfPieces(TPiece& rising, std::int64_t begin);
   bool AllRejected(const TProbe& first, const TProbe& last) const;
-  std::optional<std::int64_t> FirstAcceptedRising(std::int64_t begin, std::int64_t end);
+  std::optional<std::int64_t> FirstReachingTheBand(std::int64_t begin, std::int64_t end);
   TProbe Probe(std::int64_t k);
   TProbe ProbeIn(TPiece& piece, std::int64_t k, std::int64_t clean);
   long double RejectionMargin(const TProbe& p, const TProbe& q, int sign) const;
@@ -69,9 +71,9 @@ class TGeneralStep {
   std::int64_t FirstWithoutRangeError(std::int64_t end) const;
   std::int64_t FallingEnd() const;
   long double Slope(const TProbe& p, int sign) const;
-  std::optional<std::int64_t> FirstAccepted(TPiece& piece, std::int64_t begin);
-  std::optional<std::int64_t> FirstAcceptedAfter(TPiece& piece, const TProbe& p);
-  std::optional<std::int64_t> FirstAcceptedBetween(TPiece& piece, const TProbe& low, TProbe high);
+  std::optional<std::int64_t> FirstAcceptedOfPiece(TPiece& piece, std::int64_t begin);
+  std::optional<std::int64_t> FirstAcceptedOfRest(TPiece& piece, const TProbe& p);
+  std::optional<std::int64_t> FirstAcceptedOfStretch(TPiece& piece, const TProbe& low, TProbe high);
   bool StepBurst(TPiece& piece, TProbe& p, std::int64_t last, bool stopAbove);
   bool RestRejected(TPiece& piece, const TProbe& p);
   bool JumpFrom(TPiece& piece, TProbe& p, TJumps& jumps);
@@ -114,7 +116,7 @@ std::optional<std::int64_t> TGeneralStep::FirstAcceptedAfterStart(const TEvaluat
   }
   if (begin >= rising.End) return std::nullopt;
   if (rising.HasLast && SameE(first, rising.Last.Ev)) {
-    return FirstAcceptedRising(begin, rising.End);
+    return FirstReachingTheBand(begin, rising.End);
   }
   return FirstAcceptedOfPieces(rising, begin);
 }
@@ -131,7 +133,7 @@ std::optional<std::int64_t> TGeneralStep::FirstAcceptedOfPieces(TPiece& rising,
   }
   if (split > begin) {
     TPiece falling{split, -1, {}, false};
-    if (const auto accepted = FirstAccepted(falling, begin)) return accepted;
+    if (const auto accepted = FirstAcceptedOfPiece(falling, begin)) return accepted;
   }
   // The falling piece may have met a fault that ends the search before `split`.
   if (split >= FaultEnd_) return std::nullopt;
@@ -139,7 +141,7 @@ std::optional<std::int64_t> TGeneralStep::FirstAcceptedOfPieces(TPiece& rising,
     rising.End = FaultEnd_;
     rising.HasLast = false;
   }
-  return FirstAccepted(rising, split);
+  return FirstAcceptedOfPiece(rising, split);
 }
 
 // Whether the computed residual stays outside the band at every candidate of the search, by its
@@ -161,28 +163,27 @@ bool TGeneralStep::SameE(const TEvaluation& a, const TEvaluation& b) {
   return a.X == b.X || (std::fabs(a.X) < 0x1p-54 && std::fabs(b.X) < 0x1p-54);
 }
 
-// The first accepted candidate in [begin, end) where e is the same double at every candidate
-// (SameE) and no candidate faults. There r^ = fl(I - fl(Jo*S*e + g)) never falls as I grows (g
-// falls, each rounding is monotone), whatever the sign of Jo*S, so the first accepted candidate is
-// the first at or above -tol, if it is not above tol, found by halving.
-std::optional<std::int64_t> TGeneralStep::FirstAcceptedRising(std::int64_t begin,
+// The first candidate in [begin, end) whose computed residual reaches the band (r^ >= -tol), found
+// by halving, when it is accepted (r^ <= tol); none otherwise. For stretches where e is the same
+// double at every candidate (SameE) and no candidate faults: there r^ = fl(I - fl(Jo*S*e + g))
+// never falls as I grows (g falls, each rounding is monotone), whatever the sign of Jo*S: the
+// first accepted candidate, if any, is the first that reaches the band.
+std::optional<std::int64_t> TGeneralStep::FirstReachingTheBand(std::int64_t begin,
                                                               std::int64_t end) {
-  // r^ < -tol at every candidate up to `below`, r^ >= -tol from `atOrAbove` on.
-  std::int64_t below = begin - 1, atOrAbove = end;
-  double residual = 0;  // at atOrAbove, once it is not end
-  while (atOrAbove - below > 1) {
-    if (!Limit_.Spend()) return std::nullopt;
-    const std::int64_t middle = below + (atOrAbove - below) / 2;
-    const double r = Equation_.Evaluate(Voltage_, Candidates_.At(middle)).R;
-    if (r < -kTolerance) {
-      below = middle;
-    } else {
-      atOrAbove = middle;
-      residual = r;
+  bool spent = false;   // the work limit ended the search
+  double residual = 0;  // at the last candidate found at or above -tol
+  const std::int64_t reaching = FirstReached(begin - 1, end, [&](std::int64_t k) {
+    if (spent || !Limit_.Spend()) {
+      spent = true;
+      return true;  // the halving ends without evaluating again
     }
-  }
-  if (atOrAbove == end || residual > kTolerance) return std::nullopt;
-  return atOrAbove;
+    const double r = Equation_.Evaluate(Voltage_, Candidates_.At(k)).R;
+    if (r < -kTolerance) return false;
+    residual = r;
+    return true;
+  });
+  if (spent || reaching == end || residual > kTolerance) return std::nullopt;
+  return reaching;
 }
 
 TGeneralStep::TProbe TGeneralStep::Probe(std::int64_t k) {
@@ -240,23 +241,17 @@ long double TGeneralStep::Bound(const TProbe& a, const TProbe& b) {
 // The first faulting candidate after `clean`, given that `faulting` faults and the faulting
 // candidates between them are contiguous up to `faulting`.
 std::int64_t TGeneralStep::FirstFaulting(std::int64_t clean, std::int64_t faulting) const {
-  std::int64_t lo = clean, hi = faulting;
-  while (hi - lo > 1) {
-    const std::int64_t mid = lo + (hi - lo) / 2;
-    (Equation_.Evaluate(Voltage_, Candidates_.At(mid)).Faulted ? hi : lo) = mid;
-  }
-  return hi;
+  return FirstReached(clean, faulting, [&](std::int64_t k) {
+    return Equation_.Evaluate(Voltage_, Candidates_.At(k)).Faulted;
+  });
 }
 
 // The first candidate without the range error, given that candidate 0 has it; `end` when all
 // before it have.
 std::int64_t TGeneralStep::FirstWithoutRangeError(std::int64_t end) const {
-  std::int64_t lo = 0, hi = end;  // lo has it; hi is end or lacks it
-  while (hi - lo > 1) {
-    const std::int64_t mid = lo + (hi - lo) / 2;
-    (Equation_.Evaluate(Voltage_, Candidates_.At(mid)).RangeError ? lo : hi) = mid;
-  }
-  return hi;
+  return FirstReached(0, end, [&](std::int64_t k) {
+    return !Equation_.Evaluate(Voltage_, Candidates_.At(k)).RangeError;
+  });
 }
 
 // With Jo*S < 0 and Rs > 0: the first candidate at or past the current where dr/dI = 0,
@@ -283,8 +278,8 @@ long double TGeneralStep::Slope(const TProbe& p, int sign) const {
 // The first accepted candidate of the piece from `begin` on; none when there is none. Below the
 // band it jumps as far as the bound certifies (JumpFrom); above it, the bound may reject the rest
 // at once (RestRejected). A piece whose jumps fail takes a burst of kBurst single steps; when
-// jumps fail again, the rest of it is halved (FirstAcceptedAfter).
-std::optional<std::int64_t> TGeneralStep::FirstAccepted(TPiece& piece, std::int64_t begin) {
+// jumps fail again, the rest of it is halved (FirstAcceptedOfRest).
+std::optional<std::int64_t> TGeneralStep::FirstAcceptedOfPiece(TPiece& piece, std::int64_t begin) {
   if (begin >= piece.End) return std::nullopt;
   TProbe p = ProbeIn(piece, begin, begin - 1);
   if (p.Ev.Faulted) return std::nullopt;
@@ -301,7 +296,7 @@ std::optional<std::int64_t> TGeneralStep::FirstAccepted(TPiece& piece, std::int6
     // Above the band where the bound cannot reject the rest, or below it where the last jump
     // could not be certified: a few single steps, and where that does not end it, the rest by
     // halving.
-    if (jumps.Stepped) return FirstAcceptedAfter(piece, p);
+    if (jumps.Stepped) return FirstAcceptedOfRest(piece, p);
     jumps.Stepped = true;
     jumps.Reach = kBurst;
     if (!StepBurst(piece, p, p.Index + kBurst, !above)) return std::nullopt;
@@ -310,10 +305,10 @@ std::optional<std::int64_t> TGeneralStep::FirstAccepted(TPiece& piece, std::int6
 }
 
 // The first accepted candidate of the piece after p, by halving it into stretches (see
-// FirstAcceptedBetween). For where the error bound is too wide to certify anything (extreme
+// FirstAcceptedOfStretch). For where the error bound is too wide to certify anything (extreme
 // parameters: a diode term of 1e250 A whose exponent is 1e-15): these proofs rest on computed
 // values instead, each a chain of monotone roundings, not on the bound.
-std::optional<std::int64_t> TGeneralStep::FirstAcceptedAfter(TPiece& piece, const TProbe& p) {
+std::optional<std::int64_t> TGeneralStep::FirstAcceptedOfRest(TPiece& piece, const TProbe& p) {
   if (p.Index + 1 >= piece.End) return std::nullopt;
   const TProbe low = ProbeIn(piece, p.Index + 1, p.Index);
   if (low.Ev.Faulted) return std::nullopt;
@@ -327,7 +322,7 @@ std::optional<std::int64_t> TGeneralStep::FirstAcceptedAfter(TPiece& piece, cons
       piece.HasLast = true;
     }
   }
-  return FirstAcceptedBetween(piece, low, piece.Last);
+  return FirstAcceptedOfStretch(piece, low, piece.Last);
 }
 
 // The first accepted candidate of the piece from low to high, both clean probes: the stretch is
@@ -335,7 +330,7 @@ std::optional<std::int64_t> TGeneralStep::FirstAcceptedAfter(TPiece& piece, cons
 // (SameE), or halved again down to kLeaf candidates, taken one at a time. A probe between them
 // that faults ends the piece at the first faulting candidate (ProbeIn), which may cut the stretch
 // short.
-std::optional<std::int64_t> TGeneralStep::FirstAcceptedBetween(TPiece& piece, const TProbe& low,
+std::optional<std::int64_t> TGeneralStep::FirstAcceptedOfStretch(TPiece& piece, const TProbe& low,
                                                                TProbe high) {
   if (low.Index >= piece.End) return std::nullopt;
   if (Accepted(low.Ev)) return low.Index;
@@ -354,12 +349,12 @@ std::optional<std::int64_t> TGeneralStep::FirstAcceptedBetween(TPiece& piece, co
     return last.Index;
   }
   if (AllRejected(low, high)) return std::nullopt;
-  if (SameE(low.Ev, high.Ev)) return FirstAcceptedRising(low.Index + 1, high.Index + 1);
+  if (SameE(low.Ev, high.Ev)) return FirstReachingTheBand(low.Index + 1, high.Index + 1);
   if (Limit_.Exhausted()) return std::nullopt;
   const TProbe middle = ProbeIn(piece, low.Index + (high.Index - low.Index) / 2, low.Index);
-  if (middle.Ev.Faulted) return FirstAcceptedBetween(piece, low, high);
-  if (const auto accepted = FirstAcceptedBetween(piece, low, middle)) return accepted;
-  return FirstAcceptedBetween(piece, middle, high);
+  if (middle.Ev.Faulted) return FirstAcceptedOfStretch(piece, low, high);
+  if (const auto accepted = FirstAcceptedOfStretch(piece, low, middle)) return accepted;
+  return FirstAcceptedOfStretch(piece, middle, high);
 }
 
 // The candidates after p up to `last`, one at a time, each by its evaluation alone as the plain
@@ -469,16 +464,16 @@ std::int64_t TGeneralStep::SolvedAim(const TProbe& p, std::int64_t end, int sign
     const long double r = current - joS * (std::exp(a * drop) - 1) - drop / rsh + jphS;
     return sign * r + 2 * kTolerance;
   };
-  long double lo = Candidates_.At(p.Index);
-  long double hi = Candidates_.At(end - 1);
-  if (!(f(lo) < 0)) return p.Index;
-  if (f(hi) < 0) return end - 1;
-  // Halving: f rises on [lo, hi]. Newton would creep here as the tangent does.
-  for (int iteration = 0; iteration < 128 && hi - lo > 0.5L * kCurrentStep; ++iteration) {
-    const long double middle = lo + (hi - lo) / 2;
-    (f(middle) < 0 ? lo : hi) = middle;
-  }
-  return std::max(p.Index, Candidates_.FirstAtOrAbove(static_cast<double>(lo)) - 1);
+  const long double low = Candidates_.At(p.Index);
+  const long double high = Candidates_.At(end - 1);
+  if (!(f(low) < 0)) return p.Index;
+  if (f(high) < 0) return end - 1;
+  // Halving, f rising on [low, high], down to half a current step: Newton would creep here as the
+  // tangent does.
+  const auto reached = [&](long double current) { return !(f(current) < 0); };
+  const auto wide = [](long double a, long double b) { return b - a > 0.5L * kCurrentStep; };
+  const long double below = Bisect(low, high, reached, wide).first;
+  return std::max(p.Index, Candidates_.FirstAtOrAbove(static_cast<double>(below)) - 1);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ class TMonotoneStep {
         Accepted_(accepted),
         Voltage_(voltage) {}
 
-  TFound FirstAccepted(std::int64_t first);
+  TFound FirstAcceptedFrom(std::int64_t first);
 
  private:
   static constexpr int kNewtonLooks = 40;  // looks by Newton's step before halving
@@ -112,7 +112,7 @@ TLook TMonotoneStep::Look(std::int64_t k) const {
 // it is the one right after `below` and accepted: the plain search's answer. Where it looks is an
 // aim (Aim, and Predicted for the first look) that cannot change the answer; halving after a few
 // dozen looks bounds the looks per search.
-TFound TMonotoneStep::FirstAccepted(std::int64_t first) {
+TFound TMonotoneStep::FirstAcceptedFrom(std::int64_t first) {
   std::int64_t below = first - 1;            // every candidate up to here is rejected
   std::int64_t above = Candidates_.Count();  // every candidate from here on is rejected
   std::int64_t ceiling = above;              // aims stay below a look that was not certified
@@ -215,7 +215,7 @@ TMonotoneSearch::TOutcome TMonotoneSearch::Search(double voltage, double start) 
     Accepted_.Known = false;
   }
   const TFound found = TMonotoneStep(Equation_, Double_, Limit_, Candidates_, Accepted_, voltage)
-                           .FirstAccepted(Start_);
+                           .FirstAcceptedFrom(Start_);
   if (found.HandedOn) return {false, std::nullopt};
   if (!found.Index) return {};
   Start_ = *found.Index;
