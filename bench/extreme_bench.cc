@@ -4,7 +4,6 @@
 // slowest sets (run them alone: --benchmark_filter=Grid or =Random; each takes seconds to a
 // minute). Times are the benchmark thread's CPU time.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/thread_clock.h"
 #include "core/cell_model.h"
 #include "core/float_faults.h"
 #include "core/parameters.h"
@@ -21,13 +21,8 @@
 namespace {
 
 using ketrano::TCellParameters;
+using ketrano::bench::ThreadSeconds;
 using ketrano::testing_support::TCountingListener;
-
-double ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 // One sweep; a fault ends it as it ends a run.
 bool Sweep(const TCellParameters& cell, TCountingListener& listener) {

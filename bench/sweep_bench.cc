@@ -6,7 +6,6 @@
 // "CPU" column), so that other processes on a shared machine do not count. ExactOverNewton
 // alternates batches of the two solvers in one loop and prints their ratio per cell at the end.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "bench/newton_sweep.h"
+#include "bench/thread_clock.h"
 #include "core/cell_model.h"
 #include "core/sweep.h"
 #include "tests/support/counting_listener.h"
@@ -26,6 +26,7 @@
 namespace {
 
 using ketrano::TCellParameters;
+using ketrano::bench::ThreadSeconds;
 using ketrano::testing_support::TCountingListener;
 
 struct TNamedCell {
@@ -40,12 +41,6 @@ const TNamedCell kCells[] = {
     {"industrial_100cm2", {100, 1e-12, 0.04, 0.005, 1000, 1.2, 300}},
     {"wafer_243cm2", {243, 1e-12, 0.04, 0.005, 1000, 1.2, 300}},
 };
-
-double ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 std::vector<ketrano::TIVPoint> ExactPoints(const TCellParameters& cell) {
   return ketrano::testing_support::Record(ketrano::RunSweep, cell).Points;
