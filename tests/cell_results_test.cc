@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TPowerPointRow{"low_shunt", {0.5, 1e-13, 0.01, 10, 100, 1, 300}}),
     [](const testing::TestParamInfo<TPowerPointRow>& info) { return info.param.Name; });
 
-TEST(MaximumPowerPoint, DefaultCellIsAt530MillivoltsAnd474Microamperes) {
+TEST(MaximumPowerPoint, DefaultCellIsAt530MillivoltsAnd4740Microamperes) {
   const testing_support::TSweepRecord record = testing_support::Record(RunSweep, DefaultCell());
   TCellResults results(DefaultCell());
   for (const TIVPoint& point : record.Points) results.Accept(point);
