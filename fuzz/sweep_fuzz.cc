@@ -9,7 +9,6 @@
 
 #include "core/parameters.h"
 #include "core/sweep.h"
-#include "tests/support/plain_sweep.h"
 #include "tests/support/sweep_recorder.h"
 
 namespace {
@@ -53,26 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider in(data, size);
   const TCellParameters p = Decode(in);
   if (ValidateParameters(p)) return 0;
-  const auto fast = testing_support::Record(
-      [](const TCellParameters& q, TSweepListener& l) { RunSweep(q, l); }, p);
-  if (testing_support::PredictedPlainEvaluations(p, fast) > kPlainBound) return 0;
-  testing_support::TSweepCounters counters;
-  counters.Budget = kPlainBound + 1000;
-  testing_support::TSweepRecord plain;
-  try {
-    plain = testing_support::Record(
-        [&](const TCellParameters& q, TSweepListener& l) {
-          testing_support::RunPlainSweep(q, l, &counters);
-        },
-        p);
-  } catch (const testing_support::ESweepBudgetExceeded&) {
+  const testing_support::TPlainComparison comparison = testing_support::CompareWithPlain(
+      [](const TCellParameters& q, TSweepListener& l) { RunSweep(q, l); }, p, kPlainBound);
+  if (comparison.PlainOverran) {
     std::fprintf(stderr, "plain search longer than the fast outcome implies\n");
     std::abort();
   }
-  const std::string difference = testing_support::FirstDifference(plain, fast);
-  if (!difference.empty()) {
+  if (!comparison.Difference.empty()) {
     std::fprintf(stderr, "fast sweep differs: %s\nS=%a Jo=%a Jph=%a Rs=%a Rsh=%a n=%a T=%a\n",
-                 difference.c_str(), p.S, p.Jo, p.Jph, p.Rs, p.Rsh, p.n, p.T);
+                 comparison.Difference.c_str(), p.S, p.Jo, p.Jph, p.Rs, p.Rsh, p.n, p.T);
     std::abort();
   }
   return 0;
