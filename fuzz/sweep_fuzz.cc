@@ -15,7 +15,9 @@ namespace {
 
 using namespace ketrano;
 
-constexpr std::uint64_t kPlainBound = 3'000'000;  // evaluations, about 0.15 s
+// The plain search's evaluations an input may cost; longer plain runs are not compared, so that
+// each input ends in a fraction of a second.
+constexpr std::uint64_t kPlainBound = 3'000'000;
 
 // A magnitude spread over decades: mostly realistic, sometimes far out.
 double Decades(FuzzedDataProvider& in, double lo, double hi, double wildLo, double wildHi) {
