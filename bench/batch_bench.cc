@@ -7,7 +7,7 @@
 #include "cli/batch.h"
 #include "cli/run_report.h"
 #include "core/parameters.h"
-#include "realistic_cells.h"
+#include "bench/realistic_cells.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "realistic_cells.h"
+#include "bench/realistic_cells.h"
 
 extern char** environ;
 

@@ -4,7 +4,6 @@
 // slowest sets (run them alone: --benchmark_filter=Grid or =Random; each takes seconds to a
 // minute). Times are the benchmark thread's CPU time.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,33 +11,21 @@
 #include <random>
 #include <vector>
 
+#include "bench/thread_clock.h"
 #include "core/cell_model.h"
 #include "core/float_faults.h"
 #include "core/parameters.h"
 #include "core/sweep.h"
+#include "tests/support/counting_listener.h"
 
 namespace {
 
 using ketrano::TCellParameters;
-
-class TQuietListener final : public ketrano::TSweepListener {
- public:
-  void OnProgress(int value) override { benchmark::DoNotOptimize(value); }
-  void OnPoint(const ketrano::TIVPoint&) override { ++Points; }
-  void OnMathError(std::string_view, std::string_view) override {}
-  void OnWorkLimit() override { WorkLimit = true; }
-  int Points = 0;
-  bool WorkLimit = false;
-};
-
-double ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
+using ketrano::bench::ThreadSeconds;
+using ketrano::testing_support::TCountingListener;
 
 // One sweep; a fault ends it as it ends a run.
-bool Sweep(const TCellParameters& cell, TQuietListener& listener) {
+bool Sweep(const TCellParameters& cell, TCountingListener& listener) {
   try {
     ketrano::RunSweep(cell, listener);
     return true;
@@ -54,13 +41,13 @@ const TCellParameters kIssueSet{6.5e+235, -1.77e+218, 0, 3.16e-140, 2.96e-89, 1,
 const TCellParameters kWorkLimitSet{1.1e78, -8.23e210, 0, 5.21e258, 7.89e196, 1.75, 9.35e274};
 
 void ExtremeSweep(benchmark::State& state, TCellParameters cell) {
-  TQuietListener listener;
+  TCountingListener listener;
   for (auto _ : state) {
-    listener = TQuietListener();
+    listener = TCountingListener();
     Sweep(cell, listener);
   }
   state.counters["points"] = listener.Points;
-  state.counters["work_limit"] = listener.WorkLimit;
+  state.counters["work_limit"] = listener.WorkLimits;
 }
 
 struct TTimedSet {
@@ -127,10 +114,10 @@ void TimeSets(benchmark::State& state, const std::vector<TCellParameters>& sets)
   for (auto _ : state) {
     timed.clear();
     for (const TCellParameters& cell : sets) {
-      TQuietListener listener;
+      TCountingListener listener;
       const double t0 = ThreadSeconds();
       Sweep(cell, listener);
-      timed.push_back({ThreadSeconds() - t0, cell, listener.WorkLimit});
+      timed.push_back({ThreadSeconds() - t0, cell, listener.WorkLimits > 0});
       if (timed.back().Seconds > kSlow) Print(timed.back());
     }
   }

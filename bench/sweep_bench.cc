@@ -6,7 +6,6 @@
 // "CPU" column), so that other processes on a shared machine do not count. ExactOverNewton
 // alternates batches of the two solvers in one loop and prints their ratio per cell at the end.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,21 +14,20 @@
 #include <string>
 #include <vector>
 
+#include "bench/newton_sweep.h"
+#include "bench/thread_clock.h"
 #include "core/cell_model.h"
 #include "core/sweep.h"
-#include "newton_sweep.h"
+#include "tests/support/counting_listener.h"
+#include "tests/support/default_cell.h"
+#include "tests/support/plain_sweep.h"
+#include "tests/support/sweep_recorder.h"
 
 namespace {
 
 using ketrano::TCellParameters;
-
-class TCountingListener final : public ketrano::TSweepListener {
- public:
-  void OnProgress(int value) override { benchmark::DoNotOptimize(value); }
-  void OnPoint(const ketrano::TIVPoint& point) override { Points.push_back(point); }
-  void OnMathError(std::string_view, std::string_view) override {}
-  std::vector<ketrano::TIVPoint> Points;
-};
+using ketrano::bench::ThreadSeconds;
+using ketrano::testing_support::TCountingListener;
 
 struct TNamedCell {
   const char* Name;
@@ -37,23 +35,15 @@ struct TNamedCell {
 };
 
 const TNamedCell kCells[] = {
-    {"default_0_5cm2", {0.5, 1e-13, 0.01, 10, 50000, 1, 300}},
+    {"default_0_5cm2", ketrano::testing_support::DefaultCell()},
     {"lab_4cm2", {4, 1e-12, 0.035, 0.5, 5000, 1.3, 298}},
     {"cell_10cm2", {10, 1e-13, 0.04, 10, 50000, 1, 300}},
     {"industrial_100cm2", {100, 1e-12, 0.04, 0.005, 1000, 1.2, 300}},
     {"wafer_243cm2", {243, 1e-12, 0.04, 0.005, 1000, 1.2, 300}},
 };
 
-double ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 std::vector<ketrano::TIVPoint> ExactPoints(const TCellParameters& cell) {
-  TCountingListener listener;
-  ketrano::RunSweep(cell, listener);
-  return listener.Points;
+  return ketrano::testing_support::Record(ketrano::RunSweep, cell).Points;
 }
 
 // The largest difference between the Newton solve's currents and the exact sweep's points at the
@@ -76,13 +66,13 @@ struct TRatio {
 std::map<std::string, std::vector<TRatio>> gRatios;  // per cell, one entry per repetition
 
 void ExactSweep(benchmark::State& state, TCellParameters cell) {
-  std::size_t points = 0;
+  int points = 0;
   for (auto _ : state) {
     TCountingListener listener;
     ketrano::RunSweep(cell, listener);
-    points = listener.Points.size();
+    points = listener.Points;
   }
-  state.counters["points"] = static_cast<double>(points);
+  state.counters["points"] = points;
 }
 
 void NewtonSweep(benchmark::State& state, TCellParameters cell) {
@@ -103,7 +93,7 @@ void ExactOverNewton(benchmark::State& state, const TNamedCell& named) {
     for (int i = 0; i < kBatch; ++i) {
       TCountingListener listener;
       ketrano::RunSweep(named.Cell, listener);
-      benchmark::DoNotOptimize(listener.Points.data());
+      benchmark::DoNotOptimize(listener.Points);
     }
     const double t1 = ThreadSeconds();
     for (int i = 0; i < kBatch; ++i) {
@@ -125,11 +115,11 @@ void ExactOverNewton(benchmark::State& state, const TNamedCell& named) {
 }
 
 void PlainSweep(benchmark::State& state, TCellParameters cell) {
-  ketrano::TSweepCounters counters;
+  ketrano::testing_support::TSweepCounters counters;
   for (auto _ : state) {
     TCountingListener listener;
     counters.Evaluations = 0;
-    ketrano::RunPlainSweep(cell, listener, &counters);
+    ketrano::testing_support::RunPlainSweep(cell, listener, &counters);
   }
   state.counters["evaluations"] = static_cast<double>(counters.Evaluations);
 }

@@ -14,11 +14,22 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
-#include "cell_model.h"
-#include "float_faults.h"
+#include "core/cell_model.h"
+#include "core/float_faults.h"
 
 namespace ketrano {
+
+// The evaluation below forms its intermediates in x87 extended precision, and the searches'
+// exactness rests on that: ErrorTerms bounds the extended roundings by 2^-64 of their operands,
+// JoS_ and Thermal_ stay non-zero where their double products would underflow (n*T*k with
+// T = 1e-320), and which candidate is accepted is decided by x87 arithmetic. A long double with
+// another significand or exponent range (53 bits with MSVC, 113 in binary128) would void those
+// bounds and change which candidates are accepted.
+static_assert(std::numeric_limits<long double>::digits == 64 &&
+                  std::numeric_limits<long double>::max_exponent == 16384,
+              "the sweep needs long double to be x87 extended precision");
 
 inline constexpr double ELEMENTARY_CHARGE = 1.602e-19;    // q [C]
 inline constexpr double BOLTZMANN_CONSTANT = 1.381e-23;   // k [J/K]
@@ -112,6 +123,24 @@ class TCellEquation {
   // (V - Rs*I cancelling before the division by Rsh, and Jph*S). The factors used, 2^-47 and
   // 2^-58, leave a margin of 32. Every term is monotone or V-shaped in I (exp(x) * (X + 2) falls
   // as I grows), so over a stretch of candidates each is largest at one of its ends.
+  //
+  // Bounds that carry one end of a stretch only, which both searches build on (r_k and r^_k the
+  // exact and the computed residual at candidate k, B the sum of the terms), for jumps over
+  // stretches where the diode term falls by many orders. With Jo*S >= 0 (or Rs = 0) the exact
+  // residual rises with I (dr/dI >= 1). Write r = I - D - Sh + Jph*S, with the diode part
+  // D = Jo*S (exp(x) - 1) and the shunt part Sh = (V - Rs*I)/Rsh, both falling as I grows. Between
+  // candidates i < q the rise r_q - r_i is at least each of c_q - c_i, D_i - D_q and Sh_i - Sh_q,
+  // and every term of B(c_i) exceeds its value at q by at most 2^-47 times one of them, except the
+  // diode's 2^-47 Jo*S exp(x) (X + 2), whose excess is at most 2^-47 (X_i + 3) (D_i - D_q): it is
+  // Jo*S (exp(x_i) - exp(x_q)) (X_i + 2) + Jo*S exp(x_q) (X_i - X_q), and Jo*S exp(x_q) (X_i -
+  // X_q) <= Jo*S exp(x_q) (x_i - x_q) <= D_i - D_q. While X < 2^40 the excesses together stay
+  // below 2^-6 of the rise, so, with room for B being made of computed, not exact, magnitudes,
+  //     r^_i <= r_i + B(c_i) <= r_q + 2 B(c_q)      for every i < q.
+  // Upward, for i > q every term grows by at most the rise r_i - r_q (|r| by the rise itself, the
+  // current, shunt and g terms by the rise of those parts, Jo*S |e| by the fall of D), and the
+  // diode's exp(x) (X + 2) does not grow at all (exp(x) falls by the factor exp(-a Rs dI) while
+  // X + 2 >= 2 grows by at most a Rs dI), so
+  //     r^_i >= r_i - B(c_i) >= r_q - 2 B(c_q)      for every i > q.
   struct TErrorTerms {
     std::array<long double, 7> Terms;  // |r^ - r| <= their sum
     long double X;                     // (|V| + Rs*|I|) * q/(nkT)

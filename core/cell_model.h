@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "decimal_separator.h"
+#include "core/decimal_separator.h"
 
 namespace ketrano {
 

@@ -1,9 +1,9 @@
 #include <cmath>
 #include <utility>
 
-#include "cell_model.h"
-#include "float_faults.h"
-#include "format_result.h"
+#include "core/cell_model.h"
+#include "core/float_faults.h"
+#include "core/format_result.h"
 
 namespace ketrano {
 

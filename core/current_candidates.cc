@@ -1,11 +1,11 @@
-#include "current_candidates.h"
+#include "core/current_candidates.h"
 
 #include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
 
-#include "cell_equation.h"
+#include "core/cell_equation.h"
 
 namespace ketrano {
 

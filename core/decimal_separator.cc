@@ -1,4 +1,4 @@
-#include "decimal_separator.h"
+#include "core/decimal_separator.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "fixed_decimal.h"
+#include "core/fixed_decimal.h"
 
 #include <algorithm>
 #include <charconv>

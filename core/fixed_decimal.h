@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "decimal_separator.h"
+#include "core/decimal_separator.h"
 
 namespace ketrano {
 

@@ -1,4 +1,4 @@
-#include "float_faults.h"
+#include "core/float_faults.h"
 
 namespace ketrano {
 

@@ -1,8 +1,8 @@
-#include "format_result.h"
+#include "core/format_result.h"
 
 #include <cmath>
 
-#include "fixed_decimal.h"
+#include "core/fixed_decimal.h"
 
 namespace ketrano {
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "decimal_separator.h"
+#include "core/decimal_separator.h"
 
 namespace ketrano {
 

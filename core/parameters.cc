@@ -1,6 +1,6 @@
-#include "parameters.h"
+#include "core/parameters.h"
 
-#include "text_to_float.h"
+#include "core/text_to_float.h"
 
 namespace ketrano {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "cell_model.h"
-#include "decimal_separator.h"
+#include "core/cell_model.h"
+#include "core/decimal_separator.h"
 
 namespace ketrano {
 

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "cell_equation.h"
-#include "cell_model.h"
+#include "core/cell_equation.h"
+#include "core/cell_model.h"
 
 namespace ketrano {
 

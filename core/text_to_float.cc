@@ -1,4 +1,4 @@
-#include "text_to_float.h"
+#include "core/text_to_float.h"
 
 #include <locale.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "float_faults.h"
+#include "core/float_faults.h"
 
 namespace ketrano {
 

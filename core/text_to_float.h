@@ -13,7 +13,7 @@
 
 #include <string_view>
 
-#include "decimal_separator.h"
+#include "core/decimal_separator.h"
 
 namespace ketrano {
 

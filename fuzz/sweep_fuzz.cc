@@ -7,15 +7,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../tests/sweep_recorder.h"
 #include "core/parameters.h"
 #include "core/sweep.h"
+#include "tests/support/sweep_recorder.h"
 
 namespace {
 
 using namespace ketrano;
 
-constexpr std::uint64_t kPlainBound = 3'000'000;  // evaluations, about 0.15 s
+// The plain search's evaluations an input may cost; longer plain runs are not compared, so that
+// each input ends in a fraction of a second.
+constexpr std::uint64_t kPlainBound = 3'000'000;
 
 // A magnitude spread over decades: mostly realistic, sometimes far out.
 double Decades(FuzzedDataProvider& in, double lo, double hi, double wildLo, double wildHi) {
@@ -52,23 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider in(data, size);
   const TCellParameters p = Decode(in);
   if (ValidateParameters(p)) return 0;
-  const auto fast = testing_support::Record(
-      [](const TCellParameters& q, TSweepListener& l) { RunSweep(q, l); }, p);
-  if (testing_support::PredictedPlainEvaluations(p, fast) > kPlainBound) return 0;
-  TSweepCounters counters;
-  counters.Budget = kPlainBound + 1000;
-  testing_support::TSweepRecord plain;
-  try {
-    plain = testing_support::Record(
-        [&](const TCellParameters& q, TSweepListener& l) { RunPlainSweep(q, l, &counters); }, p);
-  } catch (const ESweepBudgetExceeded&) {
+  const testing_support::TPlainComparison comparison = testing_support::CompareWithPlain(
+      [](const TCellParameters& q, TSweepListener& l) { RunSweep(q, l); }, p, kPlainBound);
+  if (comparison.PlainOverran) {
     std::fprintf(stderr, "plain search longer than the fast outcome implies\n");
     std::abort();
   }
-  const std::string difference = testing_support::FirstDifference(plain, fast);
-  if (!difference.empty()) {
+  if (!comparison.Difference.empty()) {
     std::fprintf(stderr, "fast sweep differs: %s\nS=%a Jo=%a Jph=%a Rs=%a Rsh=%a n=%a T=%a\n",
-                 difference.c_str(), p.S, p.Jo, p.Jph, p.Rs, p.Rsh, p.n, p.T);
+                 comparison.Difference.c_str(), p.S, p.Jo, p.Jph, p.Rs, p.Rsh, p.n, p.T);
     std::abort();
   }
   return 0;

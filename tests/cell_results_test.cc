@@ -10,7 +10,8 @@
 #include "core/float_faults.h"
 #include "core/format_result.h"
 #include "core/sweep.h"
-#include "sweep_recorder.h"
+#include "tests/support/default_cell.h"
+#include "tests/support/sweep_recorder.h"
 
 namespace ketrano {
 namespace {
@@ -130,23 +131,19 @@ INSTANTIATE_TEST_SUITE_P(
         TFaultCase{"power_overflow", {{1.5, -1.7e308}}, false, TFaultKind::Overflow}),
     [](const testing::TestParamInfo<TFaultCase>& info) { return info.param.Name; });
 
-// Runs a whole sweep through TCellResults the way the window does and keeps the last text of
-// each kind.
+// Runs a whole sweep, puts its points through TCellResults in order as the window does, and keeps
+// the last text of each kind.
 std::map<TResultKind, std::string> LastTexts(const TCellParameters& p) {
-  struct TListener final : TSweepListener {
-    TCellResults Results;
-    std::map<TResultKind, std::string> Texts;
-    explicit TListener(const TCellParameters& p) : Results(p) {}
-    void OnProgress(int) override {}
-    void OnPoint(const TIVPoint& point) override {
-      for (const TResultUpdate& u : Results.Accept(point)) Texts[u.Kind] = u.Text;
-    }
-    void OnMathError(std::string_view, std::string_view) override {}
-  } listener(p);
-  RunSweep(p, listener);
-  const TResultUpdate ff = listener.Results.Finish();
-  listener.Texts[ff.Kind] = ff.Text;
-  return listener.Texts;
+  const testing_support::TSweepRecord record = testing_support::Record(RunSweep, p);
+  EXPECT_FALSE(record.Fault.has_value());
+  TCellResults results(p);
+  std::map<TResultKind, std::string> texts;
+  for (const TIVPoint& point : record.Points) {
+    for (const TResultUpdate& u : results.Accept(point)) texts[u.Kind] = u.Text;
+  }
+  const TResultUpdate ff = results.Finish();
+  texts[ff.Kind] = ff.Text;
+  return texts;
 }
 
 double Number(const std::string& text) { return std::stod(text); }
@@ -225,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TPowerPointRow{"low_shunt", {0.5, 1e-13, 0.01, 10, 100, 1, 300}}),
     [](const testing::TestParamInfo<TPowerPointRow>& info) { return info.param.Name; });
 
-TEST(MaximumPowerPoint, DefaultCellIsAt530MillivoltsAnd474Microamperes) {
+TEST(MaximumPowerPoint, DefaultCellIsAt530MillivoltsAnd4740Microamperes) {
   const testing_support::TSweepRecord record = testing_support::Record(RunSweep, DefaultCell());
   TCellResults results(DefaultCell());
   for (const TIVPoint& point : record.Points) results.Accept(point);

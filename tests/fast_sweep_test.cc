@@ -12,14 +12,27 @@
 #include "core/cell_equation.h"
 #include "core/current_candidates.h"
 #include "core/sweep.h"
-#include "sweep_recorder.h"
+#include "tests/support/counting_listener.h"
+#include "tests/support/default_cell.h"
+#include "tests/support/plain_sweep.h"
+#include "tests/support/random_cells.h"
+#include "tests/support/sweep_recorder.h"
 
 namespace ketrano {
 namespace {
 
 using testing_support::DefaultCell;
+using testing_support::Describe;
+using testing_support::ESweepBudgetExceeded;
+using testing_support::LogUniform;
+using testing_support::RealisticCell;
 using testing_support::Record;
+using testing_support::SearchCurrentPlain;
+using testing_support::StartingJustBelowTheLimit;
+using testing_support::TCountingListener;
+using testing_support::TSweepCounters;
 using testing_support::TSweepRecord;
+using testing_support::Uniform;
 
 #ifdef KETRANO_LONG_TESTS
 constexpr bool kLong = true;
@@ -32,32 +45,18 @@ constexpr std::uint64_t kPlainBudget = kLong ? 2'000'000'000 : 4'000'000;
 // The edge cases are always compared; the slowest takes some 50 million evaluations.
 constexpr std::uint64_t kEdgeCaseBudget = 100'000'000;
 
-std::string Describe(const TCellParameters& p) {
-  char text[256];
-  std::snprintf(text, sizeof text, "S=%.17g Jo=%.17g Jph=%.17g Rs=%.17g Rsh=%.17g n=%.17g T=%.17g",
-                p.S, p.Jo, p.Jph, p.Rs, p.Rsh, p.n, p.T);
-  return text;
-}
-
 // Compares everything observable; false when the plain run would be over budget and nothing
 // was compared.
 bool ExpectSameAsPlain(const TCellParameters& p, std::uint64_t budget = kPlainBudget) {
-  const TSweepRecord fast =
-      Record([](const TCellParameters& q, TSweepListener& l) { RunSweep(q, l); }, p);
-  if (testing_support::PredictedPlainEvaluations(p, fast) > budget) return false;
-  TSweepRecord plain;
-  try {
-    TSweepCounters counters;
-    counters.Budget = budget + 1000;  // the prediction may be a little off where they differ
-    plain = Record(
-        [&](const TCellParameters& q, TSweepListener& l) { RunPlainSweep(q, l, &counters); }, p);
-  } catch (const ESweepBudgetExceeded&) {
+  const testing_support::TPlainComparison comparison = testing_support::CompareWithPlain(
+      [](const TCellParameters& q, TSweepListener& l) { RunSweep(q, l); }, p, budget);
+  if (comparison.PlainOverran) {
     ADD_FAILURE() << "the plain search took more evaluations than the fast one's outcome implies: "
                   << Describe(p);
     return false;
   }
-  EXPECT_EQ(testing_support::FirstDifference(plain, fast), "") << Describe(p);
-  return true;
+  EXPECT_EQ(comparison.Difference, "") << Describe(p);
+  return comparison.Compared;
 }
 
 TCellParameters Changed(std::initializer_list<std::pair<double TCellParameters::*, double>> c) {
@@ -146,21 +145,6 @@ TEST(FastSweep, work_limit_is_reported_once_and_ends_every_search) {
   EXPECT_EQ(record.Progress.size(), 180u);
 }
 
-double LogUniform(std::mt19937_64& random, double lo, double hi) {
-  return std::exp(std::uniform_real_distribution<double>(std::log(lo), std::log(hi))(random));
-}
-
-double Uniform(std::mt19937_64& random, double lo, double hi) {
-  return std::uniform_real_distribution<double>(lo, hi)(random);
-}
-
-TCellParameters RealisticCell(std::mt19937_64& random) {
-  return {LogUniform(random, 0.1, 250), LogUniform(random, 1e-15, 1e-8),
-          Uniform(random, 0.005, 0.045), random() % 8 == 0 ? 0.0 : LogUniform(random, 1e-3, 50),
-          LogUniform(random, 10, 1e7),    Uniform(random, 1, 2),
-          Uniform(random, 200, 400)};
-}
-
 TCellParameters WildCell(std::mt19937_64& random) {
   TCellParameters p = RealisticCell(random);
   switch (random() % 8) {
@@ -192,9 +176,8 @@ TCellParameters ExtremeCell(std::mt19937_64& random) {
   return p;
 }
 
-// Extreme cells whose searches start a little below the current limit (the first start
-// -(Jph*S + 1e-4) between 0.0099 and 0.01 A), so that the plain search's climbs stay short, at
-// most 10,000 candidates a step, and nearly every one is compared.
+// Extreme cells whose searches start a little below the current limit, so that nearly every one
+// is compared.
 TCellParameters ExtremeShortCell(std::mt19937_64& random) {
   TCellParameters p = ExtremeCell(random);
   if (random() % 2) {
@@ -202,8 +185,7 @@ TCellParameters ExtremeShortCell(std::mt19937_64& random) {
     p.Rs = q.Rs;
     p.T = q.T;
   }
-  p.Jph = -(0.01 + Uniform(random, 0, 1e-4)) / p.S;
-  return p;
+  return StartingJustBelowTheLimit(p, random);
 }
 
 struct TRandomCells {
@@ -240,12 +222,6 @@ INSTANTIATE_TEST_SUITE_P(
 // below, at or above the solution, where the plain search's climb is short.
 TEST(FastSweep, SingleSearchesOfLargeCellsSameAsPlainSearch) {
   std::mt19937_64 random(5);
-  struct TIgnore final : TSweepListener {
-    int RangeErrors = 0;
-    void OnProgress(int) override {}
-    void OnPoint(const TIVPoint&) override {}
-    void OnMathError(std::string_view, std::string_view) override { ++RangeErrors; }
-  };
   int compared = 0;
   for (int i = 0; i < (kLong ? 20000 : 2000); ++i) {
     TCellParameters p = RealisticCell(random);
@@ -255,13 +231,13 @@ TEST(FastSweep, SingleSearchesOfLargeCellsSameAsPlainSearch) {
     // Starts a short climb below the accepted current (or the limit), and a little above it.
     double start = -p.Jph * p.S - 1e-4;
     try {
-      TIgnore ignore;
+      TCountingListener ignore;
       const std::optional<double> far = SearchCurrent(p, voltage, start, ignore);
       const double target = far ? *far : kCurrentLimit;
       start = i % 5 == 0 ? target + Uniform(random, 0, 2e-6) : target - Uniform(random, 0, 1e-3);
     } catch (const EMathError&) {
     }
-    TIgnore plainListener, fastListener;
+    TCountingListener plainListener, fastListener;
     std::optional<double> plain, fast;
     std::string plainFault, fastFault;
     TSweepCounters counters;

@@ -24,6 +24,7 @@ TEST_P(Format, GivesDisplayText) {
 }
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+static_assert(999999999999999999.9 == 1e18);
 
 INSTANTIATE_TEST_SUITE_P(
     Pattern, Format,
@@ -33,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFormatCase{"negative_zero", -0.0, "0"},
         TFormatCase{"negative_rounding_to_zero", -2e-7, "0"},
         TFormatCase{"small_rounding_to_zero", 2e-7, "0"},
-        TFormatCase{"seventh_decimal_rounds_up", 0.0049994, "0.004999"},
+        TFormatCase{"seventh_decimal_below_half_rounds_down", 0.0049994, "0.004999"},
         TFormatCase{"sixth_decimal_kept", 0.000001, "0.000001"},
         TFormatCase{"exact_half_rounds_away", 1.0 / 128, "0.007813"},
         TFormatCase{"negative_exact_half_rounds_away", -1.0 / 128, "-0.007813"},
@@ -53,7 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
         TFormatCase{"scientific_from_1e18", 1e18, "1E18"},
         TFormatCase{"scientific_negative", -1.5e20, "-1.5E20"},
         TFormatCase{"scientific_rounded_to_15", 1.23456789012345678e25, "1.23456789012346E25"},
-        TFormatCase{"rounds_up_into_scientific", 999999999999999999.9, "1E18"},
+        // No double below 1e18 rounds up into the scientific form (the row after this one is the
+        // largest); a decimal text of nines just below 1e18 is the double 1e18 itself.
+        TFormatCase{"nines_just_below_1e18_are_the_double_1e18", 999999999999999999.9, "1E18"},
         TFormatCase{"largest_double_below_1e18_stays_fixed", 999999999999999872.0,
                     "999999999999999872"},
         TFormatCase{"double_max", 1.7976931348623157e308, "1.79769313486232E308"},

@@ -5,13 +5,17 @@
 #include <cmath>
 
 #include "core/cell_equation.h"
-#include "sweep_recorder.h"
+#include "tests/support/default_cell.h"
+#include "tests/support/plain_sweep.h"
+#include "tests/support/sweep_recorder.h"
 
 namespace ketrano {
 namespace {
 
 using testing_support::DefaultCell;
 using testing_support::Record;
+using testing_support::RunPlainSweep;
+using testing_support::TSweepCounters;
 using testing_support::TSweepRecord;
 
 const auto kPlain = [](const TCellParameters& p, TSweepListener& l) { RunPlainSweep(p, l); };

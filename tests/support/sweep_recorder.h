@@ -1,5 +1,6 @@
 #pragma once
-// A listener that keeps everything a sweep reports, in order, for comparisons in tests.
+// A listener that keeps everything a sweep reports, in order, and the comparison of a sweep with
+// the plain stepping search, for the tests and the fuzzer.
 
 #include <algorithm>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "core/cell_model.h"
 #include "core/current_candidates.h"
 #include "core/float_faults.h"
+#include "tests/support/plain_sweep.h"
 
 namespace ketrano::testing_support {
 
@@ -116,6 +118,41 @@ inline std::string FirstDifference(const TSweepRecord& expected, const TSweepRec
   return "";
 }
 
-inline TCellParameters DefaultCell() { return {0.5, 1e-13, 0.01, 10, 50000, 1, 300}; }
+// The parameters with every digit, for messages.
+inline std::string Describe(const TCellParameters& p) {
+  char text[256];
+  std::snprintf(text, sizeof text, "S=%.17g Jo=%.17g Jph=%.17g Rs=%.17g Rsh=%.17g n=%.17g T=%.17g",
+                p.S, p.Jo, p.Jph, p.Rs, p.Rsh, p.n, p.T);
+  return text;
+}
+
+// A sweep compared with the plain stepping search over the same parameters.
+struct TPlainComparison {
+  bool Compared = false;      // false when the plain run would exceed the budget
+  bool PlainOverran = false;  // the plain search took more evaluations than the sweep implies
+  std::string Difference;     // FirstDifference(plain, sweep): "" when they are the same
+};
+
+// Runs `sweep`, and the plain search too when its evaluations, predicted from the sweep's
+// outcome, stay within `budget`; then compares everything observable.
+template <class Sweep>
+TPlainComparison CompareWithPlain(Sweep&& sweep, const TCellParameters& p, std::uint64_t budget) {
+  TPlainComparison comparison;
+  const TSweepRecord fast = Record(sweep, p);
+  if (PredictedPlainEvaluations(p, fast) > budget) return comparison;
+  comparison.Compared = true;
+  TSweepRecord plain;
+  try {
+    TSweepCounters counters;
+    counters.Budget = budget + 1000;  // the prediction may be a little off where they differ
+    plain = Record(
+        [&](const TCellParameters& q, TSweepListener& l) { RunPlainSweep(q, l, &counters); }, p);
+  } catch (const ESweepBudgetExceeded&) {
+    comparison.PlainOverran = true;
+    return comparison;
+  }
+  comparison.Difference = FirstDifference(plain, fast);
+  return comparison;
+}
 
 }  // namespace ketrano::testing_support

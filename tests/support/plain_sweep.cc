@@ -1,8 +1,11 @@
-#include "cell_equation.h"
-#include "sweep.h"
-#include "sweep_loop.h"
+#include "tests/support/plain_sweep.h"
 
-namespace ketrano {
+#include <cmath>
+
+#include "core/cell_equation.h"
+#include "core/sweep_loop.h"
+
+namespace ketrano::testing_support {
 
 namespace {
 
@@ -44,4 +47,4 @@ std::optional<double> SearchCurrentPlain(const TCellParameters& parameters, doub
   return PlainSearch(TCellEquation(parameters), voltage, start, report, counters);
 }
 
-}  // namespace ketrano
+}  // namespace ketrano::testing_support
