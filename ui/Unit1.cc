@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -79,16 +80,21 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int x, int y, int wid
   return button;
 }
 
-// Keeps Alt with a key from typing into a field. A QLineEdit inserts the text of every key it
-// has no use for, so Alt+F put "f" into S where the user meant a menu's access key, and the next
-// run failed. AltGr is not Alt (X11 reports it as a level shift, Windows as Ctrl+Alt), so the
-// characters typed with it still reach the field.
-class TAltKeyFilter final : public QObject {
+// What an edit field must not do with the keyboard here. A QLineEdit inserts the text of every
+// key it has no use for, so Alt+F put "f" into S where the user meant a menu's access key, and
+// the next run failed; AltGr is not Alt (X11 reports it as a level shift, Windows as Ctrl+Alt),
+// so the characters typed with it still reach the field. And on X11 the Menu key also sends the
+// focus widget a context-menu event ahead of the key itself, which opened the field's own menu
+// instead of the chart's; the key then reaches the window's shortcut.
+class TFieldKeyFilter final : public QObject {
  public:
   using QObject::QObject;
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::ContextMenu) {
+      return static_cast<const QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard;
+    }
     if (event->type() != QEvent::KeyPress) return false;
     const auto* key = static_cast<const QKeyEvent*>(event);
     const Qt::KeyboardModifiers modifiers = key->modifiers();
@@ -275,9 +281,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   for (std::size_t i = 0; i + 1 < std::size(focusChain); ++i) {
     setTabOrder(focusChain[i], focusChain[i + 1]);
   }
-  auto* altKeys = new TAltKeyFilter(this);
-  for (QLineEdit* field : InputFields()) field->installEventFilter(altKeys);
-  for (QLineEdit* field : ResultFields()) field->installEventFilter(altKeys);
+  auto* fieldKeys = new TFieldKeyFilter(this);
+  for (QLineEdit* field : InputFields()) field->installEventFilter(fieldKeys);
+  for (QLineEdit* field : ResultFields()) field->installEventFilter(fieldKeys);
 
   ConnectHandler(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   ConnectHandler(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);

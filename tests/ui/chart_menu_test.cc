@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QImage>
 #include <QLocale>
@@ -579,10 +580,23 @@ TEST_F(ChartMenuKeyTest, ShiftF10AndTheMenuKeyOpenTheMenuAtTheChartsCentreWherev
   for (const TKey& key : keys) {
     for (QWidget* focus : focuses) {
       SCOPED_TRACE(std::string(key.Name) + " in " + focus->objectName().toStdString());
+      // The offscreen platform leaves a closed popup the active window (once its queued events
+      // are handled); a window manager gives the activation back to the window.
+      QApplication::processEvents();
+      QApplication::setActiveWindow(&Form);
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
       focus->setFocus(Qt::TabFocusReason);
       ASSERT_EQ(QApplication::focusWidget(), focus);
       const QString textBefore =
           qobject_cast<QLineEdit*>(focus) ? qobject_cast<QLineEdit*>(focus)->text() : QString();
+      if (key.Key == Qt::Key_Menu) {
+        // As X11 does: a context-menu event for the focus widget ahead of the key.
+        QContextMenuEvent fromKeyboard(QContextMenuEvent::Keyboard, QPoint(2, 2),
+                                       focus->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(focus, &fromKeyboard);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the field's own menu opened";
+      }
       QTest::keyClick(focus, key.Key, key.Modifiers);
       EXPECT_TRUE(QTest::qWaitFor([this] { return Form.PopupMenu1->isVisible(); }, 2000));
       EXPECT_EQ(Form.PopupMenu1->pos(), centre);
