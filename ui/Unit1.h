@@ -27,7 +27,7 @@ namespace ketrano {
 // The tooltip of the Voc, FF and Roc fields after a run whose searches ran up to the current
 // limit before any point had a positive current.
 inline constexpr const char* kVocLimitTip =
-    "電流の探索が上限の 0.01 A まで点を見つけられなかったため、開放電圧は求められません。"
+    "電流の探索が上限の 0.01 A まで点を見つけられなかったため、開放電圧は求められません。\n"
     "FF と Roc も開放電圧から求めるため、求められません。";
 
 class TForm1 : public QMainWindow {

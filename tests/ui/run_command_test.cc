@@ -225,7 +225,7 @@ TEST_F(RunCommandTest, RangeErrorThenInvalidOperationKeepsThePointsAndTheProgres
 
 // The tooltip of the Voc, FF and Roc fields after a run whose searches ran up to 0.01 A.
 const char* const kLimitTip =
-    "電流の探索が上限の 0.01 A まで点を見つけられなかったため、開放電圧は求められません。"
+    "電流の探索が上限の 0.01 A まで点を見つけられなかったため、開放電圧は求められません。\n"
     "FF と Roc も開放電圧から求めるため、求められません。";
 
 TEST_F(RunCommandTest, AFieldLeftBlankByTheCurrentLimitSaysWhyInItsTooltip) {
