@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/options.h"
 #include "core/cell_model.h"
 #include "core/exact_figures.h"
 #include "core/fit.h"
@@ -15,13 +16,6 @@
 #include "formats/measured_curve.h"
 
 namespace ketrano {
-
-// A parameter held at a value, as the command line gives it (--fix Rs=0).
-struct TFixedText {
-  TFitParameter Parameter = TFitParameter::Jo;
-  std::string Text;
-  bool operator==(const TFixedText&) const = default;
-};
 
 enum class TFitErrorKind { Conversion, Overflow, Validation, Input, Fit, Convergence };
 

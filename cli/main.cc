@@ -14,6 +14,8 @@
 #include "batch.h"
 #include "chart_png_loader.h"
 #include "csv_text.h"
+#include "fit_loader.h"
+#include "fit_report.h"
 #include "io.h"
 #include "options.h"
 #include "run_report.h"
@@ -197,6 +199,45 @@ int RunCellMode(const TCommand& command) {
   return report.Error ? 1 : 0;
 }
 
+// --fit: the measured curve from a file or standard input, fitted in the fit's module. A file
+// that cannot be read is the report's error, as a file that cannot be used is.
+int RunFitMode(const TCommand& command) {
+  const bool standardInput = *command.Fit == kStandardStreamName;
+  const std::string name = standardInput ? std::string(kStandardInputName) : *command.Fit;
+  TFitReport report;
+  try {
+    const int fd = standardInput ? STDIN_FILENO : OpenForReading(name);
+    std::string text;
+    try {
+      text = ReadAll(fd, name);
+    } catch (...) {
+      if (!standardInput) ::close(fd);
+      throw;
+    }
+    if (!standardInput) ::close(fd);  // read-only: nothing its close could lose
+    report = FitMeasuredCurve(text, name, command.Texts[0], command.Texts[6], command.Fixed,
+                              FitCurveInModule);
+  } catch (const EIoError& error) {
+    report = FailedFitReport(name, {TFitErrorKind::Input, error.what()});
+  }
+  std::string text;
+  switch (command.Mode) {
+    case TOutputMode::Json:
+      text = FitJson(report) + "\n";
+      break;
+    case TOutputMode::Csv:
+      text = FitCsv(report);
+      break;
+    case TOutputMode::Summary:
+      text = FitSummary(report);
+      break;
+  }
+  WriteAll(STDOUT_FILENO, text, kStandardOutputName);
+  for (const std::string& note : FitNotes(report)) Complain("note: " + note);
+  if (report.Error) Complain(report.Error->Message);
+  return report.Error ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -218,8 +259,9 @@ int main(int argc, char** argv) {
       return 0;
     }
     const TCommand& command = std::get<TCommand>(parsed);
+    if (command.Fit) return RunFitMode(command);
     return command.Batch ? RunBatchMode(*command.Batch) : RunCellMode(command);
-  } catch (const std::exception& error) {  // EIoError, EBatchError, EChartPngError
+  } catch (const std::exception& error) {  // EIoError, EBatchError, EChartPngError, EModuleError
     Complain(error.what());
     return 1;
   }

@@ -264,6 +264,19 @@ void QuietenCeres() {
   static_cast<void>(quiet);
 }
 
+// The run with the lowest cost. Runs that reach the same minimum differ in the last digits of
+// their cost; a later one counts as lower only beyond that, so that the earliest start wins a
+// tie (and its fewer iterations are reported).
+constexpr double kTieTolerance = 1e-12;  // relative
+
+std::size_t Best(const std::vector<TRun>& runs) {
+  std::size_t best = 0;
+  for (std::size_t k = 1; k < runs.size(); ++k) {
+    if (runs[k].Cost < runs[best].Cost * (1 - kTieTolerance)) best = k;
+  }
+  return best;
+}
+
 // One run of Ceres from `start` with the parameters not in `free` held.
 TRun SolveOnce(TCurveCost& cost, const TTheta& start, const TMask& free) {
   TRun run;
@@ -472,7 +485,8 @@ TFitResult FitCurve(const TFitRequest& request) {
   }
 
   // Long curves: the starts are compared on every k-th point in voltage order (at most
-  // kScoutPoints of them), and only the two best go on to the whole curve, from where they ended.
+  // kScoutPoints of them), and only the best kFinalists go on to the whole curve, from where
+  // they ended.
   // Their basins are the same, and most of the iterations run on the short curve.
   const std::size_t stride = (count + kScoutPoints - 1) / kScoutPoints;
   std::vector<TIVPoint> scout;
@@ -485,18 +499,18 @@ TFitResult FitCurve(const TFitRequest& request) {
     runs.push_back(freeCount > 0 ? Solve(first, start, free, first.num_residuals())
                                  : TRun{start, 0, 0, true, {}});
   }
-  // The lowest cost first; the earlier start on a tie.
-  std::stable_sort(runs.begin(), runs.end(),
-                   [](const TRun& a, const TRun& b) { return a.Cost < b.Cost; });
-  if (stride > 1) runs.resize(std::min<std::size_t>(runs.size(), kFinalists));
-  TRun best = runs.front();
   if (stride > 1) {
-    for (std::size_t k = 0; k < runs.size(); ++k) {
-      TRun run = Solve(cost, runs[k].Theta, free, count);
-      run.Iterations += runs[k].Iterations;
-      if (k == 0 || run.Cost < best.Cost) best = std::move(run);
+    std::vector<TRun> finalists;
+    while (finalists.size() < kFinalists && !runs.empty()) {
+      const auto chosen = runs.begin() + static_cast<std::ptrdiff_t>(Best(runs));
+      TRun run = Solve(cost, chosen->Theta, free, count);
+      run.Iterations += chosen->Iterations;
+      finalists.push_back(std::move(run));
+      runs.erase(chosen);
     }
+    runs = std::move(finalists);
   }
+  const TRun& best = runs[Best(runs)];
 
   TFitResult result;
   result.Points = static_cast<int>(count);
