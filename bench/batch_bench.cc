@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "batch.h"
+#include "cli/batch.h"
+#include "cli/run_report.h"
 #include "core/parameters.h"
 #include "realistic_cells.h"
-#include "run_report.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <QBuffer>
 #include <QImageWriter>
 
-#include "chart_png.h"
+#include "chart/chart_png.h"
+#include "cli/run_report.h"
 #include "core/parameters.h"
-#include "run_report.h"
 
 namespace {
 

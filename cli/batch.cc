@@ -1,4 +1,4 @@
-#include "batch.h"
+#include "cli/batch.h"
 
 #include <algorithm>
 #include <array>
@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "cli/run_report.h"
 #include "core/parameters.h"
-#include "csv_text.h"
-#include "run_report.h"
+#include "formats/csv_text.h"
 
 namespace ketrano {
 

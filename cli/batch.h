@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "csv_reader.h"
+#include "cli/csv_reader.h"
 
 namespace ketrano {
 

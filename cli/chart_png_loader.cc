@@ -1,7 +1,7 @@
-#include "chart_png_loader.h"
+#include "cli/chart_png_loader.h"
 
-#include "chart_png_module.h"
-#include "module_loader.h"
+#include "cli/chart_png_module.h"
+#include "cli/module_loader.h"
 
 namespace ketrano {
 

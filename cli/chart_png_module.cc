@@ -1,10 +1,10 @@
 // The entry point of the module ketrano_chart_png (see chart_png_module.h).
-#include "chart_png_module.h"
+#include "cli/chart_png_module.h"
 
 #include <exception>
 #include <type_traits>
 
-#include "chart_png.h"
+#include "chart/chart_png.h"
 
 extern "C" __attribute__((visibility("default"))) bool KetranoDrawChartPng(
     const std::vector<ketrano::TIVPoint>& points, int width, int height, std::string& out) {

@@ -1,7 +1,7 @@
-#include "fit_loader.h"
+#include "cli/fit_loader.h"
 
-#include "fit_module.h"
-#include "module_loader.h"
+#include "cli/fit_module.h"
+#include "cli/module_loader.h"
 
 namespace ketrano {
 

@@ -1,5 +1,5 @@
 // The entry point of the module ketrano_fit (see fit_module.h).
-#include "fit_module.h"
+#include "cli/fit_module.h"
 
 #include <exception>
 #include <type_traits>

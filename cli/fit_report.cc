@@ -1,4 +1,4 @@
-#include "fit_report.h"
+#include "cli/fit_report.h"
 
 #include <charconv>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "core/format_result.h"
 #include "core/parameters.h"
 #include "core/text_to_float.h"
-#include "csv_text.h"
+#include "formats/csv_text.h"
 
 namespace ketrano {
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <thread>
 
-#include "batch.h"
-#include "chart_png_loader.h"
-#include "csv_text.h"
-#include "fit_loader.h"
-#include "fit_report.h"
-#include "io.h"
-#include "options.h"
-#include "run_report.h"
+#include "cli/batch.h"
+#include "cli/chart_png_loader.h"
+#include "cli/fit_loader.h"
+#include "cli/fit_report.h"
+#include "cli/io.h"
+#include "cli/options.h"
+#include "cli/run_report.h"
+#include "formats/csv_text.h"
 
 namespace {
 

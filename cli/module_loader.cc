@@ -1,4 +1,4 @@
-#include "module_loader.h"
+#include "cli/module_loader.h"
 
 #include <dlfcn.h>
 #include <limits.h>

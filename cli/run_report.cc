@@ -1,4 +1,4 @@
-#include "run_report.h"
+#include "cli/run_report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,16 +6,10 @@
 
 #include "core/float_faults.h"
 #include "core/format_result.h"
-#include "core/sweep.h"
 
 namespace ketrano {
 
 namespace {
-
-void Keep(TRunReport& report, TResultUpdate update) {
-  const auto index = static_cast<std::size_t>(update.Kind);
-  report.Results[index] = std::move(update);
-}
 
 TRunErrorKind KindOf(TFaultKind kind) {
   switch (kind) {
@@ -29,6 +23,17 @@ TRunErrorKind KindOf(TFaultKind kind) {
   return TRunErrorKind::InvalidOp;
 }
 
+// The figures a report lists after the seven results: the maximum power point.
+struct TPowerPointFigure {
+  std::string_view Name;
+  std::string_view Unit;
+  std::optional<TFigure> TRunReport::*Member;
+};
+constexpr std::array<TPowerPointFigure, 2> kPowerPointFigures = {{
+    {"Vmp", "V", &TRunReport::Vmp},
+    {"Imp", "A", &TRunReport::Imp},
+}};
+
 // JSON has no NaN or infinities: they are written as strings.
 nlohmann::ordered_json Number(double value) {
   if (std::isnan(value)) return "NaN";
@@ -36,49 +41,7 @@ nlohmann::ordered_json Number(double value) {
   return value;
 }
 
-std::string_view UnitOf(TResultKind kind) {
-  switch (kind) {
-    case TResultKind::Voc:
-      return "V";
-    case TResultKind::Isc:
-      return "A";
-    case TResultKind::Pmax:
-      return "W";
-    case TResultKind::FF:
-      return "";
-    case TResultKind::Eta:
-      return "%";
-    case TResultKind::Roc:
-    case TResultKind::Rsc:
-      return "ohm";
-  }
-  return "";
-}
-
 }  // namespace
-
-void TReportListener::OnProgress(int value) { Report_.Progress.push_back(value); }
-
-void TReportListener::OnPoint(const TIVPoint& point) {
-  Report_.Points.push_back(point);
-  for (TResultUpdate& update : Results_.Accept(point)) Keep(Report_, std::move(update));
-  // Values only; RunCell formats the last ones, as it does the results.
-  if (const auto& point = Results_.MaximumPowerPoint()) {
-    // Imp is |I|, negated as Isc is: the point's current is negative.
-    Report_.Vmp = TFigure{point->Voltage, {}};
-    Report_.Imp = TFigure{-point->Current, {}};
-  }
-}
-
-void TReportListener::OnMathError(std::string_view, std::string_view) { Report_.RangeError = true; }
-
-void TReportListener::OnWorkLimit() { Report_.WorkLimit = true; }
-
-std::string_view ResultName(TResultKind kind) {
-  constexpr std::array<std::string_view, 7> names = {"Voc", "Isc", "Pmax", "FF",
-                                                     "eta", "Roc", "Rsc"};
-  return names[static_cast<std::size_t>(kind)];
-}
 
 std::string_view ErrorKindName(TRunErrorKind kind) {
   constexpr std::array<std::string_view, 5> names = {"conversion", "validation", "overflow",
@@ -89,17 +52,11 @@ std::string_view ErrorKindName(TRunErrorKind kind) {
 TRunReport RunCell(const TParameterTexts& texts, const TDecimalSeparator& separator) {
   TRunReport report;
   report.Texts = texts;
+  TReportListener listener(report);
   try {
-    const TCellParameters p = ParseParameters(texts, separator, &report.Parameters);
-    if (auto message = ValidateParameters(p)) {
-      report.Error = TRunError{TRunErrorKind::Validation, std::move(*message)};
-      return report;
-    }
     // Only the last update of each kind is shown, so only that one is formatted.
-    TCellResults results(p, separator, TCellResults::TTexts::ValuesOnly);
-    TReportListener listener(report, results);
-    RunSweep(p, listener);
-    Keep(report, results.Finish());
+    RunCellFromTexts(texts, separator, listener,
+                     {TCellResults::TTexts::ValuesOnly, &report.Parameters});
   } catch (const EConvertError& error) {
     report.Error = TRunError{TRunErrorKind::Conversion, error.Message()};
   } catch (const EMathError& error) {
@@ -108,8 +65,8 @@ TRunReport RunCell(const TParameterTexts& texts, const TDecimalSeparator& separa
   for (auto& update : report.Results) {
     if (update && update->Value) update->Text = FormatResult(*update->Value, separator);
   }
-  for (std::optional<TFigure>* figure : {&report.Vmp, &report.Imp}) {
-    if (*figure) (*figure)->Text = FormatResult((*figure)->Value, separator);
+  for (const TPowerPointFigure& figure : kPowerPointFigures) {
+    if (auto& f = report.*figure.Member) f->Text = FormatResult(f->Value, separator);
   }
   return report;
 }
@@ -117,7 +74,7 @@ TRunReport RunCell(const TParameterTexts& texts, const TDecimalSeparator& separa
 std::vector<std::string_view> FigureNames() {
   std::vector<std::string_view> names;
   for (TResultKind kind : kResultOrder) names.push_back(ResultName(kind));
-  names.insert(names.end(), {"Vmp", "Imp"});
+  for (const TPowerPointFigure& figure : kPowerPointFigures) names.push_back(figure.Name);
   return names;
 }
 
@@ -127,8 +84,10 @@ std::vector<std::string> FigureTexts(const TRunReport& report) {
     const auto& update = report.Results[static_cast<std::size_t>(kind)];
     texts.push_back(update ? update->Text : "");
   }
-  texts.push_back(report.Vmp ? report.Vmp->Text : "");
-  texts.push_back(report.Imp ? report.Imp->Text : "");
+  for (const TPowerPointFigure& figure : kPowerPointFigures) {
+    const auto& f = report.*figure.Member;
+    texts.push_back(f ? f->Text : "");
+  }
   return texts;
 }
 
@@ -168,11 +127,11 @@ std::string ToJson(const TRunReport& report) {
     }
     results[std::string(ResultName(kind))] = entry;
   }
-  const auto figure = [&](const std::optional<TFigure>& f) {
-    return f ? json{{"value", Number(f->Value)}, {"text", f->Text}} : json(nullptr);
-  };
-  results["Vmp"] = figure(report.Vmp);
-  results["Imp"] = figure(report.Imp);
+  for (const TPowerPointFigure& figure : kPowerPointFigures) {
+    const auto& f = report.*figure.Member;
+    results[std::string(figure.Name)] =
+        f ? json{{"value", Number(f->Value)}, {"text", f->Text}} : json(nullptr);
+  }
   json error = nullptr;
   if (report.Error) {
     error = json{{"kind", ErrorKindName(report.Error->Kind)}, {"message", report.Error->Message}};
@@ -208,12 +167,14 @@ void AppendFigure(std::string& out, std::string_view name, const std::string* te
 
 std::string ToSummary(const TRunReport& report) {
   std::string out;
-  for (TResultKind kind : kResultOrder) {
-    const auto& update = report.Results[static_cast<std::size_t>(kind)];
-    AppendFigure(out, ResultName(kind), update ? &update->Text : nullptr, UnitOf(kind));
+  for (const TResultName& result : kResultNames) {
+    const auto& update = report.Results[static_cast<std::size_t>(result.Kind)];
+    AppendFigure(out, result.Name, update ? &update->Text : nullptr, result.AsciiUnit);
   }
-  AppendFigure(out, "Vmp", report.Vmp ? &report.Vmp->Text : nullptr, "V");
-  AppendFigure(out, "Imp", report.Imp ? &report.Imp->Text : nullptr, "A");
+  for (const TPowerPointFigure& figure : kPowerPointFigures) {
+    const auto& f = report.*figure.Member;
+    AppendFigure(out, figure.Name, f ? &f->Text : nullptr, figure.Unit);
+  }
   out += "points: " + std::to_string(report.Points.size()) + "\n";
   if (report.RangeError) out += "note: exp: OVERFLOW error\n";
   if (report.WorkLimit) out += "note: " + std::string(kWorkLimitNote) + "\n";

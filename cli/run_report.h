@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cell_model.h"
+#include "core/cell_run.h"
 #include "core/parameters.h"
 
 namespace ketrano {
@@ -45,23 +46,34 @@ struct TRunReport {
   std::optional<TRunError> Error;
 };
 
-// Converts, validates and sweeps as the run command does; never throws for a bad cell. Each
+// Runs the cell as the run command does (RunCellFromTexts); never throws for a bad cell. Each
 // result's text is the one its last update would show in the window.
 TRunReport RunCell(const TParameterTexts& texts, const TDecimalSeparator& separator = {});
 
-// Fills a report from a sweep's output, as RunCell does while it sweeps.
-class TReportListener final : public TSweepListener {
+// Fills a report from a run, as RunCell does while it runs. Result updates and the maximum power
+// point are kept as values; RunCell formats the last of each.
+class TReportListener final : public TCellRunListener {
  public:
-  TReportListener(TRunReport& report, TCellResults& results) : Report_(report), Results_(results) {}
+  explicit TReportListener(TRunReport& report) : Report_(report) {}
 
-  void OnProgress(int value) override;
-  void OnPoint(const TIVPoint& point) override;
-  void OnMathError(std::string_view function, std::string_view kind) override;
-  void OnWorkLimit() override;
+  void OnRuleFailed(const std::string& message) override {
+    Report_.Error = TRunError{TRunErrorKind::Validation, message};
+  }
+  void OnProgress(int value) override { Report_.Progress.push_back(value); }
+  void OnPoint(const TIVPoint& point) override { Report_.Points.push_back(point); }
+  void OnResult(const TResultUpdate& update) override {
+    Report_.Results[static_cast<std::size_t>(update.Kind)] = update;
+  }
+  // Imp is |I|, negated as Isc is: the point's current is negative.
+  void OnMaximumPowerPoint(const TIVPoint& point) override {
+    Report_.Vmp = TFigure{point.Voltage, {}};
+    Report_.Imp = TFigure{-point.Current, {}};
+  }
+  void OnMathError(std::string_view, std::string_view) override { Report_.RangeError = true; }
+  void OnWorkLimit() override { Report_.WorkLimit = true; }
 
  private:
   TRunReport& Report_;
-  TCellResults& Results_;
 };
 
 // The error of a run in one line for ketrano-cli's stderr and its batch rows: the message, after
@@ -75,14 +87,6 @@ inline constexpr std::string_view kWorkLimitNote =
 
 // The error column of a batch row: ErrorLine, then the work-limit note when the run reached it.
 std::string BatchErrorText(const TRunReport& report);
-
-// The results in the order they are listed: Voc, Isc, Pmax, FF, eta, Roc, Rsc.
-inline constexpr std::array<TResultKind, 7> kResultOrder = {
-    TResultKind::Voc, TResultKind::Isc, TResultKind::Pmax, TResultKind::FF,
-    TResultKind::Eta, TResultKind::Roc, TResultKind::Rsc};
-
-// The names results go by outside the window: Voc, Isc, Pmax, FF, eta, Roc, Rsc.
-std::string_view ResultName(TResultKind kind);
 
 // The names of every figure a report lists, in order: the seven results, then Vmp and Imp.
 std::vector<std::string_view> FigureNames();

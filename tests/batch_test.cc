@@ -1,4 +1,4 @@
-#include "batch.h"
+#include "cli/batch.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "cli/io.h"
+#include "cli/run_report.h"
 #include "core/parameters.h"
-#include "io.h"
-#include "run_report.h"
 
 namespace ketrano {
 namespace {

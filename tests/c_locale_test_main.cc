@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "test_locales.h"
+#include "tests/test_locales.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

@@ -18,10 +18,9 @@ namespace {
 using testing_support::DefaultCell;
 
 std::string Describe(const std::vector<TResultUpdate>& updates) {
-  static const char* const names[] = {"Voc", "Isc", "Pmax", "FF", "eta", "Roc", "Rsc"};
   std::string text;
   for (const TResultUpdate& u : updates) {
-    text += std::string(names[static_cast<int>(u.Kind)]) + "=" + u.Text + ";";
+    text += std::string(ResultName(u.Kind)) + "=" + u.Text + ";";
   }
   return text;
 }

@@ -1,4 +1,4 @@
-#include "chart_png.h"
+#include "chart/chart_png.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <QImage>
 #include <cmath>
 
+#include "chart/chart.h"
+#include "cli/run_report.h"
 #include "core/parameters.h"
-#include "run_report.h"
-#include "ui/chart.h"
 
 namespace ketrano {
 namespace {

@@ -1,13 +1,13 @@
-#include "csv_text.h"
+#include "formats/csv_text.h"
 
 #include <gtest/gtest.h>
 
 #include <charconv>
 #include <sstream>
 
-#include "batch.h"
+#include "cli/batch.h"
+#include "cli/run_report.h"
 #include "core/parameters.h"
-#include "run_report.h"
 
 namespace ketrano {
 namespace {

@@ -1,4 +1,4 @@
-#include "fit_report.h"
+#include "cli/fit_report.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "io.h"
+#include "cli/io.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,9 +7,9 @@
 
 #include <csignal>
 
-#include "chart_png_loader.h"
-#include "fit_loader.h"
-#include "module_loader.h"
+#include "cli/chart_png_loader.h"
+#include "cli/fit_loader.h"
+#include "cli/module_loader.h"
 
 namespace ketrano {
 namespace {

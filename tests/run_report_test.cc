@@ -1,4 +1,4 @@
-#include "run_report.h"
+#include "cli/run_report.h"
 
 #include <gtest/gtest.h>
 
@@ -196,8 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The work limit as the sweep reports it, through the listener RunCell uses.
 TEST(CliReport, WorkLimitIsShownInEveryOutput) {
   TRunReport report = RunCell(StartTexts("."));
-  TCellResults results(ParseParameters(StartTexts("."), "."));
-  TReportListener listener(report, results);
+  TReportListener listener(report);
   EXPECT_FALSE(report.WorkLimit);
   listener.OnWorkLimit();
   ASSERT_TRUE(report.WorkLimit);

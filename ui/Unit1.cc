@@ -14,14 +14,15 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "cli/chart_png.h"
-#include "cli/csv_text.h"
+#include "chart/chart_png.h"
+#include "chart/fonts.h"
+#include "core/cell_run.h"
 #include "core/parameters.h"
-#include "core/sweep.h"
+#include "formats/clipboard_text.h"
+#include "formats/csv_text.h"
 #include "ui/Unit2.h"
 #include "ui/application.h"
 #include "ui/chart_export.h"
-#include "ui/fonts.h"
 
 namespace ketrano {
 
@@ -100,27 +101,33 @@ class TPaintHold {
   QWidget& Bar_;
 };
 
-// Receives one run's sweep and shows it in the window.
-class TRunListener final : public TSweepListener {
+// Shows one run in the window. A failed rule leaves the result fields and the progress bar as
+// they were; a fault leaves them, and the chart, as the run had set them.
+class TRunView final : public TCellRunListener {
  public:
-  TRunListener(TForm1& form, TCellResults& results, TPaintHold& hold)
-      : Form_(form), Results_(results), Hold_(hold) {}
+  TRunView(TForm1& form, TPaintHold& hold) : Form_(form), Hold_(hold) {}
+
+  void OnRuleFailed(const std::string& message) override {
+    Hold_.WhileBoxIsOpen([&] { ShowMessage(QString::fromStdString(message)); });
+  }
 
   void OnProgress(int value) override { Form_.SetProgress(value); }
 
   void OnPoint(const TIVPoint& point) override {
     Form_.Chart1->AppendPoint(point.Voltage, point.Current);
-    for (const TResultUpdate& update : Results_.Accept(point)) Form_.ShowResult(update);
   }
+
+  void OnResult(const TResultUpdate& update) override { Form_.ShowResult(update); }
 
   // The sweep reports the range error once per run.
   void OnMathError(std::string_view function, std::string_view kind) override {
     Hold_.WhileBoxIsOpen([&] { ShowRangeErrorBox(function, kind); });
   }
 
+  void OnRunEnd() override { Form_.SetProgress(0); }
+
  private:
   TForm1& Form_;
-  TCellResults& Results_;
   TPaintHold& Hold_;
 };
 
@@ -240,7 +247,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
   ReadLocale();
   const TParameterTexts starts = StartTexts(DecimalSeparator_);
-  QLineEdit* inputs[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
+  const std::array<QLineEdit*, 7> inputs = InputFields();
   for (std::size_t i = 0; i < starts.size(); ++i) {
     inputs[i]->setText(QString::fromStdString(starts[i]));
   }
@@ -318,11 +325,13 @@ void TForm1::SetProgress(int value) {
   ProgressBar1->setValue(std::clamp(value, ProgressBar1->minimum(), ProgressBar1->maximum()));
 }
 
+std::array<QLineEdit*, 7> TForm1::InputFields() const {
+  return {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
+}
+
 std::array<QLineEdit*, 7> TForm1::ResultFields() const {
   std::array<QLineEdit*, 7> fields{};
-  for (std::size_t i = 0; i < kResultLabels.size(); ++i) {
-    fields[i] = ResultField(kResultLabels[i].Kind);
-  }
+  for (std::size_t i = 0; i < kResultOrder.size(); ++i) fields[i] = ResultField(kResultOrder[i]);
   return fields;
 }
 
@@ -350,18 +359,11 @@ void TForm1::Button1Click() {
   TPaintHold hold(*ProgressBar1);
   Chart1->ClearSeries();
   TParameterTexts texts;
-  const QLineEdit* inputs[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
+  const std::array<QLineEdit*, 7> inputs = InputFields();
   for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = inputs[i]->text().toStdString();
-  const TCellParameters parameters = ParseParameters(texts, DecimalSeparator_);
-  if (const std::optional<std::string> failure = ValidateParameters(parameters)) {
-    hold.WhileBoxIsOpen([&] { ShowMessage(QString::fromStdString(*failure)); });
-    return;
-  }
-  TCellResults results(parameters, DecimalSeparator_);
-  TRunListener listener(*this, results, hold);
-  RunSweep(parameters, listener);
-  ShowResult(results.Finish());
-  SetProgress(0);
+  // A text that is no number and a fault are exceptions, which reach the error box.
+  TRunView view(*this, hold);
+  RunCellFromTexts(texts, DecimalSeparator_, view);
 }
 
 void TForm1::Button2Click() {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart.h"
 #include "core/cell_model.h"
-#include "ui/chart.h"
 
 class QPrinter;
 
@@ -141,6 +141,8 @@ class TForm1 : public QMainWindow {
   // Puts a result text into the field of its kind.
   void ShowResult(const TResultUpdate& update);
   QLineEdit* ResultField(TResultKind kind) const;
+  // Edit1 to Edit7, in the order S, Jo, Jph, Rs, Rsh, n, T.
+  std::array<QLineEdit*, 7> InputFields() const;
   // Edit8 to Edit14, in the order Voc, Isc, Pmax, FF, η, Roc, Rsc.
   std::array<QLineEdit*, 7> ResultFields() const;
 

@@ -5,8 +5,8 @@
 #include <QPixmap>
 #include <algorithm>
 
+#include "chart/fonts.h"
 #include "ketrano/version.h"
-#include "ui/fonts.h"
 
 #include "ui/program_icon.xpm"
 

@@ -6,34 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "cli/csv_text.h"
-
 namespace ketrano {
-
-std::string PointsClipboardText(const std::vector<TIVPoint>& points,
-                                const TDecimalSeparator& separator) {
-  std::string text(kPointsClipboardHeader);
-  for (const TIVPoint& point : points) {
-    text += separator.Localize(ShortestText(point.Voltage));
-    text += '\t';
-    text += separator.Localize(ShortestText(point.Current));
-    text += '\n';
-  }
-  return text;
-}
-
-std::string ResultsClipboardText(const std::array<std::string, 7>& texts) {
-  std::string text;
-  for (std::size_t i = 0; i < kResultLabels.size(); ++i) {
-    text += kResultLabels[i].Name;
-    text += '\t';
-    text += texts[i];
-    text += '\t';
-    text += kResultLabels[i].Unit;
-    text += '\n';
-  }
-  return text;
-}
 
 TPagePlacement PlaceOnPage(int width, int height, double pageWidth, double pageHeight) {
   if (width <= 0 || height <= 0) return {};

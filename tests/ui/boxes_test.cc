@@ -10,8 +10,8 @@
 #include <stdexcept>
 
 #include "core/float_faults.h"
+#include "tests/ui/window_test_support.h"
 #include "ui/application.h"
-#include "window_test_support.h"
 
 namespace ketrano::test {
 namespace {

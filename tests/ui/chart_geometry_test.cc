@@ -1,7 +1,7 @@
 // The chart's geometry without a display: label steps, label texts, placement, scale, ordered
 // insert, zoom and scroll, and the still right click.
 
-#include "ui/chart_geometry.h"
+#include "chart/chart_geometry.h"
 
 #include <gtest/gtest.h>
 

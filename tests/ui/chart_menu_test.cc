@@ -15,12 +15,12 @@
 #include <charconv>
 #include <cmath>
 
-#include "cli/chart_png.h"
-#include "cli/csv_text.h"
+#include "chart/chart_png.h"
 #include "core/parameters.h"
 #include "core/sweep.h"
-#include "file_conditions.h"
-#include "window_test_support.h"
+#include "formats/csv_text.h"
+#include "tests/ui/file_conditions.h"
+#include "tests/ui/window_test_support.h"
 
 namespace ketrano::test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/parameters.h"
 #include "core/sweep.h"
-#include "window_test_support.h"
+#include "tests/ui/window_test_support.h"
 
 namespace ketrano::test {
 namespace {
@@ -66,8 +66,6 @@ TEST_F(ChartWidgetTest, AppendPointKeepsXOrderAndReturnsTheIndex) {
   for (std::size_t i = 0; i < points.size(); ++i) {
     EXPECT_EQ(points[i].X, expected[i].first) << i;
     EXPECT_EQ(points[i].Y, expected[i].second) << i;
-    EXPECT_EQ(points[i].Color, 0x80000000u);
-    EXPECT_FALSE(points[i].Label.has_value());
   }
   Chart.ClearSeries();
   EXPECT_EQ(Form.Series1->Count(), 0u);

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QTest>
 
-#include "window_test_support.h"
+#include "tests/ui/window_test_support.h"
 
 namespace ketrano::test {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "test_locales.h"
-#include "window_test_support.h"
+#include "tests/test_locales.h"
+#include "tests/ui/window_test_support.h"
 
 namespace ketrano::test {
 namespace {

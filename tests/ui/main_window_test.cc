@@ -8,8 +8,8 @@
 #include <QTest>
 #include <QWindow>
 
-#include "ui/fonts.h"
-#include "window_test_support.h"
+#include "chart/fonts.h"
+#include "tests/ui/window_test_support.h"
 
 namespace ketrano::test {
 namespace {

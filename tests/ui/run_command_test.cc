@@ -8,8 +8,8 @@
 #include "core/float_faults.h"
 #include "core/parameters.h"
 #include "core/sweep.h"
+#include "tests/ui/window_test_support.h"
 #include "ui/application.h"
-#include "window_test_support.h"
 
 namespace ketrano::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <memory>
 
-#include "window_test_support.h"
+#include "tests/ui/window_test_support.h"
 
 namespace ketrano::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "chart_png.h"
+#include "chart/chart_png.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <QPixmap>
 #include <stdexcept>
 
-#include "ui/chart.h"
+#include "chart/chart.h"
 
 namespace ketrano {
 

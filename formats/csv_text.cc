@@ -1,4 +1,4 @@
-#include "csv_text.h"
+#include "formats/csv_text.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/fonts.h"
+#include "chart/fonts.h"
 
 namespace ketrano {
 

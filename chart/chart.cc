@@ -1,11 +1,11 @@
-#include "ui/chart.h"
+#include "chart/chart.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
 
-#include "ui/fonts.h"
+#include "chart/fonts.h"
 
 namespace ketrano {
 
@@ -13,12 +13,9 @@ TFastLineSeries::TFastLineSeries(TChart* owner) : QObject(owner), Owner_(owner) 
   owner->AddSeries(this);
 }
 
-std::size_t TFastLineSeries::AddXY(double x, double y, const std::string& label,
-                                   std::uint32_t color) {
+std::size_t TFastLineSeries::AddXY(double x, double y) {
   const std::size_t index = OrderedInsertIndex(Xs_, x);
-  TChartPoint point{x, y, color, std::nullopt};
-  if (!label.empty()) point.Label = label;
-  Points_.insert(Points_.begin() + static_cast<std::ptrdiff_t>(index), point);
+  Points_.insert(Points_.begin() + static_cast<std::ptrdiff_t>(index), TChartPoint{x, y});
   Xs_.insert(Xs_.begin() + static_cast<std::ptrdiff_t>(index), x);
   Owner_->update();
   return index;

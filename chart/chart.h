@@ -6,12 +6,10 @@
 #include <QFont>
 #include <QObject>
 #include <QWidget>
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "ui/chart_geometry.h"
+#include "chart/chart_geometry.h"
 
 class QPainter;
 
@@ -19,12 +17,11 @@ namespace ketrano {
 
 class TChart;
 
-// One point of a line series.
+// One point of a line series. Every point is drawn in the series' colour and carries no label,
+// so a point is its position alone.
 struct TChartPoint {
-  double X = 0;                     // V
-  double Y = 0;                     // A
-  std::uint32_t Color = 0x80000000; // the marker for "drawn in the series colour"
-  std::optional<std::string> Label; // an empty text is stored as no label
+  double X = 0;  // V
+  double Y = 0;  // A
 };
 
 // A line series without marks: its points are kept in ascending X order.
@@ -34,8 +31,7 @@ class TFastLineSeries : public QObject {
   explicit TFastLineSeries(TChart* owner);
 
   // Stores the point in X order (see OrderedInsertIndex) and returns its index.
-  std::size_t AddXY(double x, double y, const std::string& label = {},
-                    std::uint32_t color = 0x80000000);
+  std::size_t AddXY(double x, double y);
   void Clear();
 
   const std::vector<TChartPoint>& Points() const { return Points_; }

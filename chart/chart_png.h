@@ -1,14 +1,14 @@
 #pragma once
 // The window's chart drawn as PNG bytes without a display (Qt's offscreen platform unless another
 // one is chosen): the same widget and geometry the window paints. ketrano-cli reaches it only
-// through the module ketrano_chart_png (chart_png_module.h), which --png alone loads.
+// through the module ketrano_chart_png (cli/chart_png_module.h), which --png alone loads.
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "chart/chart_geometry.h"
 #include "core/cell_model.h"
-#include "ui/chart_geometry.h"
 
 class QApplication;
 

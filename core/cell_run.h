@@ -1,0 +1,47 @@
+#pragma once
+// One run of a cell from its seven texts, the road of every computation: convert the texts, check
+// the rules, sweep while the figures of merit follow each accepted point, then the fill factor.
+// The window's run command, ketrano-cli and its batch run it; each shows the run through its own
+// listener.
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "core/cell_model.h"
+#include "core/parameters.h"
+
+namespace ketrano {
+
+// Receives one run, synchronously and in order: the sweep's output as TSweepListener has it, each
+// accepted point's result updates right after its OnPoint, then FF's update and OnRunEnd.
+class TCellRunListener : public TSweepListener {
+ public:
+  // A rule failed (the first in ValidateParameters' order): the run ends here, before the sweep.
+  virtual void OnRuleFailed(const std::string& message) = 0;
+  // One update of a displayed result, in the order it is to be shown.
+  virtual void OnResult(const TResultUpdate& update) = 0;
+  // After an accepted point's updates, once a point with negative current has been accepted: the
+  // maximum power point so far (TCellResults::MaximumPowerPoint).
+  virtual void OnMaximumPowerPoint(const TIVPoint& /*point*/) {}
+  // The sweep has ended and FF has been updated: the run is complete.
+  virtual void OnRunEnd() {}
+};
+
+struct TCellRunOptions {
+  // Formatted for a listener that shows every update; ValuesOnly for one that keeps only the last
+  // of each kind and formats that (TCellResults::TTexts).
+  TCellResults::TTexts Texts = TCellResults::TTexts::Formatted;
+  // When given, each parameter's value as soon as its text is converted (ParseParameters).
+  std::array<std::optional<double>, 7>* Converted = nullptr;
+};
+
+// Runs the cell of `texts` (S, Jo, Jph, Rs, Rsh, n, T) through `listener`. The separator is the
+// one the texts are written with and the result texts are formatted with. A text that is no
+// number raises EConvertError and a value above the double range EMathError, before the listener
+// hears anything; a floating-point fault in the sweep or the results raises EMathError, and what
+// the listener received before it stays received.
+void RunCellFromTexts(const TParameterTexts& texts, const TDecimalSeparator& separator,
+                      TCellRunListener& listener, const TCellRunOptions& options = {});
+
+}  // namespace ketrano

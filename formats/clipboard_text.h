@@ -1,0 +1,29 @@
+#pragma once
+// The texts the chart's menu puts on the clipboard: the points and the results, tab-separated so
+// that a spreadsheet reads them as columns.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/cell_model.h"
+
+namespace ketrano {
+
+// The header line of the points on the clipboard: the chart's axis titles with their units.
+inline constexpr std::string_view kPointsClipboardHeader = "電圧 [V]\t電流 [A]\n";
+
+// The accepted points as the clipboard takes them: the header, then one line per point, the
+// voltage [V] and the current [A] separated by a tab. Each number is the shortest text that reads
+// back to the same double, with the separator in place of "." so that a spreadsheet of the same
+// locale reads it as a number. Every line ends in "\n".
+std::string PointsClipboardText(const std::vector<TIVPoint>& points,
+                                const TDecimalSeparator& separator);
+
+// The seven results as "symbol<TAB>text<TAB>unit" lines in the order of kResultNames (the
+// window's "η", and "%" for its "㌫"), each ending in "\n"; `texts` holds the fields' texts in
+// that order, exactly as they show them.
+std::string ResultsClipboardText(const std::array<std::string, 7>& texts);
+
+}  // namespace ketrano
