@@ -1,5 +1,6 @@
 #include "cli/fit_report.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -42,22 +43,13 @@ std::string Significant(double value, int digits) {
   return std::string(buffer, end);
 }
 
-// The figures in the order of the issue and the run's results: Voc, Isc, Pmax, FF, eta, Vmp, Imp.
-struct TNamedFigure {
-  std::string_view Name;
-  std::string_view Unit;
-};
-constexpr std::array<TNamedFigure, 7> kFigures = {{{"Voc", "V"},
-                                                   {"Isc", "A"},
-                                                   {"Pmax", "W"},
-                                                   {"FF", ""},
-                                                   {"eta", "%"},
-                                                   {"Vmp", "V"},
-                                                   {"Imp", "A"}}};
+// The fitted cell's and the measured figures, in the order of kExactFigureNames.
+constexpr const auto& kFigures = kExactFigureNames;
 
 std::array<std::optional<double>, 7> ExactValues(const std::optional<TExactFigures>& f) {
-  if (!f) return {};
-  return {f->Voc, f->Isc, f->Pmax, f->FF, f->Eta, f->Vmp, f->Imp};
+  std::array<std::optional<double>, 7> values;
+  if (f) std::ranges::copy(ExactFigureValues(*f), values.begin());
+  return values;
 }
 
 std::array<std::optional<double>, 7> MeasuredValues(const TMeasuredFigures& f) {

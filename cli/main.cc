@@ -139,7 +139,7 @@ void WatchSignals(TBatchOutput& output, TProgressBar& bar) {
   }).detach();
 }
 
-int RunBatchMode(const std::string& path) {
+int RunBatchMode(const std::string& path, bool exact) {
   const bool standardInput = path == kStandardStreamName;
   const std::string name = standardInput ? std::string(kStandardInputName) : path;
   const int fd = standardInput ? STDIN_FILENO : OpenForReading(path);
@@ -152,7 +152,7 @@ int RunBatchMode(const std::string& path) {
   try {
     summary = RunBatch(
         [fd, &name](char* buffer, std::size_t size) { return ReadSome(fd, buffer, size, name); },
-        output);
+        output, {.Exact = exact});
   } catch (...) {
     ClaimTheEnd();
     throw;
@@ -169,7 +169,8 @@ int RunBatchMode(const std::string& path) {
 }
 
 int RunCellMode(const TCommand& command) {
-  const TRunReport report = RunCell(command.Texts, ".");
+  TRunReport report = RunCell(command.Texts, ".");
+  if (command.Exact) AddExactFigures(report, ".");
   const bool pngToStandardOutput = command.Png && *command.Png == kStandardStreamName;
   if (!pngToStandardOutput) {
     std::string text;
@@ -260,7 +261,7 @@ int main(int argc, char** argv) {
     }
     const TCommand& command = std::get<TCommand>(parsed);
     if (command.Fit) return RunFitMode(command);
-    return command.Batch ? RunBatchMode(*command.Batch) : RunCellMode(command);
+    return command.Batch ? RunBatchMode(*command.Batch, command.Exact) : RunCellMode(command);
   } catch (const std::exception& error) {  // EIoError, EBatchError, EChartPngError, EModuleError
     Complain(error.what());
     return 1;

@@ -11,7 +11,9 @@
 //  - FF = Pmax / (Voc Isc) and eta = Pmax * 100 / (0.1 S) [%], as the window defines them.
 // The roots come from Boost.Math's TOMS 748 solver on brackets that are checked.
 
+#include <array>
 #include <optional>
+#include <string_view>
 
 #include "cell_model.h"
 
@@ -26,6 +28,25 @@ struct TExactFigures {
   double Vmp = 0;   // V
   double Imp = 0;   // A
 };
+
+// The figures in the order every list of them follows (the window's results, then the maximum
+// power point), with the names and ASCII units the outputs give them.
+struct TExactFigureName {
+  std::string_view Name;
+  std::string_view Unit;  // empty for FF
+};
+inline constexpr std::array<TExactFigureName, 7> kExactFigureNames = {{{"Voc", "V"},
+                                                                       {"Isc", "A"},
+                                                                       {"Pmax", "W"},
+                                                                       {"FF", ""},
+                                                                       {"eta", "%"},
+                                                                       {"Vmp", "V"},
+                                                                       {"Imp", "A"}}};
+
+// The values in that order.
+inline std::array<double, 7> ExactFigureValues(const TExactFigures& f) {
+  return {f.Voc, f.Isc, f.Pmax, f.FF, f.Eta, f.Vmp, f.Imp};
+}
 
 // The figures of a cell that generates power: absent unless S, Jo, Jph, Rsh, n and T are
 // positive and finite (Rsh may be infinite), Rs >= 0 is finite, and every figure comes out

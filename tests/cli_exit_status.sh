@@ -43,9 +43,16 @@ expect 2 'ketrano-cli: --size wants WxH' --png x.png --size 0x400
 expect 2 'ketrano-cli: --png - and --json' --png - --json
 printf 'S,T\n0.5,300\n0.5,x\n' > "${TMPDIR:-/tmp}/ketrano-batch.$$"
 expect 0 "T: 'x' は浮動小数点数ではありません" --batch "${TMPDIR:-/tmp}/ketrano-batch.$$"
+expect 0 '^S,T,Voc,.*,error,Voc_exact,Isc_exact,Pmax_exact,FF_exact,eta_exact,Vmp_exact,Imp_exact$' \
+  --batch "${TMPDIR:-/tmp}/ketrano-batch.$$" --exact
 expect 1 'ketrano-cli: cannot read' --batch /nonexistent-directory/cells.csv
 expect 2 'ketrano-cli:' --batch - --S 1
 rm -f "${TMPDIR:-/tmp}/ketrano-batch.$$"
+# --exact: the exact figures of any run, in the summary and the JSON.
+expect 0 '^Voc (exact) = 0\.[0-9]* V$' --exact --S 243 --Jo 1e-12 --Jph 0.04 --Rs 0.005 --Rsh 1000 --n 1.2
+expect 0 '"exact":{"Voc":{"value":0\.' --exact --json
+expect 1 '"exact":null' --exact --json --S abc
+expect 2 'ketrano-cli: --csv excludes --exact (see --help)' --exact --csv
 # The fit of the RTC France cell reaches the published optimum, RMSE 7.7301e-4 A.
 expect 0 '^RMSE = 0.000773006 A$' --fit "$rtc" --S 1 --T 306.15
 expect 0 '"rmse":0.000773006' --fit "$rtc" --S 1 --T 306.15 --json

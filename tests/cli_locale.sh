@@ -10,7 +10,7 @@ has_png=$2
 locpath=$3
 rtc=$4/rtc_france.csv
 shift 4
-kinds=(summary json csv fit-summary fit-json fit-csv)
+kinds=(summary json csv exact-summary exact-json fit-summary fit-json fit-csv)
 if [ "$has_png" = 1 ]; then
   kinds+=(png png-run)
 fi
@@ -24,6 +24,8 @@ outputs() {  # outputs LOCALE: every output of the tool under LOCALE, into $work
   "${env[@]}" "$cli" >"$work/$locale.summary" 2>&1
   "${env[@]}" "$cli" --Rs 0.5 --json >"$work/$locale.json" 2>&1
   "${env[@]}" "$cli" --T 350 --csv >"$work/$locale.csv" 2>&1
+  "${env[@]}" "$cli" --S 243 --Rs 0.005 --exact >"$work/$locale.exact-summary" 2>&1
+  "${env[@]}" "$cli" --S 4 --Jph 0.035 --exact --json >"$work/$locale.exact-json" 2>&1
   "${env[@]}" "$cli" --fit "$rtc" --S 1 --T 306.15 >"$work/$locale.fit-summary" 2>&1
   "${env[@]}" "$cli" --fit "$rtc" --fix n=1.5 --json >"$work/$locale.fit-json" 2>&1
   "${env[@]}" "$cli" --fit "$rtc" --csv >"$work/$locale.fit-csv" 2>&1

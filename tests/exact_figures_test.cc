@@ -1,6 +1,4 @@
-// A cell's exact figures against an independent solution in quad precision: Voc by bisection of
-// the quad current itself, the maximum power point by a golden-section search of -V I(V), which is
-// concave on [0, Voc] (quad_cell.h).
+// A cell's exact figures against an independent solution in quad precision (quad_cell.h).
 #include "core/exact_figures.h"
 
 #include <gtest/gtest.h>
@@ -16,56 +14,12 @@
 namespace ketrano {
 namespace {
 
-using testing_support::QuadCellOf;
-using testing_support::QuadCurrent;
+using testing_support::QuadFigures;
 using testing_support::TQuad;
-using testing_support::TQuadCell;
+using testing_support::TQuadFigures;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-struct TQuadFigures {
-  TQuad Voc, Isc, Pmax, Vmp, Imp;
-};
-
-TQuadFigures QuadFigures(const TCellParameters& cell) {
-  const TQuadCell c = QuadCellOf(cell);
-  TQuadFigures f;
-  // Voc: the current rises with V; double the top of the bracket until it is positive.
-  TQuad lo = 0, hi = 0.1;
-  while (QuadCurrent(c, hi) <= 0) hi *= 2;
-  for (int i = 0; i < 200 && hi - lo > hi * TQuad(0x1p-116); ++i) {
-    const TQuad mid = (lo + hi) / 2;
-    (QuadCurrent(c, mid) < 0 ? lo : hi) = mid;
-  }
-  f.Voc = (lo + hi) / 2;
-  f.Isc = -QuadCurrent(c, 0);
-  // Golden section on [0, Voc]: the power's flat top leaves Vmp to about the square root of a
-  // quad's precision (1e-17 relative), Pmax to its last bits.
-  const TQuad ratio = (sqrtq(TQuad(5)) - 1) / 2;
-  TQuad a = 0, b = f.Voc;
-  TQuad x1 = b - ratio * (b - a), x2 = a + ratio * (b - a);
-  TQuad p1 = -x1 * QuadCurrent(c, x1), p2 = -x2 * QuadCurrent(c, x2);
-  for (int i = 0; i < 200 && b - a > f.Voc * TQuad(1e-30); ++i) {
-    if (p1 < p2) {
-      a = x1;
-      x1 = x2;
-      p1 = p2;
-      x2 = a + ratio * (b - a);
-      p2 = -x2 * QuadCurrent(c, x2);
-    } else {
-      b = x2;
-      x2 = x1;
-      p2 = p1;
-      x1 = b - ratio * (b - a);
-      p1 = -x1 * QuadCurrent(c, x1);
-    }
-  }
-  f.Vmp = (a + b) / 2;
-  f.Imp = -QuadCurrent(c, f.Vmp);
-  f.Pmax = f.Vmp * f.Imp;
-  return f;
-}
 
 struct TFiguresCase {
   const char* Name;
