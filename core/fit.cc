@@ -9,8 +9,8 @@
 #include <cmath>
 #include <limits>
 
-#include "cell_equation.h"
 #include "exact_curve.h"
+#include "measured_figures.h"
 
 namespace ketrano {
 
@@ -79,7 +79,7 @@ class TCurveCost final : public ceres::CostFunction {
   double Temperature_;
 };
 
-// a = n k T / q [V] for an ideality factor, and back.
+// a = n k T / q [V] for an ideality factor.
 double ThermalVoltage(double n, double temperature) {
   return TExactCurve({0, 0, 0, 0, n, temperature}).ThermalVoltage();
 }
@@ -101,25 +101,91 @@ double CurrentAt(const std::vector<TIVPoint>& sorted, double v) {
   return lower->Current + t * (upper->Current - lower->Current);
 }
 
-// The voltage where the current first turns from negative to non-negative, interpolated; the
-// highest voltage when it never does.
-double ZeroCrossing(const std::vector<TIVPoint>& sorted) {
-  for (std::size_t i = 1; i < sorted.size(); ++i) {
-    const TIVPoint& a = sorted[i - 1];
-    const TIVPoint& b = sorted[i];
-    if (a.Current < 0 && b.Current >= 0) {
-      return a.Voltage + (b.Voltage - a.Voltage) * (-a.Current / (b.Current - a.Current));
-    }
-  }
-  return sorted.back().Voltage;
-}
-
 // ln Io such that the model's open-circuit voltage is voc: Io expm1(voc/a) = Iph - G voc.
 std::optional<double> LogIoForVoc(double voc, double iph, double g, double a) {
   const double diode = iph - g * voc;
   const double growth = std::expm1(voc / a);
   if (!(diode > 0 && growth > 0 && std::isfinite(growth))) return std::nullopt;
   return std::log(diode) - std::log(growth);
+}
+
+// G: the least-squares slope of I over V through the points of the lower half of the voltages up
+// to Voc, where the diode carries little current (at least the points of the two lowest
+// voltages). A slope at or below 0 (noise over a flat stretch) gives a shunt far above the
+// curve's own scale instead, not the bound.
+double ShuntConductance(const std::vector<TIVPoint>& sorted, double voc) {
+  const double low = sorted.front().Voltage;
+  const double reach = low + 0.5 * (voc - low);
+  double n = 0, sv = 0, si = 0, svv = 0, svi = 0;
+  int voltages = 0;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    const TIVPoint& p = sorted[i];
+    const bool newVoltage = i == 0 || p.Voltage != sorted[i - 1].Voltage;
+    if (p.Voltage > reach && newVoltage && voltages >= 2) break;
+    voltages += newVoltage;
+    n += 1;
+    sv += p.Voltage;
+    si += p.Current;
+    svv += p.Voltage * p.Voltage;
+    svi += p.Voltage * p.Current;
+  }
+  const double spread = svv - sv * sv / n;
+  const double slope = spread > 0 ? (svi - sv * si / n) / spread : 0;
+  if (slope > 0) return slope;
+  double largestCurrent = 0;
+  for (const TIVPoint& p : sorted) largestCurrent = std::max(largestCurrent, std::fabs(p.Current));
+  return 1e-6 * largestCurrent / std::max(sorted.back().Voltage - low, 1e-3);
+}
+
+// Rs, a and a ln Io from the linear regression V = Rs I + a ln Id - a ln Io, Id = I + Iph - G V
+// the diode's current, over the points where Id is a clear part of the current; a known value
+// moves to the left side. Each unknown is left absent when the regression has too few points or
+// gives a <= 0.
+struct TDiodeEstimate {
+  std::optional<double> Rs, A, LogIo;
+};
+TDiodeEstimate RegressDiode(const std::vector<TIVPoint>& sorted, double iph, double g,
+                            const TDiodeEstimate& known) {
+  const auto diode = [&](const TIVPoint& p) { return p.Current + iph - g * p.Voltage; };
+  double largestDiode = 0;
+  for (const TIVPoint& p : sorted) largestDiode = std::max(largestDiode, diode(p));
+  const double floor = std::max(0.05 * iph, 1e-3 * largestDiode);
+  std::vector<TIVPoint> region;
+  for (const TIVPoint& p : sorted) {
+    if (diode(p) > floor) region.push_back(p);
+  }
+  const bool fitRs = !known.Rs, fitA = !known.A, fitLogIo = !known.LogIo;
+  const int columns = int{fitRs} + int{fitA} + int{fitLogIo};
+  const int rows = static_cast<int>(region.size());
+  if (columns == 0 || rows <= columns) return known;
+  Eigen::MatrixXd x(rows, columns);
+  Eigen::VectorXd y(rows);
+  for (int i = 0; i < rows; ++i) {
+    const TIVPoint& p = region[static_cast<std::size_t>(i)];
+    const double logDiode = std::log(diode(p));
+    double target = p.Voltage;
+    int column = 0;
+    if (fitRs) {
+      x(i, column++) = p.Current;
+    } else {
+      target -= *known.Rs * p.Current;
+    }
+    if (fitA) {
+      x(i, column++) = fitLogIo ? logDiode : logDiode - *known.LogIo;
+    } else {
+      target -= *known.A * (fitLogIo ? logDiode : logDiode - *known.LogIo);
+    }
+    if (fitLogIo) x(i, column++) = -1;  // its coefficient is a ln Io
+    y(i) = target;
+  }
+  const Eigen::VectorXd c = x.colPivHouseholderQr().solve(y);
+  TDiodeEstimate estimate = known;
+  int column = 0;
+  if (fitRs) estimate.Rs = std::max(c(column++), 0.0);
+  if (fitA) estimate.A = c(column++);
+  if (!c.allFinite() || !(*estimate.A > 0)) return known;
+  if (fitLogIo) estimate.LogIo = c(column) / *estimate.A;
+  return estimate;
 }
 
 struct TStartEstimate {
@@ -131,111 +197,28 @@ struct TStartEstimate {
 TStartEstimate EstimateStart(const std::vector<TIVPoint>& sorted, double temperature,
                              const std::array<std::optional<double>, kFitParameterCount>& fixed) {
   TTheta theta{};
-  const double voc = ZeroCrossing(sorted);
-  const double low = sorted.front().Voltage;
-  double largestCurrent = 0;
-  for (const TIVPoint& p : sorted) largestCurrent = std::max(largestCurrent, std::fabs(p.Current));
-
+  const double voc = MeasuredFigures(sorted, 1).Voc.value_or(sorted.back().Voltage);
   theta[kIph] = fixed[kIph].value_or(std::max(-CurrentAt(sorted, 0), 0.0));
-
-  // G: the least-squares slope over the lower half of the voltages up to Voc (at least the two
-  // lowest distinct voltages), where the diode carries little current.
-  if (fixed[kG]) {
-    theta[kG] = *fixed[kG];
-  } else {
-    const double reach = low + 0.5 * (voc - low);
-    double n = 0, sv = 0, si = 0, svv = 0, svi = 0;
-    for (const TIVPoint& p : sorted) {
-      if (p.Voltage > reach && n >= 2 && p.Voltage != sorted.front().Voltage) break;
-      n += 1;
-      sv += p.Voltage;
-      si += p.Current;
-      svv += p.Voltage * p.Voltage;
-      svi += p.Voltage * p.Current;
-    }
-    const double spread = svv - sv * sv / n;
-    const double slope = spread > 0 ? (svi - sv * si / n) / spread : 0;
-    // A slope at or below 0 (noise over a flat stretch) starts from a shunt far above the
-    // curve's own scale instead of the bound.
-    const double scale = largestCurrent / std::max(std::fabs(sorted.back().Voltage - low), 1e-3);
-    theta[kG] = slope > 0 ? slope : 1e-6 * scale;
-  }
-
-  // Rs, a and ln Io: V = Rs I + a (ln Id - ln Io), Id = I + Iph - G V the diode's current, over
-  // the points where Id is a clear part of the current.
-  double largestDiode = 0;
-  for (const TIVPoint& p : sorted) {
-    largestDiode = std::max(largestDiode, p.Current + theta[kIph] - theta[kG] * p.Voltage);
-  }
-  const double floor = std::max(0.05 * theta[kIph], 1e-3 * largestDiode);
-  std::vector<TIVPoint> region;
-  for (const TIVPoint& p : sorted) {
-    if (p.Current + theta[kIph] - theta[kG] * p.Voltage > floor) region.push_back(p);
-  }
-  const std::optional<double> fixedA =
-      fixed[kN] ? std::optional<double>(ThermalVoltage(*fixed[kN], temperature)) : std::nullopt;
-  std::optional<double> rs = fixed[kRs], a = fixedA, logIo = fixed[kLogIo];
-  {
-    const bool fitRs = !rs, fitA = !a, fitLogIo = !logIo;
-    const int columns = int{fitRs} + int{fitA} + int{fitLogIo};
-    const int rows = static_cast<int>(region.size());
-    if (columns > 0 && rows > columns) {
-      Eigen::MatrixXd x(rows, columns);
-      Eigen::VectorXd y(rows);
-      for (int i = 0; i < rows; ++i) {
-        const TIVPoint& p = region[static_cast<std::size_t>(i)];
-        const double logDiode = std::log(p.Current + theta[kIph] - theta[kG] * p.Voltage);
-        double target = p.Voltage;
-        int column = 0;
-        if (fitRs) {
-          x(i, column++) = p.Current;
-        } else {
-          target -= *rs * p.Current;
-        }
-        if (fitA) {
-          x(i, column++) = fitLogIo ? logDiode : logDiode - *logIo;
-          if (fitLogIo) x(i, column++) = -1;  // coefficient a ln Io
-        } else {
-          target -= *a * logDiode;
-          if (fitLogIo) {
-            x(i, column++) = -1;
-          } else {
-            target += *a * *logIo;
-          }
-        }
-        y(i) = target;
-      }
-      const Eigen::VectorXd c = x.colPivHouseholderQr().solve(y);
-      int column = 0;
-      std::optional<double> fittedRs, fittedA;
-      if (fitRs) fittedRs = c(column++);
-      if (fitA) fittedA = c(column++);
-      const bool usable = c.allFinite() && (!fittedA || *fittedA > 0);
-      if (usable) {
-        if (fittedRs) rs = std::max(*fittedRs, 0.0);
-        if (fittedA) a = fittedA;
-        if (fitLogIo) logIo = c(column) / *a;
-      }
-    }
-  }
+  theta[kG] = fixed[kG].value_or(ShuntConductance(sorted, voc));
+  TDiodeEstimate known{fixed[kRs], std::nullopt, fixed[kLogIo]};
+  if (fixed[kN]) known.A = ThermalVoltage(*fixed[kN], temperature);
+  const TDiodeEstimate diode = RegressDiode(sorted, theta[kIph], theta[kG], known);
   constexpr double kFallbackIdeality = 1.5;
-  if (!a) a = ThermalVoltage(kFallbackIdeality, temperature);
-  theta[kRs] = rs.value_or(0.0);
-  theta[kN] = *a / ThermalVoltage(1, temperature);
-  if (fixed[kN]) theta[kN] = *fixed[kN];
-  theta[kN] = std::max(theta[kN], kMinIdeality);
+  const double a = diode.A.value_or(ThermalVoltage(kFallbackIdeality, temperature));
+  theta[kRs] = diode.Rs.value_or(0.0);
+  theta[kN] = fixed[kN].value_or(std::max(a / ThermalVoltage(1, temperature), kMinIdeality));
   if (fixed[kLogIo]) {
     theta[kLogIo] = *fixed[kLogIo];
-  } else if (const auto fromVoc = LogIoForVoc(voc, theta[kIph], theta[kG], *a)) {
+  } else if (const auto fromVoc = LogIoForVoc(voc, theta[kIph], theta[kG], a)) {
     theta[kLogIo] = *fromVoc;
-  } else if (logIo && std::isfinite(*logIo)) {
-    theta[kLogIo] = *logIo;
+  } else if (diode.LogIo && std::isfinite(*diode.LogIo)) {
+    theta[kLogIo] = *diode.LogIo;
   } else {
     // The diode carries the largest current at the highest point: Io = Id exp(-(V - Rs I)/a).
     const TIVPoint& top = sorted.back();
-    const double diode = std::max(top.Current + theta[kIph] - theta[kG] * top.Voltage,
-                                  1e-9 * std::max(largestCurrent, 1e-300));
-    theta[kLogIo] = std::log(diode) - (top.Voltage - theta[kRs] * top.Current) / *a;
+    const double diodeCurrent =
+        std::max(top.Current + theta[kIph] - theta[kG] * top.Voltage, 1e-300);
+    theta[kLogIo] = std::log(diodeCurrent) - (top.Voltage - theta[kRs] * top.Current) / a;
   }
   return {theta, voc};
 }
