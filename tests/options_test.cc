@@ -76,7 +76,14 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{
             "size_overflow",
             {"--png", "a.png", "--size", "4294967696x400"},
-            "--size wants WxH in digits, each side 1 to 16384 pixels, not '4294967696x400'"}),
+            "--size wants WxH in digits, each side 1 to 16384 pixels, not '4294967696x400'"},
+        // Arguments are echoed as one clean line.
+        TUsageCase{"unknown_argument_with_a_line_break",
+                   {"--bogus", "a\nb"},
+                   "not expected: --bogus a\\nb"},
+        TUsageCase{"size_with_an_escape",
+                   {"--png", "a.png", "--size", "1x\x1B[2J"},
+                   "--size wants WxH in digits, each side 1 to 16384 pixels, not '1x\\x1b[2J'"}),
     [](const testing::TestParamInfo<TUsageCase>& info) { return info.param.Name; });
 
 TEST(Arguments, CommandWithItsValues) {
