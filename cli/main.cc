@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
@@ -71,7 +72,8 @@ bool StandardErrorIsOwnTerminal() {
 }
 
 // A progress line on stderr, drawn only on a terminal of its own and only once a batch has run a
-// moment: rows written and, for a regular file, the share of its bytes read.
+// moment: rows written and, for a regular file, the share of its bytes read. The threads that
+// write rows draw it, the reader and the signal thread write messages past it: one at a time.
 class TProgressBar {
  public:
   explicit TProgressBar(std::uint64_t inputBytes)
@@ -82,6 +84,7 @@ class TProgressBar {
 
   void operator()(std::size_t rows, std::uint64_t bytesRead) {
     const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(Mutex_);
     if (!Enabled_ || now - Start_ < std::chrono::milliseconds(500) ||
         (Drawn_ && now - Last_ < std::chrono::milliseconds(100))) {
       return;
@@ -92,14 +95,16 @@ class TProgressBar {
 
   // At the end of the whole input: a bar that was drawn shows the total last.
   void Finish(std::size_t rows) {
+    std::lock_guard lock(Mutex_);
     if (Drawn_) Draw(rows, InputBytes_);
     EndLine();
   }
 
-  // Ends the bar's line, so that a message after it starts on a line of its own.
-  void EndLine() {
-    if (Drawn_) WriteToStandardError("\n");
-    Drawn_ = false;
+  // A message on a line of its own, past the bar.
+  void Say(const std::string& message) {
+    std::lock_guard lock(Mutex_);
+    EndLine();
+    Complain(message);
   }
 
  private:
@@ -116,6 +121,12 @@ class TProgressBar {
     Drawn_ = true;
   }
 
+  void EndLine() {
+    if (Drawn_) WriteToStandardError("\n");
+    Drawn_ = false;
+  }
+
+  std::mutex Mutex_;
   std::chrono::steady_clock::time_point Start_;
   std::chrono::steady_clock::time_point Last_;
   bool Enabled_;
@@ -166,9 +177,8 @@ void WatchSignals(TBatchOutput& output, TProgressBar& bar) {
       if (sigwait(&signals, &signal) != 0 || gEnding.exchange(true)) return;
       pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
       const std::size_t rows = output.Seal();
-      bar.EndLine();
-      Complain(std::string("stopped by ") + SignalName(signal) + " after " +
-               Counted(rows, "row", "rows"));
+      bar.Say(std::string("stopped by ") + SignalName(signal) + " after " +
+              Counted(rows, "row", "rows"));
       ::_exit(128 + signal);
     }).detach();
   } catch (const std::system_error& error) {
@@ -195,9 +205,8 @@ int RunBatchMode(const std::string& path) {
   TBatchSummary summary;
   TBatchOptions options;
   options.OnFewerThreads = [&bar](unsigned computing, unsigned wanted, const std::string& reason) {
-    bar.EndLine();
-    Complain("note: the batch computes on " + std::to_string(computing) + " of " +
-             Counted(wanted, "thread", "threads") + ": " + reason);
+    bar.Say("note: the batch computes on " + std::to_string(computing) + " of " +
+            Counted(wanted, "thread", "threads") + ": " + reason);
   };
   try {
     summary = RunBatch(
