@@ -76,7 +76,9 @@ void KeepMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
     std::string account = "Qt: " + FirstSentence(message);
     {
       std::lock_guard lock(gCapture->Mutex);
-      if (!gCapture->Messages.empty()) account += " (its first warning: " + gCapture->Messages[0] + ")";
+      if (!gCapture->Messages.empty()) {
+        account += " (its first warning: " + gCapture->Messages[0] + ")";
+      }
     }
     // The program ends here: nothing else will remove the private folder.
     if (!gCapture->RuntimeFolder.empty()) {
@@ -121,8 +123,9 @@ TOffscreenApplication::TOffscreenApplication(TFatal fatal) {
   // temporary folder, which another user could have made (or made a link) first: a new one.
   if (!UsableRuntimeFolder(std::getenv("XDG_RUNTIME_DIR"))) {
     const char* temporary = std::getenv("TMPDIR");
-    std::string folder = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
-                         "/ketrano-cli-runtime-XXXXXX";
+    const bool hasTemporary = temporary != nullptr && *temporary != '\0';
+    std::string folder =
+        std::string(hasTemporary ? temporary : "/tmp") + "/ketrano-cli-runtime-XXXXXX";
     // mkdtemp makes it with mode 0700. Should it fail, Qt goes without one and says so in a
     // warning, which is kept with the others.
     if (::mkdtemp(folder.data()) != nullptr) {

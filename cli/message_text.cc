@@ -39,7 +39,8 @@ std::string_view NextPiece(std::string_view& text, std::array<char, 8>& escape) 
   std::size_t length = lead.Length == 0 ? 0 : 1;
   while (length > 0 && length < lead.Length && length < text.size()) {
     const auto next = static_cast<unsigned char>(text[length]);
-    const bool fits = length == 1 ? next >= lead.Low && next <= lead.High : next >= 0x80 && next <= 0xBF;
+    const bool fits =
+        length == 1 ? next >= lead.Low && next <= lead.High : next >= 0x80 && next <= 0xBF;
     if (!fits) break;
     ++length;
   }

@@ -238,7 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "S: 'caf" + kFffd + kNotANumber},
         TBytesCase{"newline_is_valid_json", "1\n2", "'1\n2" + kNotANumber,
                    "S: '1\\n2" + kNotANumber},
-        TBytesCase{"long_text", std::string(300, '9') + "x", "'" + std::string(300, '9') + "x" + kNotANumber,
+        TBytesCase{"long_text", std::string(300, '9') + "x",
+                   "'" + std::string(300, '9') + "x" + kNotANumber,
                    "S: '" + std::string(120, '9') + "\xE2\x80\xA6" + kNotANumber}),
     [](const testing::TestParamInfo<TBytesCase>& info) { return info.param.Name; });
 
