@@ -36,6 +36,15 @@ TChart::TChart(QWidget* parent)
 
 void TChart::AddSeries(TFastLineSeries* series) { SeriesList_.push_back(series); }
 
+void TChart::SetHandlerExceptionSink(std::function<void(std::exception_ptr)> sink) {
+  HandlerExceptionSink_ = std::move(sink);
+}
+
+void TChart::HandlerFailed(std::exception_ptr error) {
+  if (!HandlerExceptionSink_) std::rethrow_exception(error);
+  HandlerExceptionSink_(error);
+}
+
 void TChart::ClearSeries() { SeriesList_.at(0)->Clear(); }
 
 std::size_t TChart::AppendPoint(double voltage, double current) {
@@ -81,7 +90,7 @@ TChartLayout TChart::Layout() const {
   return LayoutChart(input);
 }
 
-void TChart::paintEvent(QPaintEvent*) {
+void TChart::paintEvent(QPaintEvent*) try {
   QPainter painter(this);
   Paint(painter);
   if (Drag_ == TDrag::Zoom) {
@@ -91,6 +100,8 @@ void TChart::paintEvent(QPaintEvent*) {
                          .normalized());
     painter.restore();
   }
+} catch (...) {
+  HandlerFailed(std::current_exception());
 }
 
 void TChart::Paint(QPainter& painter) const {
@@ -199,7 +210,7 @@ TPixelPoint PointOf(const QMouseEvent* event) {
 
 }  // namespace
 
-void TChart::mousePressEvent(QMouseEvent* event) {
+void TChart::mousePressEvent(QMouseEvent* event) try {
   const TPixelPoint at = PointOf(event);
   if (event->button() == Qt::RightButton && event->buttons() == Qt::RightButton) {
     RightClick_.Press(at, QApplication::startDragDistance());
@@ -215,9 +226,11 @@ void TChart::mousePressEvent(QMouseEvent* event) {
     return;
   }
   DragStart_ = DragLast_ = at;
+} catch (...) {
+  HandlerFailed(std::current_exception());
 }
 
-void TChart::mouseMoveEvent(QMouseEvent* event) {
+void TChart::mouseMoveEvent(QMouseEvent* event) try {
   const TPixelPoint at = PointOf(event);
   RightClick_.Move(at);
   if (Drag_ == TDrag::Scroll) {
@@ -230,9 +243,11 @@ void TChart::mouseMoveEvent(QMouseEvent* event) {
     update();
   }
   DragLast_ = at;
+} catch (...) {
+  HandlerFailed(std::current_exception());
 }
 
-void TChart::mouseReleaseEvent(QMouseEvent* event) {
+void TChart::mouseReleaseEvent(QMouseEvent* event) try {
   const TPixelPoint at = PointOf(event);
   const bool click = event->button() == Qt::RightButton && RightClick_.Release(at);
   if (Drag_ == TDrag::Zoom && event->button() == Qt::LeftButton) {
@@ -248,6 +263,8 @@ void TChart::mouseReleaseEvent(QMouseEvent* event) {
   }
   DragLast_ = at;
   if (click) emit ContextMenuRequested(event->globalPosition().toPoint());
+} catch (...) {
+  HandlerFailed(std::current_exception());
 }
 
 }  // namespace ketrano

@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QObject>
 #include <QWidget>
+#include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,12 @@ class TChart : public QWidget {
   QFont TitleFont() const { return TitleFont_; }
   QFont AxisFont() const { return AxisFont_; }
 
+  // Where an exception that leaves one of the chart's event handlers goes. Each handler catches
+  // at its own boundary and hands the exception to the sink, so that none unwinds through Qt's
+  // event dispatch, which does not promise to clean up when one does; the window shows it in
+  // its error box. Without a sink it is thrown on to the application's last resort.
+  void SetHandlerExceptionSink(std::function<void(std::exception_ptr)> sink);
+
  signals:
   // A still right click (TRightClick, with Qt's start drag distance) anywhere on the chart, at
   // this place on the screen. Qt's own context-menu event is switched off, so this is the chart's
@@ -89,6 +97,8 @@ class TChart : public QWidget {
  private:
   friend class TFastLineSeries;
   void AddSeries(TFastLineSeries* series);
+  // The catch of each event handler: hands the exception to the sink.
+  void HandlerFailed(std::exception_ptr error);
 
   std::vector<TFastLineSeries*> SeriesList_;
   TZoomState Zoom_;
@@ -102,6 +112,7 @@ class TChart : public QWidget {
   TPixelPoint DragStart_;
   TPixelPoint DragLast_;
   TRightClick RightClick_;
+  std::function<void(std::exception_ptr)> HandlerExceptionSink_;
 };
 
 }  // namespace ketrano

@@ -91,7 +91,7 @@ class TFieldKeyFilter final : public QObject {
   using QObject::QObject;
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
+  bool eventFilter(QObject*, QEvent* event) override try {
     if (event->type() == QEvent::ContextMenu) {
       return static_cast<const QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard;
     }
@@ -100,6 +100,9 @@ class TFieldKeyFilter final : public QObject {
     const Qt::KeyboardModifiers modifiers = key->modifiers();
     return modifiers.testFlag(Qt::AltModifier) && !modifiers.testFlag(Qt::ControlModifier) &&
            !key->text().isEmpty() && key->text().front().isPrint();
+  } catch (...) {
+    HandleException(std::current_exception());
+    return false;
   }
 };
 
@@ -326,17 +329,21 @@ void TForm1::BuildChartMenu() {
   CopyPoints1->setShortcut(copyKey);
   SaveCsv1->setShortcut(saveKey);
   for (QAction* action : {CopyPoints1, SaveCsv1}) action->setShortcutVisibleInContextMenu(true);
-  connect(new QShortcut(copyKey, this), &QShortcut::activated, this, &TForm1::CopyKeyPressed);
-  connect(new QShortcut(saveKey, this), &QShortcut::activated, this, &TForm1::SaveKeyPressed);
+  ConnectHandler(new QShortcut(copyKey, this), &QShortcut::activated, this,
+                 &TForm1::CopyKeyPressed);
+  ConnectHandler(new QShortcut(saveKey, this), &QShortcut::activated, this,
+                 &TForm1::SaveKeyPressed);
   // The keyboard's way to the menu, wherever the focus is in the window: an edit field lets both
   // keys through (it claims only the keys it edits with), so its own menu does not open instead.
   for (const QKeySequence& key : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
     connect(new QShortcut(key, this), &QShortcut::activated, this, [this] {
-      Chart1ContextPopup(Chart1->mapToGlobal(Chart1->rect().center()));
+      RunHandler([this] { Chart1ContextPopup(Chart1->mapToGlobal(Chart1->rect().center())); });
     });
   }
 
-  connect(Chart1, &TChart::ContextMenuRequested, this, &TForm1::Chart1ContextPopup);
+  connect(Chart1, &TChart::ContextMenuRequested, this,
+          [this](QPoint globalPos) { RunHandler([&] { Chart1ContextPopup(globalPos); }); });
+  Chart1->SetHandlerExceptionSink(HandleException);
   SaveFolder_ = QDir::currentPath();
   ChooseSaveFile = [this](const QString& caption, const QString& fileName, const QString& filter) {
     return AskForSaveFile(caption, fileName, filter);
@@ -360,19 +367,25 @@ void TForm1::ReadLocale() {
   Chart1->SetSeparators(DecimalSeparator_, locale.groupSeparator().toStdString());
 }
 
-void TForm1::changeEvent(QEvent* event) {
+void TForm1::changeEvent(QEvent* event) try {
   if (event->type() == QEvent::LocaleChange) ReadLocale();
   QMainWindow::changeEvent(event);
+} catch (...) {
+  HandleException(std::current_exception());
 }
 
-void TForm1::showEvent(QShowEvent* event) {
+void TForm1::showEvent(QShowEvent* event) try {
   QMainWindow::showEvent(event);
   PlaceFrame();
+} catch (...) {
+  HandleException(std::current_exception());
 }
 
-void TForm1::moveEvent(QMoveEvent* event) {
+void TForm1::moveEvent(QMoveEvent* event) try {
   QMainWindow::moveEvent(event);
   PlaceFrame();
+} catch (...) {
+  HandleException(std::current_exception());
 }
 
 void TForm1::PlaceFrame() {

@@ -7,6 +7,7 @@
 
 #include "chart/fonts.h"
 #include "ketrano/version.h"
+#include "ui/application.h"
 
 #include "ui/program_icon.xpm"
 
@@ -39,7 +40,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y, int width, in
 
 TPanel::TPanel(QWidget* parent) : QFrame(parent) { setFrameShape(QFrame::NoFrame); }
 
-void TPanel::paintEvent(QPaintEvent*) {
+void TPanel::paintEvent(QPaintEvent*) try {
   QPainter painter(this);
   const QColor light = palette().color(QPalette::Light);
   const QColor dark = palette().color(QPalette::Dark);
@@ -53,6 +54,8 @@ void TPanel::paintEvent(QPaintEvent*) {
   };
   bevel(rect(), dark, light);                              // outer, lowered
   bevel(rect().adjusted(1, 1, -1, -1), light, dark);       // inner, raised
+} catch (...) {
+  HandleException(std::current_exception());
 }
 
 TAboutBox::TAboutBox(QWidget* parent)
@@ -87,22 +90,28 @@ TAboutBox::TAboutBox(QWidget* parent)
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TAboutBox::keyPressEvent(QKeyEvent* event) {
+void TAboutBox::keyPressEvent(QKeyEvent* event) try {
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     event->accept();
     return;
   }
   QDialog::keyPressEvent(event);
+} catch (...) {
+  HandleException(std::current_exception());
 }
 
-void TAboutBox::showEvent(QShowEvent* event) {
+void TAboutBox::showEvent(QShowEvent* event) try {
   QDialog::showEvent(event);
   Centring_.Shown();
+} catch (...) {
+  HandleException(std::current_exception());
 }
 
-void TAboutBox::moveEvent(QMoveEvent* event) {
+void TAboutBox::moveEvent(QMoveEvent* event) try {
   QDialog::moveEvent(event);
   Centring_.Moved();
+} catch (...) {
+  HandleException(std::current_exception());
 }
 
 }  // namespace ketrano

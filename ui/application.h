@@ -1,8 +1,12 @@
 #pragma once
-// The application object and the program's message boxes. Every event handler of the windows is
-// connected through ConnectHandler, so an exception leaving a handler is shown in the error box
-// in one place and the event loop goes on; TApplication::notify catches what escapes a virtual
-// event handler the same way.
+// The application object and the program's message boxes. No exception may unwind through Qt's
+// event dispatch, which does not promise to clean up when one does (LeakSanitizer found the
+// copies of a mouse event leaked). So every handler of ours catches at its own boundary and shows
+// the exception in the error box there, and the event loop goes on: slots are connected through
+// ConnectHandler or call RunHandler, and each virtual event handler and event filter is a
+// function-try-block whose catch calls HandleException (the chart's hand it to the sink the
+// window gives them). TApplication::notify does the same only as a last resort, for a handler
+// that forgot.
 
 #include <QApplication>
 #include <QObject>

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/application.h"
 #include "ui/box_geometry.h"
 
 namespace ketrano {
@@ -94,12 +95,14 @@ QSize TWrappedText::minimumSizeHint() const {
   return {fontMetrics().averageCharWidth(), fontMetrics().height()};
 }
 
-void TWrappedText::paintEvent(QPaintEvent*) {
+void TWrappedText::paintEvent(QPaintEvent*) try {
   QTextLayout layout(ForLayout(Text_), font());
   LayOut(layout, width());
   QPainter painter(this);
   painter.setPen(palette().color(foregroundRole()));
   layout.draw(&painter, QPointF(0, 0));
+} catch (...) {
+  HandleException(std::current_exception());
 }
 
 QMargins TScreenCentring::FrameMargins() const {
@@ -232,20 +235,24 @@ void TMessageBox::FitToContents() {
   setFixedSize(widths.Box, heights.Box);
 }
 
-void TMessageBox::showEvent(QShowEvent* event) {
+void TMessageBox::showEvent(QShowEvent* event) try {
   FitToContents();
   QDialog::showEvent(event);
   Centring_.Shown();
+} catch (...) {
+  HandleException(std::current_exception());
 }
 
-void TMessageBox::moveEvent(QMoveEvent* event) {
+void TMessageBox::moveEvent(QMoveEvent* event) try {
   QDialog::moveEvent(event);
   // A frame other than the one the box was sized for may make it too tall for the screen.
   if (isVisible() && Centring_.FrameChanged()) FitToContents();
   Centring_.Moved();
+} catch (...) {
+  HandleException(std::current_exception());
 }
 
-void TMessageBox::keyPressEvent(QKeyEvent* event) {
+void TMessageBox::keyPressEvent(QKeyEvent* event) try {
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     Ok_->click();  // the OK button is the cancel button too
     event->accept();
@@ -270,6 +277,8 @@ void TMessageBox::keyPressEvent(QKeyEvent* event) {
     }
   }
   QDialog::keyPressEvent(event);
+} catch (...) {
+  HandleException(std::current_exception());
 }
 
 }  // namespace ketrano

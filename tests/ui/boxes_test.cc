@@ -9,6 +9,7 @@
 #include <QTest>
 #include <stdexcept>
 
+#include "chart/chart.h"
 #include "core/float_faults.h"
 #include "tests/ui/window_test_support.h"
 #include "ui/application.h"
@@ -203,16 +204,12 @@ class TThrower : public QPushButton {
   void Convert() { throw EConvertError("abc"); }
   void Fault() { throw EMathError(TFaultKind::ZeroDivide); }
   void Other() { throw std::runtime_error("plain failure"); }
-  int Pressed = 0;
-
- protected:
-  void mousePressEvent(QMouseEvent*) override {
-    ++Pressed;
-    throw EMathError(TFaultKind::Overflow);
-  }
 };
 
-TEST(HandlerExceptions, ReachTheErrorBoxAndTheProgramGoesOn) {
+// With the window shown, as the program has it when a handler fails.
+using HandlerExceptions = TWindowTest;
+
+TEST_F(HandlerExceptions, ReachTheErrorBoxAndTheProgramGoesOn) {
   struct TRow { const char* Name; void (TThrower::*Handler)(); const char* Text; };
   const std::vector<TRow> rows = {
       {"conversion", &TThrower::Convert, "'abc' は浮動小数点数ではありません."},
@@ -230,17 +227,58 @@ TEST(HandlerExceptions, ReachTheErrorBoxAndTheProgramGoesOn) {
   }
 }
 
-TEST(HandlerExceptions, FromAVirtualEventHandlerAlsoReachTheErrorBox) {
-  TThrower thrower;
-  thrower.resize(50, 20);
-  thrower.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&thrower));
+// The window's chart as the program has it, whose menu request fails: the exception leaves the
+// slot inside the chart's mouseReleaseEvent and is caught at that virtual handler's own boundary.
+// Had it unwound into Qt's dispatch, the application's last resort would have shown the box as
+// well but made sendEvent return false (and LeakSanitizer had found Qt's event copies leaked).
+TEST_F(HandlerExceptions, FromAVirtualEventHandlerAlsoReachTheErrorBox) {
+  TChart* chart = Form.Chart1;
+  QObject::disconnect(chart, &TChart::ContextMenuRequested, nullptr, nullptr);
+  int requests = 0;
+  QObject::connect(chart, &TChart::ContextMenuRequested, [&requests] {
+    ++requests;
+    throw EMathError(TFaultKind::Overflow);
+  });
+  const QPoint at = chart->rect().center();
   TModalCloser closer;
-  QTest::mousePress(&thrower, Qt::LeftButton);
-  QTest::mouseRelease(&thrower, Qt::LeftButton);
-  EXPECT_EQ(thrower.Pressed, 1);
-  ASSERT_EQ(closer.Records().size(), 1u);
-  EXPECT_EQ(closer.Records()[0].Text.toStdString(), "浮動小数点数のオーバーフロー.");
+  for (int click = 1; click <= 2; ++click) {  // the second: the chart goes on after the box
+    QMouseEvent press(QEvent::MouseButtonPress, at, chart->mapToGlobal(at), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, chart->mapToGlobal(at), Qt::RightButton,
+                        Qt::NoButton, Qt::NoModifier);
+    EXPECT_TRUE(QApplication::sendEvent(chart, &press)) << click;
+    EXPECT_TRUE(QApplication::sendEvent(chart, &release)) << click;
+    EXPECT_EQ(requests, click);
+    ASSERT_EQ(closer.Records().size(), static_cast<std::size_t>(click));
+    EXPECT_EQ(closer.Records().back().Text.toStdString(), "浮動小数点数のオーバーフロー.");
+    EXPECT_EQ(closer.Records().back().Icon, TBoxIcon::Error);
+  }
+}
+
+// A chart of its own, outside the window: its handler hands the exception to the sink it is given.
+TEST_F(HandlerExceptions, TheChartHandsTheExceptionToItsSink) {
+  TChart chart;
+  chart.resize(400, 321);
+  std::vector<std::string> caught;
+  chart.SetHandlerExceptionSink([&caught](std::exception_ptr error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      caught.emplace_back(e.what());
+    }
+  });
+  QObject::connect(&chart, &TChart::ContextMenuRequested,
+                   [] { throw std::runtime_error("menu failed"); });
+  const QPoint at = chart.rect().center();
+  TModalCloser closer;  // a box from the last resort would otherwise wait for a user
+  QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::RightButton, Qt::RightButton,
+                    Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::RightButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(&chart, &press);
+  EXPECT_TRUE(QApplication::sendEvent(&chart, &release));
+  EXPECT_EQ(caught, std::vector<std::string>{"menu failed"});
+  EXPECT_TRUE(closer.Records().empty());
 }
 
 }  // namespace
