@@ -40,12 +40,14 @@ if [ "$png_built" = 1 ]; then
       'env -u DISPLAY -u WAYLAND_DISPLAY "$setting" "$cli" --png "$work/env.png" >/dev/null'
     expect_true "png with $setting: the same picture" 'cmp -s "$work/env.png" "$work/reference.png"'
   done
-  # The program with stdin, stdout and stderr, and one or two descriptors more.
-  check "png with 4 descriptors" 1 'ketrano-cli: cannot draw the chart: Qt: .*Too many open files\)' \
-    '(close_extra_fds; exec >/dev/null; ulimit -n 4; exec "$cli" --png "$work/fds.png")'
-  check "png with 5 descriptors" 0 '' \
-    '(close_extra_fds; exec >/dev/null; ulimit -n 5; exec "$cli" --png "$work/fds.png")'
   if [ "$sanitized" != 1 ]; then
+    # The program with stdin, stdout and stderr, and one or two descriptors more. Not under the
+    # sanitizers: with only four or five descriptors UBSan's runtime reports vptr faults (in
+    # CLI11's App and in TChart's constructor) that no run with more descriptors shows.
+    check "png with 4 descriptors" 1 'ketrano-cli: cannot draw the chart: Qt: .*Too many open files\)' \
+      '(close_extra_fds; exec >/dev/null; ulimit -n 4; exec "$cli" --png "$work/fds.png")'
+    check "png with 5 descriptors" 0 '' \
+      '(close_extra_fds; exec >/dev/null; ulimit -n 5; exec "$cli" --png "$work/fds.png")'
     # Room for Qt, not for 16384 x 16384 x 4 bytes.
     check "png too large for memory" 1 \
       'ketrano-cli: cannot draw the chart: no image of 16384x16384 pixels could be made: not enough memory for its 1024 MiB' \
