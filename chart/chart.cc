@@ -237,7 +237,8 @@ void TChart::PaintMeasured(QPainter& painter, const TChartLayout& layout) const 
   const TPixelRect& plot = layout.Plot;
   const TPlotScale scale = ScaleOf(layout);
   painter.save();
-  painter.setClipRect(QRect(QPoint(plot.Left + 1, plot.Top + 1), QPoint(plot.Right - 1, plot.Bottom - 1)));
+  painter.setClipRect(
+      QRect(QPoint(plot.Left + 1, plot.Top + 1), QPoint(plot.Right - 1, plot.Bottom - 1)));
   painter.setPen(QPen(MeasuredColor(), 1));
   painter.setBrush(Qt::NoBrush);
   if (Measured_.FittedLine.size() >= 2) {

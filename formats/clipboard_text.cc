@@ -15,7 +15,9 @@ std::string PointsClipboardText(const std::vector<TIVPoint>& points,
   if (shown) text += kMeasuredClipboardHeader;
   if (shown && fitted) text += kFittedClipboardHeader;
   text += '\n';
-  const auto number = [&separator](double value) { return separator.Localize(ShortestText(value)); };
+  const auto number = [&separator](double value) {
+    return separator.Localize(ShortestText(value));
+  };
   const std::size_t rows = std::max(points.size(), measured.Points.size());
   for (std::size_t i = 0; i < rows; ++i) {
     if (i < points.size()) text += number(points[i].Voltage) + '\t' + number(points[i].Current);

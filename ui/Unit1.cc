@@ -49,7 +49,7 @@ constexpr QSize kWindowOuterSize(583, 637); // px, frame included
 constexpr QSize kControlsExtent(529, 585);  // px, right and bottom edge of the outermost controls
 constexpr int kLabelHeight = 12;            // px
 constexpr int kProgressMaximum = 1000;
-constexpr int kFittedLinePoints = 200;      // samples of the fitted curve over the measured voltages
+constexpr int kFittedLinePoints = 200;      // of the fitted curve, over the measured voltages
 
 template <class T>
 T* Make(QWidget* parent, const char* name) {
@@ -91,18 +91,41 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int x, int y, int wid
   return button;
 }
 
+// A drag the window opens as a measured curve: exactly one file of this computer.
+bool IsOneLocalFile(const QMimeData* data) {
+  const QList<QUrl> urls = data->urls();
+  return urls.size() == 1 && urls.front().isLocalFile();
+}
+
 // What an edit field must not do with the keyboard here. A QLineEdit inserts the text of every
 // key it has no use for, so Alt+F put "f" into S where the user meant a menu's access key, and
 // the next run failed; AltGr is not Alt (X11 reports it as a level shift, Windows as Ctrl+Alt),
 // so the characters typed with it still reach the field. And on X11 the Menu key also sends the
 // focus widget a context-menu event ahead of the key itself, which opened the field's own menu
-// instead of the chart's; the key then reaches the window's shortcut.
+// instead of the chart's; the key then reaches the window's shortcut. A file dragged over a
+// field is the window's too: a file manager's drag carries the path as text as well, which the
+// field would have inserted; its drop is handed to `openDropped`, as a drop on the window is.
 class TFieldKeyFilter final : public QObject {
  public:
-  using QObject::QObject;
+  TFieldKeyFilter(QObject* parent, std::function<void(const QMimeData&)> openDropped)
+      : QObject(parent), OpenDropped_(std::move(openDropped)) {}
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+        if (!IsOneLocalFile(static_cast<const QDropEvent*>(event)->mimeData())) return false;
+        static_cast<QDragMoveEvent*>(event)->acceptProposedAction();
+        return true;
+      case QEvent::Drop:
+        if (!IsOneLocalFile(static_cast<const QDropEvent*>(event)->mimeData())) return false;
+        static_cast<QDropEvent*>(event)->acceptProposedAction();
+        OpenDropped_(*static_cast<const QDropEvent*>(event)->mimeData());
+        return true;
+      default:
+        break;
+    }
     if (event->type() == QEvent::ContextMenu) {
       return static_cast<const QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard;
     }
@@ -112,6 +135,9 @@ class TFieldKeyFilter final : public QObject {
     return modifiers.testFlag(Qt::AltModifier) && !modifiers.testFlag(Qt::ControlModifier) &&
            !key->text().isEmpty() && key->text().front().isPrint();
   }
+
+ private:
+  std::function<void(const QMimeData&)> OpenDropped_;
 };
 
 // Holds the progress bar's painting while it lives, so that a run costs one repaint after it.
@@ -293,7 +319,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   for (std::size_t i = 0; i + 1 < std::size(focusChain); ++i) {
     setTabOrder(focusChain[i], focusChain[i + 1]);
   }
-  auto* fieldKeys = new TFieldKeyFilter(this);
+  auto* fieldKeys =
+      new TFieldKeyFilter(this, [this](const QMimeData& data) { OpenDropped(data); });
   for (QLineEdit* field : InputFields()) field->installEventFilter(fieldKeys);
   for (QLineEdit* field : ResultFields()) field->installEventFilter(fieldKeys);
 
@@ -522,8 +549,9 @@ void TForm1::UpdateMeasuredActions() {
 }
 
 void TForm1::OpenMeasured1Click() {
-  const QString path = ChooseOpenFile(QStringLiteral("測定データを開く"), OpenFolder_,
-                                      QStringLiteral("測定データ (*.csv *.txt *.dat);;すべてのファイル (*)"));
+  const QString path =
+      ChooseOpenFile(QStringLiteral("測定データを開く"), OpenFolder_,
+                     QStringLiteral("測定データ (*.csv *.txt *.dat);;すべてのファイル (*)"));
   if (path.isEmpty()) return;
   OpenFolder_ = QFileInfo(path).absolutePath();
   OpenMeasured(path);
@@ -622,7 +650,9 @@ void TForm1::FitMeasured1Click() {
     }
     const TExactCurve curve(CircuitOf(outcome.Fit->Cell));
     Measured_.FittedCurrents.clear();
-    for (const TIVPoint& p : Measured_.Points) Measured_.FittedCurrents.push_back(curve.Current(p.Voltage));
+    for (const TIVPoint& p : Measured_.Points) {
+      Measured_.FittedCurrents.push_back(curve.Current(p.Voltage));
+    }
     Chart1->SetMeasured({Measured_.Points, FittedLine(curve, Measured_.Points), MeasuredName_});
     Button1Click();
   }
@@ -630,15 +660,17 @@ void TForm1::FitMeasured1Click() {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.size() == 1 && urls.front().isLocalFile()) event->acceptProposedAction();
+  if (IsOneLocalFile(event->mimeData())) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.size() != 1 || !urls.front().isLocalFile()) return;
+  if (!IsOneLocalFile(event->mimeData())) return;
   event->acceptProposedAction();
-  const QString path = urls.front().toLocalFile();
+  OpenDropped(*event->mimeData());
+}
+
+void TForm1::OpenDropped(const QMimeData& data) {
+  const QString path = data.urls().front().toLocalFile();
   // The handler's own boundary: a bad file shows the error box and the drop ends normally.
   RunHandler([&] { OpenMeasured(path); });
 }
@@ -672,7 +704,8 @@ void TForm1::SaveAs(const QString& caption, const QString& fileName, const QStri
 
 void TForm1::SaveCsv1Click() {
   SaveAs(QStringLiteral("CSVで保存"), QStringLiteral("ketrano.csv"),
-         QStringLiteral("CSV ファイル (*.csv)"), [this] { return PointsCsv(ChartPoints(), Measured_); });
+         QStringLiteral("CSV ファイル (*.csv)"),
+         [this] { return PointsCsv(ChartPoints(), Measured_); });
 }
 
 void TForm1::SavePng1Click() {

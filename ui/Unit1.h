@@ -21,6 +21,7 @@
 #include "core/cell_model.h"
 #include "formats/csv_text.h"
 
+class QMimeData;
 class QPrinter;
 
 namespace ketrano {
@@ -211,6 +212,8 @@ class TForm1 : public QMainWindow {
   void PlaceFrame();
   void BuildChartMenu();
   void UpdateMeasuredActions();
+  // Opens the one local file of a drop on the window or on an edit field.
+  void OpenDropped(const QMimeData& data);
   // Ctrl+C and Ctrl+S outside an edit field.
   void CopyKeyPressed();
   void SaveKeyPressed();

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <charconv>
@@ -163,13 +164,21 @@ TFitBox::TFitBox(const QString& text, QWidget* parent) : QDialog(parent) {
   const QFontMetrics metrics(Text_->font());
   int textWidth = 0;
   const QStringList lines = text.split(QLatin1Char('\n'));
-  for (const QString& line : lines) textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
-  const int frame = 2 * Text_->frameWidth() + 2 * static_cast<int>(Text_->document()->documentMargin());
-  const QSize wanted(textWidth + frame + metrics.averageCharWidth(),
-                     static_cast<int>(lines.size()) * metrics.lineSpacing() + frame);
+  for (const QString& line : lines) {
+    textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+  }
+  const int frame =
+      2 * Text_->frameWidth() + 2 * static_cast<int>(Text_->document()->documentMargin());
+  // Room for the scroll bars too: the fixed-pitch font's fallback for the Japanese words is wider
+  // than its metrics say, and under openbox the text had scrolled by a few characters.
+  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const QSize wanted(textWidth + frame + 2 * scrollBar + 4 * metrics.averageCharWidth(),
+                     static_cast<int>(lines.size() + 1) * metrics.lineSpacing() + frame +
+                         scrollBar);
   const QMargins margins = layout->contentsMargins();
-  const QSize extra(margins.left() + margins.right(),
-                    margins.top() + margins.bottom() + layout->spacing() + Ok_->sizeHint().height());
+  const QSize extra(margins.left() + margins.right(), margins.top() + margins.bottom() +
+                                                        layout->spacing() +
+                                                        Ok_->sizeHint().height());
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QSize room =
       screen != nullptr ? screen->availableGeometry().size() * 9 / 10 : QSize(800, 600);

@@ -209,17 +209,23 @@ TEST_F(MeasuredCurveTest, ABadFileGivesTheReadersMessageAndLeavesTheChartAsItWas
 // A drop of files, as the platform delivers it to the window.
 class DropTest : public MeasuredCurveTest {
  protected:
-  // Returns whether the window took the drag, and the boxes the drop showed.
-  std::pair<bool, std::vector<TModalRecord>> Drop(const QList<QUrl>& urls) {
+  // Returns whether the target took the drag, and the boxes the drop showed. The target is the
+  // window (over the chart, which takes no drops) or an edit field; a file manager's drag carries
+  // the path as text too.
+  std::pair<bool, std::vector<TModalRecord>> Drop(const QList<QUrl>& urls,
+                                                  QWidget* target = nullptr) {
     QMimeData data;
     data.setUrls(urls);
-    const QPoint at = Form.Chart1->mapTo(&Form, Form.Chart1->rect().center());
+    data.setText(urls.front().toString());
+    QWidget* receiver = target != nullptr ? target : static_cast<QWidget*>(&Form);
+    const QPoint at = target != nullptr ? target->rect().center()
+                                        : Form.Chart1->mapTo(&Form, Form.Chart1->rect().center());
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&Form, &enter);
+    QApplication::sendEvent(receiver, &enter);
     if (!enter.isAccepted()) return {false, {}};
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     TModalCloser closer;
-    QApplication::sendEvent(&Form, &drop);
+    QApplication::sendEvent(receiver, &drop);
     return {true, closer.Records()};
   }
 };
@@ -235,8 +241,17 @@ TEST_F(DropTest, ADroppedFileOpensAndABadOneShowsTheErrorBoxAtTheDrop) {
   ASSERT_EQ(bad.second.size(), 1u);
   EXPECT_TRUE(bad.second[0].Text.startsWith("flat.csv")) << bad.second[0].Text.toStdString();
   EXPECT_EQ(Form.Chart1->Measured().Legend, k25);
+  // A file dropped on a field opens too, and the field keeps its text.
+  ASSERT_TRUE(Trigger(Form.ClearMeasured1).empty());
+  const QString before = Form.Edit1->text();
+  const auto onField = Drop({QUrl::fromLocalFile(DataFile(k25))}, Form.Edit1);
+  EXPECT_TRUE(onField.first);
+  EXPECT_TRUE(onField.second.empty());
+  EXPECT_EQ(Form.Edit1->text(), before);
+  EXPECT_EQ(Form.Chart1->Measured().Markers.size(), 42u);
   // Two files, or a remote one, are no measured curve: the window does not take them.
-  EXPECT_FALSE(Drop({QUrl::fromLocalFile(DataFile(k25)), QUrl::fromLocalFile(DataFile(k25))}).first);
+  const QUrl file = QUrl::fromLocalFile(DataFile(k25));
+  EXPECT_FALSE(Drop({file, file}).first);
   EXPECT_FALSE(Drop({QUrl(QStringLiteral("https://example.org/a.csv"))}).first);
 }
 
@@ -263,7 +278,9 @@ TEST_F(MeasuredCurveTest, ShowWholeHoldsEveryPointWithReadableLabelsAndDragLeads
     QTest::mouseClick(Form.Button2, Qt::LeftButton);
     const std::array<QLineEdit*, 7> inputs = Form.InputFields();
     const TParameterTexts starts = StartTexts(Form.DecimalSeparator());
-    for (std::size_t i = 0; i < inputs.size(); ++i) inputs[i]->setText(QString::fromStdString(starts[i]));
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      inputs[i]->setText(QString::fromStdString(starts[i]));
+    }
     for (const auto& [field, text] : c.Fields) field->setText(QString::fromUtf8(text));
     if (c.RunFirst) Run();
     if (c.Measured != nullptr) {
@@ -378,7 +395,9 @@ TEST_F(MeasuredCurveTest, AFitThatFailsOrIsNotDeterminedChangesNoField) {
     ASSERT_TRUE(Open(c.Text.empty() ? DataFile(k25) : WriteFile("case.csv", c.Text)).empty());
     const TParameterTexts starts = StartTexts(Form.DecimalSeparator());
     const std::array<QLineEdit*, 7> inputs = Form.InputFields();
-    for (std::size_t i = 0; i < inputs.size(); ++i) inputs[i]->setText(QString::fromStdString(starts[i]));
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      inputs[i]->setText(QString::fromStdString(starts[i]));
+    }
     for (const auto& [field, text] : c.Fields) field->setText(QString::fromUtf8(text));
     std::array<QString, 7> before;
     for (std::size_t i = 0; i < inputs.size(); ++i) before[i] = inputs[i]->text();
