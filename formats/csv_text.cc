@@ -54,9 +54,15 @@ std::string PointsCsv(const std::vector<TIVPoint>& points, const TMeasuredColumn
       text += ",,";
     }
     if (i < measured.Points.size()) {
-      text += "," + ShortestText(measured.Points[i].Voltage) + "," +
-              ShortestText(measured.Points[i].Current);
-      if (fitted) text += "," + ShortestText(measured.FittedCurrents.at(i));
+      // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "," + a temporary.
+      text += ',';
+      text += ShortestText(measured.Points[i].Voltage);
+      text += ',';
+      text += ShortestText(measured.Points[i].Current);
+      if (fitted) {
+        text += ',';
+        text += ShortestText(measured.FittedCurrents.at(i));
+      }
     } else if (!measured.Points.empty()) {
       text += fitted ? ",,," : ",,";
     }
