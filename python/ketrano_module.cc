@@ -13,7 +13,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -146,14 +148,24 @@ std::vector<TCellRow> ComputeRows(const TCellColumns& columns, bool exact, bool 
                                   unsigned threads) {
   std::vector<TCellRow> rows(columns.Cells);
   std::atomic<std::size_t> next{0};
+  // The first failure that is no cell's error (memory running out), raised once all have
+  // stopped: an exception must not leave a worker thread.
+  std::mutex failureMutex;
+  std::exception_ptr failure;
   const auto work = [&] {
-    for (;;) {
-      const std::size_t first = next.fetch_add(kCellsPerBlock, std::memory_order_relaxed);
-      if (first >= rows.size()) return;
-      const std::size_t last = std::min(rows.size(), first + kCellsPerBlock);
-      for (std::size_t c = first; c < last; ++c) {
-        rows[c] = ComputeRow(columns.CellTexts(c), exact, withTexts);
+    try {
+      for (;;) {
+        const std::size_t first = next.fetch_add(kCellsPerBlock, std::memory_order_relaxed);
+        if (first >= rows.size()) return;
+        const std::size_t last = std::min(rows.size(), first + kCellsPerBlock);
+        for (std::size_t c = first; c < last; ++c) {
+          rows[c] = ComputeRow(columns.CellTexts(c), exact, withTexts);
+        }
       }
+    } catch (...) {
+      next = rows.size();
+      const std::lock_guard lock(failureMutex);
+      if (!failure) failure = std::current_exception();
     }
   };
   const unsigned wanted = threads ? threads : std::max(1u, std::thread::hardware_concurrency());
@@ -171,6 +183,7 @@ std::vector<TCellRow> ComputeRows(const TCellColumns& columns, bool exact, bool 
   }
   work();
   workers.clear();  // joins
+  if (failure) std::rethrow_exception(failure);
   return rows;
 }
 
