@@ -1,12 +1,12 @@
 #!/usr/bin/python3
 """Speed of the Python package, run by hand (not a test):
 
-  PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py build/cli/ketrano-cli [CELLS]
+  PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py build/cli/ketrano-cli [CELLS [REPEATS]]
 
 1. ketrano.figures on CELLS realistic cells (default 1,000,000; the ranges of
    bench/realistic_cells.h) in cells per second, beside ketrano-cli --batch on the same cells
    as texts (a file in, /dev/null out), wall-clock time, both on all cores; each measured
-   `REPEATS` times alternately, the medians reported.
+   REPEATS times (default 3) alternately, the medians reported.
 2. ketrano.figures on two Python threads at once against one thread: with the GIL released the
    two take about as long as one pass over both halves.
 3. ketrano.dask.figures on a LocalCluster of two worker processes: the overhead per partition,
@@ -25,8 +25,6 @@ import numpy as np
 import pandas as pd
 
 import ketrano
-
-REPEATS = 3
 
 
 def realistic_cells(count, seed):
@@ -49,6 +47,7 @@ def seconds(function):
 def main():
     cli = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 1_000_000
+    repeats = int(sys.argv[3]) if len(sys.argv) > 3 else 3
     cells = realistic_cells(count, seed=1)
     frame = pd.DataFrame(cells).applymap(ketrano.field_text)
     with tempfile.NamedTemporaryFile("w", suffix=".csv", delete=False) as f:
@@ -56,12 +55,12 @@ def main():
         path = f.name
     try:
         batch, module = [], []
-        for _ in range(REPEATS):
+        for _ in range(repeats):
             batch.append(seconds(lambda: subprocess.run(
                 [cli, "--batch", path], stdout=subprocess.DEVNULL, check=True)))
             module.append(seconds(lambda: ketrano.figures(**cells)))
         b, m = statistics.median(batch), statistics.median(module)
-        print(f"{count} cells, {os.cpu_count()} cores, medians of {REPEATS}:")
+        print(f"{count} cells, {os.cpu_count()} cores, medians of {repeats}:")
         print(f"  ketrano-cli --batch: {b:.2f} s, {count / b:,.0f} cells/s")
         print(f"  ketrano.figures:     {m:.2f} s, {count / m:,.0f} cells/s")
     finally:

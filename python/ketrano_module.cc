@@ -52,47 +52,46 @@ std::string ParameterText(double value) {
   return ec == std::errc() ? std::string(buffer, end) : std::string("nan");
 }
 
-// One cell of a batch as ketrano-cli --batch writes its row, with the figures' values beside
-// their texts. The only place the module reads a TRunReport for the batch.
-struct TCellRow {
-  std::array<double, kFigureCount> Values;
-  std::array<std::string, kFigureCount> Texts;
-  std::string Error;
-  std::array<double, kExactCount> Exact;
-  std::array<std::string, kExactCount> ExactTexts;
+// The batch's columns for n cells: the figures' values straight into the NumPy arrays that are
+// returned (allocated while the GIL is held; the workers write only numbers into them), the texts
+// in C++ strings until the GIL is taken again. Each cell writes its own index alone.
+struct TBatchColumns {
+  std::array<double*, kFigureCount> Values{};
+  std::array<double*, kExactCount> Exact{};  // null unless the exact figures are asked for
+  std::vector<std::string> Errors;
+  // Empty unless the texts are asked for.
+  std::array<std::vector<std::string>, kFigureCount> Texts;
+  std::array<std::vector<std::string>, kExactCount> ExactTexts;
 };
 
-std::array<double, kFigureCount> FigureValues(const TRunReport& report) {
-  std::array<double, kFigureCount> values;
-  values.fill(kNaN);
-  for (std::size_t k = 0; k < report.Results.size(); ++k) {
-    const auto& update = report.Results[k];
-    if (update && update->Value) values[k] = *update->Value;
-  }
-  if (report.Vmp) values[7] = report.Vmp->Value;
-  if (report.Imp) values[8] = report.Imp->Value;
-  return values;
-}
-
-TCellRow ComputeRow(const TParameterTexts& texts, bool exact, bool withTexts) {
+// One cell of a batch as ketrano-cli --batch writes its row, with the figures' values beside
+// their texts. The only place the module reads a TRunReport for the batch.
+void ComputeCell(const TParameterTexts& texts, std::size_t c, TBatchColumns& out) {
+  const bool exact = out.Exact[0] != nullptr;
   TRunReport report = RunCell(texts);
   if (exact) AddExactFigures(report);
-  TCellRow row;
-  row.Values = FigureValues(report);
-  row.Error = BatchErrorText(report);
-  row.Exact.fill(kNaN);
-  if (report.Exact) {
-    for (std::size_t i = 0; i < kExactCount; ++i) row.Exact[i] = (*report.Exact)[i].Value;
+  for (std::size_t k = 0; k < report.Results.size(); ++k) {
+    const auto& update = report.Results[k];
+    out.Values[k][c] = update && update->Value ? *update->Value : kNaN;
   }
-  if (withTexts) {
-    std::vector<std::string> figureTexts = FigureTexts(report);
-    std::move(figureTexts.begin(), figureTexts.end(), row.Texts.begin());
-    if (exact) {
-      std::vector<std::string> exactTexts = ExactFigureTexts(report);
-      std::move(exactTexts.begin(), exactTexts.end(), row.ExactTexts.begin());
+  out.Values[7][c] = report.Vmp ? report.Vmp->Value : kNaN;
+  out.Values[8][c] = report.Imp ? report.Imp->Value : kNaN;
+  out.Errors[c] = BatchErrorText(report);
+  if (exact) {
+    for (std::size_t i = 0; i < kExactCount; ++i) {
+      out.Exact[i][c] = report.Exact ? (*report.Exact)[i].Value : kNaN;
     }
   }
-  return row;
+  if (!out.Texts[0].empty()) {
+    std::vector<std::string> figureTexts = FigureTexts(report);
+    for (std::size_t k = 0; k < kFigureCount; ++k) out.Texts[k][c] = std::move(figureTexts[k]);
+    if (exact) {
+      std::vector<std::string> exactTexts = ExactFigureTexts(report);
+      for (std::size_t k = 0; k < kExactCount; ++k) {
+        out.ExactTexts[k][c] = std::move(exactTexts[k]);
+      }
+    }
+  }
 }
 
 // The seven columns, each as numbers or as texts, copied out of Python objects while the GIL is
@@ -124,7 +123,8 @@ TCellColumns ReadColumns(const std::vector<py::object>& columns) {
       out.Texts[p] = column.cast<std::vector<std::string>>();
       length = out.Texts[p].size();
     } else {
-      const auto array = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(column);
+      using TArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
+      const TArray array = TArray::ensure(column);
       if (!array || array.ndim() != 1) {
         throw py::type_error(std::string(kParameterNames[p]) +
                              ": a one-dimensional array of numbers or a list of texts is needed");
@@ -141,12 +141,11 @@ TCellColumns ReadColumns(const std::vector<py::object>& columns) {
   return out;
 }
 
-// Runs every cell on `threads` threads (0: one per core) with the GIL released. Each cell's row
-// goes to its own slot, so the rows do not depend on the number of threads. A thread that cannot
-// be started leaves its share to the others and to the calling thread.
-std::vector<TCellRow> ComputeRows(const TCellColumns& columns, bool exact, bool withTexts,
-                                  unsigned threads) {
-  std::vector<TCellRow> rows(columns.Cells);
+// Runs every cell on `threads` threads (0: one per core) with the GIL released. Each cell writes
+// its own index of every column, so the columns do not depend on the number of threads. A thread
+// that cannot be started leaves its share to the others and to the calling thread.
+void ComputeCells(const TCellColumns& columns, TBatchColumns& out, unsigned threads) {
+  const std::size_t cells = columns.Cells;
   std::atomic<std::size_t> next{0};
   // The first failure that is no cell's error (memory running out), raised once all have
   // stopped: an exception must not leave a worker thread.
@@ -156,20 +155,18 @@ std::vector<TCellRow> ComputeRows(const TCellColumns& columns, bool exact, bool 
     try {
       for (;;) {
         const std::size_t first = next.fetch_add(kCellsPerBlock, std::memory_order_relaxed);
-        if (first >= rows.size()) return;
-        const std::size_t last = std::min(rows.size(), first + kCellsPerBlock);
-        for (std::size_t c = first; c < last; ++c) {
-          rows[c] = ComputeRow(columns.CellTexts(c), exact, withTexts);
-        }
+        if (first >= cells) return;
+        const std::size_t last = std::min(cells, first + kCellsPerBlock);
+        for (std::size_t c = first; c < last; ++c) ComputeCell(columns.CellTexts(c), c, out);
       }
     } catch (...) {
-      next = rows.size();
+      next = cells;
       const std::lock_guard lock(failureMutex);
       if (!failure) failure = std::current_exception();
     }
   };
   const unsigned wanted = threads ? threads : std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t blocks = (rows.size() + kCellsPerBlock - 1) / kCellsPerBlock;
+  const std::size_t blocks = (cells + kCellsPerBlock - 1) / kCellsPerBlock;
   const auto helpers = static_cast<unsigned>(
       std::min<std::size_t>(wanted - 1, blocks > 0 ? blocks - 1 : 0));
   py::gil_scoped_release release;
@@ -184,30 +181,25 @@ std::vector<TCellRow> ComputeRows(const TCellColumns& columns, bool exact, bool 
   work();
   workers.clear();  // joins
   if (failure) std::rethrow_exception(failure);
-  return rows;
 }
 
-py::array_t<double> NumberColumn(const std::vector<TCellRow>& rows,
-                                 double (*value)(const TCellRow&, std::size_t), std::size_t i) {
-  py::array_t<double> array(static_cast<py::ssize_t>(rows.size()));
-  double* out = array.mutable_data();
-  for (std::size_t c = 0; c < rows.size(); ++c) out[c] = value(rows[c], i);
+py::array_t<double> NumberColumn(std::size_t cells, double*& data) {
+  py::array_t<double> array(static_cast<py::ssize_t>(cells));
+  data = array.mutable_data();
   return array;
 }
 
 // A column of texts as a NumPy array of Python strings; equal neighbours share one object, so
 // that the many empty error texts cost one string.
-py::array TextColumn(const std::vector<TCellRow>& rows,
-                     const std::string& (*text)(const TCellRow&, std::size_t), std::size_t i) {
-  py::array array(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(rows.size())});
+py::array TextColumn(const std::vector<std::string>& texts) {
+  py::array array(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(texts.size())});
   auto* out = static_cast<PyObject**>(array.mutable_data());
   py::str last;
   const std::string* lastText = nullptr;
-  for (std::size_t c = 0; c < rows.size(); ++c) {
-    const std::string& t = text(rows[c], i);
-    if (!lastText || *lastText != t) {
-      last = py::str(t);
-      lastText = &t;
+  for (std::size_t c = 0; c < texts.size(); ++c) {
+    if (!lastText || *lastText != texts[c]) {
+      last = py::str(texts[c]);
+      lastText = &texts[c];
     }
     Py_XDECREF(out[c]);
     out[c] = last.inc_ref().ptr();
@@ -218,35 +210,35 @@ py::array TextColumn(const std::vector<TCellRow>& rows,
 py::dict Figures(const std::vector<py::object>& parameterColumns, bool exact, bool texts,
                  unsigned threads) {
   const TCellColumns columns = ReadColumns(parameterColumns);
-  const std::vector<TCellRow> rows = ComputeRows(columns, exact, texts, threads);
-  py::dict out;
+  const std::size_t cells = columns.Cells;
+  TBatchColumns out;
+  py::dict result;
   const std::vector<std::string_view> names = FigureNames();
-  for (std::size_t i = 0; i < kFigureCount; ++i) {
-    const std::string name(names[i]);
-    out[py::str(name)] = NumberColumn(
-        rows, [](const TCellRow& r, std::size_t k) { return r.Values[k]; }, i);
-    if (texts) {
-      out[py::str(name + "_text")] = TextColumn(
-          rows, [](const TCellRow& r, std::size_t k) -> const std::string& { return r.Texts[k]; },
-          i);
+  for (std::size_t k = 0; k < kFigureCount; ++k) {
+    result[py::str(std::string(names[k]))] = NumberColumn(cells, out.Values[k]);
+    if (texts) out.Texts[k].resize(cells);
+  }
+  out.Errors.resize(cells);
+  const std::vector<std::string> exactNames = ExactFigureNames();
+  if (exact) {
+    for (std::size_t k = 0; k < kExactCount; ++k) {
+      result[py::str(exactNames[k])] = NumberColumn(cells, out.Exact[k]);
+      if (texts) out.ExactTexts[k].resize(cells);
     }
   }
-  out["error"] = TextColumn(
-      rows, [](const TCellRow& r, std::size_t) -> const std::string& { return r.Error; }, 0);
-  if (exact) {
-    const std::vector<std::string> exactNames = ExactFigureNames();
-    for (std::size_t i = 0; i < kExactCount; ++i) {
-      out[py::str(exactNames[i])] = NumberColumn(
-          rows, [](const TCellRow& r, std::size_t k) { return r.Exact[k]; }, i);
-      if (texts) {
-        out[py::str(exactNames[i] + "_text")] = TextColumn(
-            rows,
-            [](const TCellRow& r, std::size_t k) -> const std::string& { return r.ExactTexts[k]; },
-            i);
+  ComputeCells(columns, out, threads);
+  result["error"] = TextColumn(out.Errors);
+  if (texts) {
+    for (std::size_t k = 0; k < kFigureCount; ++k) {
+      result[py::str(std::string(names[k]) + "_text")] = TextColumn(out.Texts[k]);
+    }
+    if (exact) {
+      for (std::size_t k = 0; k < kExactCount; ++k) {
+        result[py::str(exactNames[k] + "_text")] = TextColumn(out.ExactTexts[k]);
       }
     }
   }
-  return out;
+  return result;
 }
 
 // A text or a number for a parameter, as run() takes it.
@@ -287,7 +279,8 @@ py::dict Run(const std::vector<py::object>& arguments, bool exact) {
   py::dict parameters, values, fieldTexts;
   for (std::size_t i = 0; i < 7; ++i) {
     const auto& v = report.Parameters[i];
-    parameters[py::str(std::string(kParameterNames[i]))] = v ? py::object(py::float_(*v)) : py::none();
+    parameters[py::str(std::string(kParameterNames[i]))] =
+        v ? py::object(py::float_(*v)) : py::none();
   }
   for (TResultKind kind : kResultOrder) {
     const auto& update = report.Results[static_cast<std::size_t>(kind)];
@@ -368,7 +361,8 @@ std::string Fit(const py::object& voltages, const py::object& currents, const py
       throw py::value_error("fix: unknown parameter '" + name + "' (expected Jo, Jph, Rs, Rsh, n)");
     }
     fixedTexts.push_back(
-        {static_cast<TFitParameter>(known - kFitParameterNames.begin()), ArgumentText(value, name)});
+        {static_cast<TFitParameter>(known - kFitParameterNames.begin()),
+         ArgumentText(value, name)});
   }
   const std::string sText = ArgumentText(s, "S");
   const std::string tText = ArgumentText(t, "T");

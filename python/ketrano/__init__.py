@@ -78,7 +78,8 @@ class ConversionError(Error, ValueError):
 
 
 class ValidationError(Error, ValueError):
-    """A parameter breaks one of the window's rules (Rsh > 0, T > 0, S > 0, Rs >= 0, 1 <= n <= 2)."""
+    """A parameter breaks one of the window's rules, checked in this order: Rsh > 0, T > 0,
+    S > 0, Rs >= 0, 1 <= n <= 2."""
 
 
 class FloatingPointFault(Error, ArithmeticError):
