@@ -127,7 +127,8 @@ def test_figures_survive_a_killed_worker_and_equal_the_batch(cluster, cli):
                             columns=list(ketrano.FIGURE_NAMES) + ["error"])
 
     ddf = dd.from_pandas(cells, npartitions=PARTITIONS)
-    future = client.compute(ketrano.dask.figures(ddf))
+    figures = ketrano.dask.figures(ddf)
+    future = client.compute(figures)
     victim = cluster_.processes["worker-b"]
     victim_address = next(address for address, info in
                           client.scheduler_info()["workers"].items()
@@ -146,6 +147,7 @@ def test_figures_survive_a_killed_worker_and_equal_the_batch(cluster, cli):
     result = future.result(timeout=COMPUTE_SECONDS)
     assert victim_address not in client.scheduler_info()["workers"]
     assert len(result) == CELLS
+    assert result.dtypes.to_dict() == figures._meta.dtypes.to_dict()
     assert result.index.tolist() == cells.index.tolist()
     mismatched = (result.reset_index(drop=True) != expected).any(axis=1)
     assert not mismatched.any(), result[mismatched.to_numpy()].head()
