@@ -4,7 +4,9 @@
   PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py build/cli/ketrano-cli [CELLS [REPEATS]]
 
 1. ketrano.figures on CELLS realistic cells (default 1,000,000; the ranges of
-   bench/realistic_cells.h) in cells per second, beside ketrano-cli --batch on the same cells
+   bench/realistic_cells.h) in cells per second and per CPU-second (all threads; on a machine
+   that other jobs keep busy, the fair comparison, since the batch's three threads then get
+   more of the cores than the module's two), beside ketrano-cli --batch on the same cells
    as texts (a file in, /dev/null out), wall-clock time, both on all cores; each measured
    REPEATS times (default 3) alternately, the medians reported.
 2. ketrano.figures on two Python threads at once against one thread: with the GIL released the
@@ -44,6 +46,21 @@ def seconds(function):
     return time.perf_counter() - start
 
 
+def cpu_seconds():
+    """CPU time of this process's threads and of its finished children."""
+    import resource
+
+    children = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return time.process_time() + children.ru_utime + children.ru_stime
+
+
+def timed(function):
+    """Wall-clock and CPU seconds of a call."""
+    wall, cpu = time.perf_counter(), cpu_seconds()
+    function()
+    return time.perf_counter() - wall, cpu_seconds() - cpu
+
+
 def main():
     cli = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 1_000_000
@@ -56,13 +73,15 @@ def main():
     try:
         batch, module = [], []
         for _ in range(repeats):
-            batch.append(seconds(lambda: subprocess.run(
+            batch.append(timed(lambda: subprocess.run(
                 [cli, "--batch", path], stdout=subprocess.DEVNULL, check=True)))
-            module.append(seconds(lambda: ketrano.figures(**cells)))
-        b, m = statistics.median(batch), statistics.median(module)
+            module.append(timed(lambda: ketrano.figures(**cells)))
         print(f"{count} cells, {os.cpu_count()} cores, medians of {repeats}:")
-        print(f"  ketrano-cli --batch: {b:.2f} s, {count / b:,.0f} cells/s")
-        print(f"  ketrano.figures:     {m:.2f} s, {count / m:,.0f} cells/s")
+        for name, runs in (("ketrano-cli --batch", batch), ("ketrano.figures", module)):
+            wall = statistics.median(w for w, _ in runs)
+            cpu = statistics.median(c for _, c in runs)
+            print(f"  {name:20} {wall:7.2f} s, {count / wall:9,.0f} cells/s, "
+                  f"{count / cpu:9,.0f} cells per CPU-second")
     finally:
         os.unlink(path)
 
