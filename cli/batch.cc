@@ -69,7 +69,8 @@ std::string RowLine(const TColumns& columns, TCsvRecord& record, bool& unread) {
   for (std::size_t i = 0; i < texts.size(); ++i) {
     texts[i] = columns.Of[i] ? record.Fields[*columns.Of[i]] : std::string(kStartTexts[i]);
   }
-  const TRunReport report = RunCell(texts);
+  // A row prints the figures alone: the run keeps neither its progress values nor its points.
+  const TRunReport report = RunCell(texts, {}, TReportContent::FiguresOnly);
   out = std::move(record.Fields);
   for (std::string& text : FigureTexts(report)) out.push_back(std::move(text));
   out.push_back(BatchErrorText(report));
