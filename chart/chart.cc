@@ -1,5 +1,6 @@
 #include "chart/chart.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -133,15 +134,30 @@ void TChart::Paint(QPainter& painter) const {
     painter.fillRect(ToQRect(axis->Line), Qt::black);
     for (const TPixelRect& mark : axis->TickMarks) painter.fillRect(ToQRect(mark), Qt::gray);
     for (const TPixelRect& mark : axis->MinorMarks) painter.fillRect(ToQRect(mark), Qt::gray);
-    painter.save();
-    painter.setFont(AxisFont_);
-    painter.setPen(Qt::black);
-    for (const TPlacedText& label : axis->Labels) {
-      painter.drawText(ToQRect(label.Box), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       ToQString(label.Text));
-    }
-    painter.restore();
   }
+  // The axes stand inside the plot, so grid lines, the frame and the other axis' line run where
+  // the labels are; each label covers them with its own box in the chart's colour. The boxes end
+  // before the ticks (kTextGap), so no tick is covered. All boxes go first: where the placement
+  // puts a label of one axis onto one of the other (the bottom axis' "0" onto the left axis'
+  // "-0.001" at the start size), both stay readable as before, and only the lines go.
+  const std::vector<const TPlacedText*> labels = [&layout] {
+    std::vector<const TPlacedText*> all;
+    for (const TAxisLayout* axis : {&layout.Bottom, &layout.Left}) {
+      for (const TPlacedText& label : axis->Labels) all.push_back(&label);
+    }
+    return all;
+  }();
+  for (const TPlacedText* label : labels) {
+    painter.fillRect(ToQRect(label->Box), palette().color(QPalette::Button));
+  }
+  painter.save();
+  painter.setFont(AxisFont_);
+  painter.setPen(Qt::black);
+  for (const TPlacedText* label : labels) {
+    painter.drawText(ToQRect(label->Box), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     ToQString(label->Text));
+  }
+  painter.restore();
 
   painter.save();
   painter.setFont(AxisFont_);
@@ -186,7 +202,7 @@ TPixelPoint PointOf(const QMouseEvent* event) {
 void TChart::mousePressEvent(QMouseEvent* event) {
   const TPixelPoint at = PointOf(event);
   if (event->button() == Qt::RightButton && event->buttons() == Qt::RightButton) {
-    RightClick_.Press(at);
+    RightClick_.Press(at, QApplication::startDragDistance());
   } else {
     RightClick_.Cancel();
   }
@@ -205,6 +221,9 @@ void TChart::mouseMoveEvent(QMouseEvent* event) {
   const TPixelPoint at = PointOf(event);
   RightClick_.Move(at);
   if (Drag_ == TDrag::Scroll) {
+    // While the press may still be a click nothing scrolls; past the still distance the scroll
+    // catches up with the whole move from the press, so the values stay under the mouse.
+    if (RightClick_.Still()) return;
     Zoom_.Scroll(at.X - DragLast_.X, at.Y - DragLast_.Y, ScaleOf(Layout()));
     update();
   } else if (Drag_ == TDrag::Zoom) {
@@ -215,21 +234,20 @@ void TChart::mouseMoveEvent(QMouseEvent* event) {
 
 void TChart::mouseReleaseEvent(QMouseEvent* event) {
   const TPixelPoint at = PointOf(event);
+  const bool click = event->button() == Qt::RightButton && RightClick_.Release(at);
   if (Drag_ == TDrag::Zoom && event->button() == Qt::LeftButton) {
     Drag_ = TDrag::None;
     Zoom_.LeftDrag(DragStart_, at, ScaleOf(Layout()));
     update();
   } else if (Drag_ == TDrag::Scroll && event->button() == Qt::RightButton) {
     Drag_ = TDrag::None;
-    if (at.X != DragLast_.X || at.Y != DragLast_.Y) {
+    if (!click && (at.X != DragLast_.X || at.Y != DragLast_.Y)) {
       Zoom_.Scroll(at.X - DragLast_.X, at.Y - DragLast_.Y, ScaleOf(Layout()));
     }
     update();
   }
   DragLast_ = at;
-  if (event->button() == Qt::RightButton && RightClick_.Release(at)) {
-    emit ContextMenuRequested(event->globalPosition().toPoint());
-  }
+  if (click) emit ContextMenuRequested(event->globalPosition().toPoint());
 }
 
 }  // namespace ketrano

@@ -75,9 +75,9 @@ class TChart : public QWidget {
   QFont AxisFont() const { return AxisFont_; }
 
  signals:
-  // A still right click (TRightClick) anywhere on the chart, at this place on the screen. Qt's
-  // own context-menu event is switched off, so this is the chart's only menu request; a right
-  // drag scrolls instead.
+  // A still right click (TRightClick, with Qt's start drag distance) anywhere on the chart, at
+  // this place on the screen. Qt's own context-menu event is switched off, so this is the chart's
+  // only menu request; a right drag scrolls instead.
   void ContextMenuRequested(QPoint globalPos);
 
  protected:

@@ -7,12 +7,6 @@
 
 namespace ketrano {
 
-namespace {
-
-constexpr int kLabelDecimals = 3;  // "###" after the separator
-
-}  // namespace
-
 double TScaleMap::ToPixel(double value) const {
   return PixelAtMinimum + (value - Range.Minimum) * (PixelAtMaximum - PixelAtMinimum) / Range.Span();
 }
@@ -70,9 +64,19 @@ std::vector<double> LabelValues(const TAxisRange& range, double step) {
   return values;
 }
 
+int LabelDecimals(double step) {
+  if (!(step > 0) || !std::isfinite(step)) return kLabelDecimals;
+  // A step of the 1-2-5 sequence is the double nearest to m x 10^e; log10 of it lies within a few
+  // ulps of e + log10(m), and log10(m) is 0 or at least 0.3, so the slack finds e exactly. Labels
+  // are whole multiples of the step, which have at most -e decimals.
+  const int exponent = static_cast<int>(std::floor(std::log10(step) + 1e-9));
+  constexpr int kMostDecimals = 17;  // past the 18 significant digits a label keeps anyway
+  return std::clamp(-exponent, kLabelDecimals, kMostDecimals);
+}
+
 std::string FormatAxisLabel(double value, const TDecimalSeparator& decimalSeparator,
-                            std::string_view groupSeparator) {
-  return FormatFixed(value, kLabelDecimals, decimalSeparator, groupSeparator);
+                            std::string_view groupSeparator, int decimals) {
+  return FormatFixed(value, decimals, decimalSeparator, groupSeparator);
 }
 
 namespace {
@@ -83,10 +87,12 @@ struct TAxisTexts {
   int MaxWidth = 0;
 };
 
-TAxisTexts MeasureLabels(const std::vector<double>& values, const TChartLayoutInput& in) {
+TAxisTexts MeasureLabels(const std::vector<double>& values, double step,
+                         const TChartLayoutInput& in) {
   TAxisTexts texts;
+  const int decimals = LabelDecimals(step);
   for (double v : values) {
-    texts.Labels.push_back(FormatAxisLabel(v, in.DecimalSeparator, in.GroupSeparator));
+    texts.Labels.push_back(FormatAxisLabel(v, in.DecimalSeparator, in.GroupSeparator, decimals));
     texts.Sizes.push_back(in.MeasureAxis(texts.Labels.back()));
     texts.MaxWidth = std::max(texts.MaxWidth, texts.Sizes.back().Width);
   }
@@ -135,7 +141,7 @@ TChartLayout LayoutChart(const TChartLayoutInput& in) {
   left.Map = {in.Ranges.Left, plot.Bottom, plot.Top};
   left.Step = LabelStep(in.Ranges.Left.Span(), plot.Height(), labelHeight, kLeftIncrement);
   left.Values = LabelValues(in.Ranges.Left, left.Step);
-  const TAxisTexts leftTexts = MeasureLabels(left.Values, in);
+  const TAxisTexts leftTexts = MeasureLabels(left.Values, left.Step, in);
 
   plot.Left = innerLeft + leftTitleSize.Height + kTextGap + leftTexts.MaxWidth + kTextGap +
               kLeftTickLength;
@@ -143,6 +149,9 @@ TChartLayout LayoutChart(const TChartLayoutInput& in) {
 
   TAxisLayout& bottom = layout.Bottom;
   bottom.Map = {in.Ranges.Bottom, plot.Left, plot.Right};
+  // The ends measured by the pattern's three decimals, which the bottom labels always keep: their
+  // step is never finer than kBottomIncrement.
+  static_assert(kBottomIncrement >= 1e-3);
   const int endLabelWidth = std::max(
       in.MeasureAxis(FormatAxisLabel(in.Ranges.Bottom.Minimum, in.DecimalSeparator,
                                      in.GroupSeparator)).Width,
@@ -150,7 +159,7 @@ TChartLayout LayoutChart(const TChartLayoutInput& in) {
                                      in.GroupSeparator)).Width);
   bottom.Step = LabelStep(in.Ranges.Bottom.Span(), plot.Width(), endLabelWidth, kBottomIncrement);
   bottom.Values = LabelValues(in.Ranges.Bottom, bottom.Step);
-  const TAxisTexts bottomTexts = MeasureLabels(bottom.Values, in);
+  const TAxisTexts bottomTexts = MeasureLabels(bottom.Values, bottom.Step, in);
 
   const TTextSize chartTitleSize = titleSize;
   const int plotMiddleX = (plot.Left + plot.Right) / 2;

@@ -97,11 +97,20 @@ double LabelStep(double span, int axisLength, int labelSize, double increment);
 // ascending order; never -0.
 std::vector<double> LabelValues(const TAxisRange& range, double step);
 
-// A label by the pattern "#,##0.###": the value reduced to 18 significant digits, rounded half
-// away from zero to at most three decimals, trailing zeros and a bare separator dropped, at least
-// one integer digit, groups of three integer digits joined by groupSeparator, never "-0".
+// The decimals of the label pattern "#,##0.###".
+inline constexpr int kLabelDecimals = 3;
+
+// The decimals the labels of a step need: the pattern's three, or as many as a finer step has
+// (four for 5e-4, 2e-4 and 1e-4), so that two labels of different values never read the same.
+// Steps of 1e-3 and coarser keep the pattern's labels.
+int LabelDecimals(double step);
+
+// A label by the pattern "#,##0.###", with `decimals` in place of its three: the value reduced
+// to 18 significant digits, rounded half away from zero to at most that many decimals, trailing
+// zeros and a bare separator dropped, at least one integer digit, groups of three integer digits
+// joined by groupSeparator, never "-0".
 std::string FormatAxisLabel(double value, const TDecimalSeparator& decimalSeparator = {},
-                            std::string_view groupSeparator = ",");
+                            std::string_view groupSeparator = ",", int decimals = kLabelDecimals);
 
 struct TTextSize {
   int Width = 0;
@@ -194,28 +203,42 @@ struct TChartView {
 };
 
 // Whether the right button makes a still click, which opens the chart's menu, rather than a
-// scroll: it was pressed while no other button was, and the mouse never left the pixel it was
-// pressed on until the release. A scroll that ends where it began is no still click.
+// scroll: it was pressed while no other button was, and the mouse stayed closer to the pixel it
+// was pressed on than the still distance until the release, as a hand on a mouse or a touchpad
+// wobbles by a pixel or two while clicking. A move that reaches the distance makes it a scroll for
+// good, even when the mouse comes back.
 class TRightClick {
  public:
-  void Press(TPixelPoint at) {
+  // stillDistance: px, the Manhattan distance from the press at which a move becomes a scroll
+  // (Qt's startDragDistance); 1 keeps a click to its one pixel.
+  void Press(TPixelPoint at, int stillDistance = 1) {
     Pressed_ = at;
+    StillDistance_ = stillDistance;
     Still_ = true;
   }
   // Another button pressed meanwhile: this press is part of something else.
   void Cancel() { Still_ = false; }
   void Move(TPixelPoint at) {
-    if (at != Pressed_) Still_ = false;
+    if (!Near(at)) Still_ = false;
   }
+  // Pressed and not moved as far as the still distance since.
+  bool Still() const { return Still_; }
   // True when this release ends a still click.
   bool Release(TPixelPoint at) {
-    const bool still = Still_ && at == Pressed_;
+    const bool still = Still_ && Near(at);
     Still_ = false;
     return still;
   }
 
  private:
+  bool Near(TPixelPoint at) const {
+    const long dx = static_cast<long>(at.X) - Pressed_.X;
+    const long dy = static_cast<long>(at.Y) - Pressed_.Y;
+    return (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy) < StillDistance_;
+  }
+
   TPixelPoint Pressed_;
+  int StillDistance_ = 1;
   bool Still_ = false;
 };
 

@@ -23,10 +23,12 @@ constexpr std::size_t kChunkRows = 256;          // records in a chunk at most
 constexpr std::size_t kChunkBytes = 256 * 1024;  // a chunk closes once its fields hold this
 constexpr unsigned kChunksPerThread = 4;         // chunks read but not yet written, per thread
 
-// The header: its names and, for each parameter, the column holding it.
+// The header: its names and, for each parameter, the column holding it; whether the rows end in
+// the exact figures.
 struct TColumns {
   std::vector<std::string> Names;
   std::array<std::optional<std::size_t>, 7> Of;
+  bool Exact = false;
 };
 
 TColumns ReadHeader(const TCsvRecord& record) {
@@ -49,6 +51,9 @@ std::string HeaderLine(const TColumns& columns) {
   std::vector<std::string> names = columns.Names;
   for (std::string_view name : FigureNames()) names.emplace_back(name);
   names.emplace_back("error");
+  if (columns.Exact) {
+    for (std::string& name : ExactFigureNames()) names.push_back(std::move(name));
+  }
   return CsvLine(names);
 }
 
@@ -63,6 +68,7 @@ std::string RowLine(const TColumns& columns, TCsvRecord& record, bool& unread) {
                       : LinesOf(record.Line, record.LastLine) + ": " +
                             std::to_string(record.FieldCount) + " fields where the header has " +
                             std::to_string(columns.Names.size()));
+    if (columns.Exact) out.resize(out.size() + ExactFigureNames().size());
     return CsvLine(out);
   }
   TParameterTexts texts;
@@ -70,10 +76,14 @@ std::string RowLine(const TColumns& columns, TCsvRecord& record, bool& unread) {
     texts[i] = columns.Of[i] ? record.Fields[*columns.Of[i]] : std::string(kStartTexts[i]);
   }
   // A row prints the figures alone: the run keeps neither its progress values nor its points.
-  const TRunReport report = RunCell(texts, {}, TReportContent::FiguresOnly);
+  TRunReport report = RunCell(texts, {}, TReportContent::FiguresOnly);
+  if (columns.Exact) AddExactFigures(report);
   out = std::move(record.Fields);
   for (std::string& text : FigureTexts(report)) out.push_back(std::move(text));
   out.push_back(BatchErrorText(report));
+  if (columns.Exact) {
+    for (std::string& text : ExactFigureTexts(report)) out.push_back(std::move(text));
+  }
   return CsvLine(out);
 }
 
@@ -283,6 +293,7 @@ TBatchSummary RunBatch(const TByteSource& input, TBatchOutput& output,
         throw EBatchError("the batch has no header line");
       }
       columns = ReadHeader(records.front());
+      columns->Exact = options.Exact;
       reader.MaxFields = columns->Names.size() + 1;
       first = 1;
       if (!output.Write(HeaderLine(*columns), 0, consumed)) return {.Sealed = true};

@@ -3,7 +3,8 @@
 // any order; a missing column takes the window's start text) and one cell per record. Records are
 // read, computed on every core and written in chunks, in input order, each chunk as soon as it
 // and those before it are done; memory stays bounded whatever the length of the input. Every
-// record gives one output row: its input texts, the seven result texts and the error, if any.
+// record gives one output row: its input texts, the seven result texts, the maximum power point
+// and the error, if any; with the exact figures asked, those come last.
 
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +58,7 @@ using TByteSource = std::function<std::size_t(char* buffer, std::size_t size)>;
 
 struct TBatchOptions {
   unsigned Threads = 0;  // 0: one per core
+  bool Exact = false;    // the exact figures as well, as the last columns Voc_exact ... Imp_exact
 };
 
 struct TBatchSummary {

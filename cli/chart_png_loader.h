@@ -1,10 +1,7 @@
 #pragma once
-// Finding and loading the module ketrano_chart_png (chart_png_module.h) for --png.
-//
-// The module is looked for relative to the running program (/proc/self/exe), never on the
-// library path: first in the program's own directory (the build tree puts both in build/cli/),
-// then in ../lib/ketrano/ and ../<CMAKE_INSTALL_LIBDIR>/ketrano/ beside it (an installed tree:
-// bin/ketrano-cli with lib/ketrano/ketrano_chart_png.so).
+// Finding and loading the module ketrano_chart_png (chart_png_module.h) for --png, where every
+// module is looked for (module_loader.h): an installed tree has bin/ketrano-cli with
+// lib/ketrano/ketrano_chart_png.so.
 
 #include <stdexcept>
 #include <string>

@@ -38,6 +38,13 @@ std::size_t ReadSome(int fd, char* buffer, std::size_t size, std::string_view wh
   }
 }
 
+std::string ReadAll(int fd, std::string_view what) {
+  std::string bytes;
+  char buffer[65536];
+  while (const std::size_t got = ReadSome(fd, buffer, sizeof buffer, what)) bytes.append(buffer, got);
+  return bytes;
+}
+
 void WriteFile(const std::string& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) Fail("write", path, errno);

@@ -26,6 +26,9 @@ void WriteAll(int fd, std::string_view bytes, std::string_view what);
 // "cannot read <what>: <reason>".
 std::size_t ReadSome(int fd, char* buffer, std::size_t size, std::string_view what);
 
+// Reads until the end of the input: every byte. Raises "cannot read <what>: <reason>".
+std::string ReadAll(int fd, std::string_view what);
+
 // Creates or truncates `path` and writes the bytes to it; the close is checked too.
 void WriteFile(const std::string& path, std::string_view bytes);
 

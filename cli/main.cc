@@ -13,6 +13,8 @@
 
 #include "cli/batch.h"
 #include "cli/chart_png_loader.h"
+#include "cli/fit_loader.h"
+#include "cli/fit_report.h"
 #include "cli/io.h"
 #include "cli/options.h"
 #include "cli/run_report.h"
@@ -137,7 +139,7 @@ void WatchSignals(TBatchOutput& output, TProgressBar& bar) {
   }).detach();
 }
 
-int RunBatchMode(const std::string& path) {
+int RunBatchMode(const std::string& path, bool exact) {
   const bool standardInput = path == kStandardStreamName;
   const std::string name = standardInput ? std::string(kStandardInputName) : path;
   const int fd = standardInput ? STDIN_FILENO : OpenForReading(path);
@@ -150,7 +152,7 @@ int RunBatchMode(const std::string& path) {
   try {
     summary = RunBatch(
         [fd, &name](char* buffer, std::size_t size) { return ReadSome(fd, buffer, size, name); },
-        output);
+        output, {.Exact = exact});
   } catch (...) {
     ClaimTheEnd();
     throw;
@@ -167,7 +169,8 @@ int RunBatchMode(const std::string& path) {
 }
 
 int RunCellMode(const TCommand& command) {
-  const TRunReport report = RunCell(command.Texts, ".");
+  TRunReport report = RunCell(command.Texts, ".");
+  if (command.Exact) AddExactFigures(report, ".");
   const bool pngToStandardOutput = command.Png && *command.Png == kStandardStreamName;
   if (!pngToStandardOutput) {
     std::string text;
@@ -197,6 +200,45 @@ int RunCellMode(const TCommand& command) {
   return report.Error ? 1 : 0;
 }
 
+// --fit: the measured curve from a file or standard input, fitted in the fit's module. A file
+// that cannot be read is the report's error, as a file that cannot be used is.
+int RunFitMode(const TCommand& command) {
+  const bool standardInput = *command.Fit == kStandardStreamName;
+  const std::string name = standardInput ? std::string(kStandardInputName) : *command.Fit;
+  TFitReport report;
+  try {
+    const int fd = standardInput ? STDIN_FILENO : OpenForReading(name);
+    std::string text;
+    try {
+      text = ReadAll(fd, name);
+    } catch (...) {
+      if (!standardInput) ::close(fd);
+      throw;
+    }
+    if (!standardInput) ::close(fd);  // read-only: nothing its close could lose
+    report = FitMeasuredCurve(text, name, command.Texts[0], command.Texts[6], command.Fixed,
+                              FitCurveInModule);
+  } catch (const EIoError& error) {
+    report = FailedFitReport(name, {TFitErrorKind::Input, error.what()});
+  }
+  std::string text;
+  switch (command.Mode) {
+    case TOutputMode::Json:
+      text = FitJson(report) + "\n";
+      break;
+    case TOutputMode::Csv:
+      text = FitCsv(report);
+      break;
+    case TOutputMode::Summary:
+      text = FitSummary(report);
+      break;
+  }
+  WriteAll(STDOUT_FILENO, text, kStandardOutputName);
+  for (const std::string& note : FitNotes(report)) Complain("note: " + note);
+  if (report.Error) Complain(report.Error->Message);
+  return report.Error ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -218,8 +260,9 @@ int main(int argc, char** argv) {
       return 0;
     }
     const TCommand& command = std::get<TCommand>(parsed);
-    return command.Batch ? RunBatchMode(*command.Batch) : RunCellMode(command);
-  } catch (const std::exception& error) {  // EIoError, EBatchError, EChartPngError
+    if (command.Fit) return RunFitMode(command);
+    return command.Batch ? RunBatchMode(*command.Batch, command.Exact) : RunCellMode(command);
+  } catch (const std::exception& error) {  // EIoError, EBatchError, EChartPngError, EModuleError
     Complain(error.what());
     return 1;
   }

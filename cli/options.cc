@@ -12,9 +12,10 @@ namespace {
 
 constexpr const char* kDescription =
     "Computes the current-voltage characteristic of a one-diode solar cell and its figures of\n"
-    "merit (Voc, Isc, Pmax, FF, eta, Roc, Rsc) with the maximum power point (Vmp, Imp). Each\n"
-    "value is read as the window reads its fields, with \".\" as the decimal separator; a\n"
-    "parameter not given takes the window's start value.\n";
+    "merit (Voc, Isc, Pmax, FF, eta, Roc, Rsc) with the maximum power point (Vmp, Imp), or\n"
+    "fits the cell's parameters to a measured curve (--fit). Each value is read as the window\n"
+    "reads its fields, with \".\" as the decimal separator; a parameter not given takes the\n"
+    "window's start value.\n";
 
 constexpr const char* kFooter =
     "\nExamples:\n"
@@ -30,9 +31,14 @@ constexpr const char* kFooter =
     "                                               any order, missing columns take start "
     "values);\n"
     "                                               - reads the batch from standard input\n"
+    "  ketrano-cli --S 243 --exact                  the exact Voc, Isc, Pmax, FF, eta, Vmp, Imp\n"
+    "                                               as well\n"
+    "  ketrano-cli --fit curve.txt --S 4 --T 298    Jo, Jph, Rs, Rsh and n of a measured curve\n"
+    "                                               (two columns, V [V] and I [A], either sign)\n"
+    "  ketrano-cli --fit dark.txt --fix Jph=0       with Jph held at 0\n"
     "\nExit status: 0 done; 1 a run that ended in an error, a batch record that could not be\n"
-    "read, or a file that could not be read or written; 2 bad usage; 128 + the signal's number\n"
-    "for a batch stopped by SIGINT, SIGTERM or SIGHUP.\n";
+    "read, a fit that failed or did not converge, or a file that could not be read or written;\n"
+    "2 bad usage; 128 + the signal's number for a batch stopped by SIGINT, SIGTERM or SIGHUP.\n";
 
 // A side of --size: digits only, no sign, no blank; from_chars reports an overflow itself.
 std::optional<int> PixelSide(std::string_view digits) {
@@ -53,6 +59,18 @@ std::string Joined(const std::vector<std::string>& arguments) {
 }
 
 }  // namespace
+
+std::optional<TFixedText> ParseFixedText(std::string_view text) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  const std::string_view name = text.substr(0, equals);
+  for (std::size_t j = 0; j < kFitParameterNames.size(); ++j) {
+    if (name == kFitParameterNames[j]) {
+      return TFixedText{static_cast<TFitParameter>(j), std::string(text.substr(equals + 1))};
+    }
+  }
+  return std::nullopt;
+}
 
 std::optional<TPixelSize> ParsePixelSize(std::string_view text) {
   const std::size_t x = text.find('x');
@@ -109,6 +127,28 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
           ->type_name("FILE");
   for (CLI::Option* excluded : parameterOptions) batchOption->excludes(excluded);
   batchOption->excludes(jsonFlag)->excludes(csvFlag)->excludes(pngOption)->excludes(sizeOption);
+  bool exact = false;
+  auto* exactFlag = app.add_flag(
+      "--exact", exact,
+      "also the cell's exact Voc, Isc, Pmax, FF, eta, Vmp and Imp, from its continuous curve");
+  exactFlag->excludes(csvFlag);
+  std::string fit;
+  std::vector<std::string> fixTexts;
+  auto* fitOption =
+      app.add_option("--fit", fit,
+                     "fit Jo, Jph, Rs, Rsh and n to the measured curve in FILE (- for standard "
+                     "input), with --S and --T given")
+          ->type_name("FILE");
+  app.add_option("--fix", fixTexts,
+                 "hold a parameter of the fit (Jo, Jph, Rs, Rsh or n) at a value; repeatable")
+      ->type_name("NAME=VALUE")
+      ->allow_extra_args(false)
+      ->needs(fitOption);
+  // S and T are the fit's given values; the other five are what it finds.
+  for (std::size_t i = 1; i + 1 < parameterOptions.size(); ++i) {
+    fitOption->excludes(parameterOptions[i]);
+  }
+  fitOption->excludes(batchOption)->excludes(pngOption)->excludes(sizeOption)->excludes(exactFlag);
 
   try {
     app.parse(argc, argv);
@@ -142,6 +182,26 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
     }
     command.Size = *pixels;
   }
+  if (fitOption->count() > 0) {
+    if (fit.empty()) return TUsageError{"--fit wants a file name (- for standard input)"};
+    command.Fit = fit;
+  }
+  for (const std::string& text : fixTexts) {
+    const std::optional<TFixedText> fixed = ParseFixedText(text);
+    if (!fixed) {
+      return TUsageError{"--fix wants NAME=VALUE with NAME one of Jo, Jph, Rs, Rsh, n, not '" +
+                         text + "'"};
+    }
+    for (const TFixedText& earlier : command.Fixed) {
+      if (earlier.Parameter == fixed->Parameter) {
+        return TUsageError{"--fix " +
+                           std::string(kFitParameterNames[static_cast<int>(fixed->Parameter)]) +
+                           " is given twice"};
+      }
+    }
+    command.Fixed.push_back(*fixed);
+  }
+  command.Exact = exact;
   command.Mode = json ? TOutputMode::Json : csv ? TOutputMode::Csv : TOutputMode::Summary;
   return command;
 }

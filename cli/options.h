@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
+#include "core/fit.h"
 #include "core/parameters.h"
 
 namespace ketrano {
@@ -27,12 +29,27 @@ std::optional<TPixelSize> ParsePixelSize(std::string_view text);
 // The file name that stands for a standard stream (--batch -, --png -).
 inline constexpr std::string_view kStandardStreamName = "-";
 
+// A parameter held at a value in a fit, as the command line gives it (--fix Rs=0): the text is
+// converted later, as the window converts its fields.
+struct TFixedText {
+  TFitParameter Parameter = TFitParameter::Jo;
+  std::string Text;
+  bool operator==(const TFixedText&) const = default;
+};
+
+// --fix's NAME=VALUE: NAME one of Jo, Jph, Rs, Rsh, n, and everything after the first "=" the
+// value's text; nothing for any other text.
+std::optional<TFixedText> ParseFixedText(std::string_view text);
+
 struct TCommand {
   TParameterTexts Texts;  // the window's start texts where none is given
   TOutputMode Mode = TOutputMode::Summary;
   std::optional<std::string> Png;  // a file name, or "-" for standard output
   TPixelSize Size;
   std::optional<std::string> Batch;  // a file name, or "-" for standard input
+  std::optional<std::string> Fit;    // a measured curve's file, or "-" for standard input
+  std::vector<TFixedText> Fixed;     // --fix, in the order given
+  bool Exact = false;                // --exact: the cell's exact figures as well
 };
 
 // Help or version: printed on standard output, exit status 0.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "core/exact_figures.h"
 #include "core/float_faults.h"
 #include "core/format_result.h"
 
@@ -76,11 +77,44 @@ TRunReport RunCell(const TParameterTexts& texts, const TDecimalSeparator& separa
   return report;
 }
 
+void AddExactFigures(TRunReport& report, const TDecimalSeparator& separator) {
+  report.ExactAsked = true;
+  const bool converted = std::find(report.Parameters.begin(), report.Parameters.end(),
+                                   std::nullopt) == report.Parameters.end();
+  if (!converted || (report.Error && report.Error->Kind == TRunErrorKind::Validation)) return;
+  const auto& p = report.Parameters;
+  const std::optional<TExactFigures> figures =
+      ExactFigures({*p[0], *p[1], *p[2], *p[3], *p[4], *p[5], *p[6]});
+  if (!figures) return;
+  const std::array<double, 7> values = ExactFigureValues(*figures);
+  std::array<TFigure, 7> exact;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    exact[i] = TFigure{values[i], FormatResult(values[i], separator)};
+  }
+  report.Exact = std::move(exact);
+}
+
 std::vector<std::string_view> FigureNames() {
   std::vector<std::string_view> names;
   for (TResultKind kind : kResultOrder) names.push_back(ResultName(kind));
   for (const TPowerPointFigure& figure : kPowerPointFigures) names.push_back(figure.Name);
   return names;
+}
+
+std::vector<std::string> ExactFigureNames() {
+  std::vector<std::string> names;
+  for (const TExactFigureName& figure : kExactFigureNames) {
+    names.push_back(std::string(figure.Name) + "_exact");
+  }
+  return names;
+}
+
+std::vector<std::string> ExactFigureTexts(const TRunReport& report) {
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < kExactFigureNames.size(); ++i) {
+    texts.push_back(report.Exact ? (*report.Exact)[i].Text : "");
+  }
+  return texts;
 }
 
 std::vector<std::string> FigureTexts(const TRunReport& report) {
@@ -148,6 +182,18 @@ std::string ToJson(const TRunReport& report) {
   document["range_error"] = report.RangeError;
   document["work_limit"] = report.WorkLimit;
   document["results"] = results;
+  if (report.ExactAsked) {
+    json exact = nullptr;
+    if (report.Exact) {
+      exact = json::object();
+      for (std::size_t i = 0; i < kExactFigureNames.size(); ++i) {
+        const TFigure& f = (*report.Exact)[i];
+        exact[std::string(kExactFigureNames[i].Name)] =
+            json{{"value", Number(f.Value)}, {"text", f.Text}};
+      }
+    }
+    document["exact"] = exact;
+  }
   document["error"] = error;
   return document.dump();
 }
@@ -179,6 +225,13 @@ std::string ToSummary(const TRunReport& report) {
   for (const TPowerPointFigure& figure : kPowerPointFigures) {
     const auto& f = report.*figure.Member;
     AppendFigure(out, figure.Name, f ? &f->Text : nullptr, figure.Unit);
+  }
+  if (report.ExactAsked) {
+    for (std::size_t i = 0; i < kExactFigureNames.size(); ++i) {
+      const std::string name = std::string(kExactFigureNames[i].Name) + " (exact)";
+      AppendFigure(out, name, report.Exact ? &(*report.Exact)[i].Text : nullptr,
+                   kExactFigureNames[i].Unit);
+    }
   }
   out += "points: " + std::to_string(report.Points.size()) + "\n";
   if (report.RangeError) out += "note: exp: OVERFLOW error\n";

@@ -44,6 +44,12 @@ struct TRunReport {
   std::optional<TFigure> Vmp;
   std::optional<TFigure> Imp;
   std::optional<TRunError> Error;
+  // --exact: whether the exact figures were asked for, and then the cell's exact figures
+  // (core/exact_figures.h) in the order of kExactFigureNames, formatted as the others; absent
+  // when the cell has none (it does not generate, or its texts did not convert or pass the
+  // rules).
+  bool ExactAsked = false;
+  std::optional<std::array<TFigure, 7>> Exact;
 };
 
 // What a report keeps besides the results: everything (the progress values and the points, for
@@ -54,6 +60,9 @@ enum class TReportContent { Everything, FiguresOnly };
 // result's text is the one its last update would show in the window, formatted once, at the end.
 TRunReport RunCell(const TParameterTexts& texts, const TDecimalSeparator& separator = {},
                    TReportContent content = TReportContent::Everything);
+
+// Adds the exact figures of the report's cell (--exact), texts with the given separator.
+void AddExactFigures(TRunReport& report, const TDecimalSeparator& separator = {});
 
 // Fills a report's run flags, and its progress values and points unless it keeps the figures
 // alone, while the run goes; RunCell takes the figures from the run's record at its end.
@@ -96,12 +105,18 @@ std::string BatchErrorText(const TRunReport& report);
 std::vector<std::string_view> FigureNames();
 // Their texts in the same order; empty for a figure the run did not produce.
 std::vector<std::string> FigureTexts(const TRunReport& report);
+// The batch columns of the exact figures, Voc_exact ... Imp_exact, and their texts in a report
+// (empty where the cell has none).
+std::vector<std::string> ExactFigureNames();
+std::vector<std::string> ExactFigureTexts(const TRunReport& report);
 std::string_view ErrorKindName(TRunErrorKind kind);
 
-// The report as one JSON object (see ketrano-cli --help), without a trailing newline.
+// The report as one JSON object (see ketrano-cli --help), without a trailing newline; with the
+// exact figures asked, the object "exact" after "results".
 std::string ToJson(const TRunReport& report);
 
-// A short readable summary: the seven results with units, the number of points, the error.
+// A short readable summary: the seven results with units, the maximum power point, the exact
+// figures when asked ("Voc (exact) = ..."), the number of points, notes and the error.
 std::string ToSummary(const TRunReport& report);
 
 }  // namespace ketrano

@@ -30,8 +30,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KETRANO_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KETRANO_HOMEPAGE}")
-# Libraries from dpkg-shlibdeps; the fonts the window falls back to are named here.
+# Libraries from dpkg-shlibdeps; the fonts the window falls back to, and Qt's translations that
+# put its dialogs into Japanese (qtbase_ja.qm), are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, fonts-ipafont-mincho")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, fonts-ipafont-mincho, qt6-translations-l10n")
 
 include(CPack)

@@ -84,6 +84,34 @@ TEST(RunBatch, OneRowPerInputRowInOrderWithErrors) {
   expectRun(7, with("300", "0", "1"));
 }
 
+// --exact: the exact figures as the last columns, after the error, as a single run gives them;
+// empty for a cell without them and for a record that could not be read.
+TEST(RunBatch, ExactFiguresComeLast) {
+  TBatchOptions options = WithThreads(2);
+  options.Exact = true;
+  const auto rows = Rows(RunBatch("S,Jph\n243,0.04\n1,0\n1\n", options));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"S", "Jph", "Voc", "Isc", "Pmax", "FF", "eta",
+                                               "Roc", "Rsc", "Vmp", "Imp", "error", "Voc_exact",
+                                               "Isc_exact", "Pmax_exact", "FF_exact",
+                                               "eta_exact", "Vmp_exact", "Imp_exact"}));
+  TParameterTexts wafer = StartTexts(".");
+  wafer[0] = "243";
+  wafer[2] = "0.04";
+  TRunReport report = RunCell(wafer);
+  AddExactFigures(report);
+  std::vector<std::string> expected = {"243", "0.04"};
+  for (std::string& text : SingleRun(wafer)) expected.push_back(std::move(text));
+  for (std::string& text : ExactFigureTexts(report)) expected.push_back(std::move(text));
+  ASSERT_TRUE(report.Exact.has_value());
+  EXPECT_EQ(rows[1], expected);
+  EXPECT_EQ(rows[2].size(), 19u);
+  EXPECT_EQ(std::count(rows[2].begin() + 12, rows[2].end(), ""), 7) << "Jph = 0 generates nothing";
+  EXPECT_EQ(rows[3].size(), 19u);
+  EXPECT_EQ(rows[3][11], "line 4: 1 fields where the header has 2");
+  EXPECT_EQ(std::count(rows[3].begin() + 12, rows[3].end(), ""), 7);
+}
+
 TEST(RunBatch, ResultsDoNotDependOnTheNumberOfThreads) {
   std::string input = "S,Jph\n";
   for (int i = 1; i <= 40; ++i)

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Exit statuses and argument handling of ketrano-cli: 0 for a completed run, 1 for a run that
 # ended in an error (still printing its JSON), 2 for bad usage with one line on stderr.
-# Usage: cli_exit_status.sh KETRANO_CLI PROJECT_VERSION
+# Usage: cli_exit_status.sh KETRANO_CLI PROJECT_VERSION TEST_DATA_DIRECTORY
 set -u
 cli=$1
 version=$2
+rtc=$3/rtc_france.csv
 failures=0
 passed=0
 expect() {  # expect STATUS PATTERN ARGS...
@@ -42,9 +43,28 @@ expect 2 'ketrano-cli: --size wants WxH' --png x.png --size 0x400
 expect 2 'ketrano-cli: --png - and --json' --png - --json
 printf 'S,T\n0.5,300\n0.5,x\n' > "${TMPDIR:-/tmp}/ketrano-batch.$$"
 expect 0 "T: 'x' は浮動小数点数ではありません" --batch "${TMPDIR:-/tmp}/ketrano-batch.$$"
+expect 0 '^S,T,Voc,.*,error,Voc_exact,Isc_exact,Pmax_exact,FF_exact,eta_exact,Vmp_exact,Imp_exact$' \
+  --batch "${TMPDIR:-/tmp}/ketrano-batch.$$" --exact
 expect 1 'ketrano-cli: cannot read' --batch /nonexistent-directory/cells.csv
 expect 2 'ketrano-cli:' --batch - --S 1
 rm -f "${TMPDIR:-/tmp}/ketrano-batch.$$"
+# --exact: the exact figures of any run, in the summary and the JSON.
+expect 0 '^Voc (exact) = 0\.[0-9]* V$' --exact --S 243 --Jo 1e-12 --Jph 0.04 --Rs 0.005 --Rsh 1000 --n 1.2
+expect 0 '"exact":{"Voc":{"value":0\.' --exact --json
+expect 1 '"exact":null' --exact --json --S abc
+expect 2 'ketrano-cli: --csv excludes --exact (see --help)' --exact --csv
+# The fit of the RTC France cell reaches the published optimum, RMSE 7.7301e-4 A.
+expect 0 '^RMSE = 0.000773006 A$' --fit "$rtc" --S 1 --T 306.15
+expect 0 '"rmse":0.000773006' --fit "$rtc" --S 1 --T 306.15 --json
+expect 0 '^voltage_V,current_A,fitted_current_A,residual_A$' --fit "$rtc" --csv
+expect 0 '^Rs = 0.03 ohm (fixed)$' --fit "$rtc" --fix Rs=0.03
+expect 1 "ketrano-cli: Rs: 'x' は浮動小数点数ではありません" --fit "$rtc" --fix Rs=x
+expect 1 'ketrano-cli:  S エラー　' --fit "$rtc" --S 0
+expect 1 "the fixed n = 0 is outside the fit's range" --fit "$rtc" --fix n=0
+expect 1 '"kind":"input"' --fit /nonexistent-directory/curve.txt --json
+expect 2 'ketrano-cli: --fix requires --fit (see --help)' --fix Rs=0
+expect 2 'ketrano-cli: --fit wants a file name' --fit ""
+expect 2 'ketrano-cli: --Jo excludes --fit' --fit "$rtc" --Jo 1
 if [ "$(/bin/sh -c "'$cli' --bogus 2>&1 >/dev/null" | wc -l)" -eq 1 ]; then
   passed=$((passed + 1))
 else

@@ -3,11 +3,12 @@
 # be read, broken input files, signals in the middle of a batch, the PNG module missing. Each case
 # makes its condition itself (/dev/full, a file-size limit, a closed descriptor, a pipe closed
 # early, a directory as input, a FIFO held open) and fails when that cannot be done.
-# Usage: cli_faults.sh KETRANO_CLI WORK_DIRECTORY PNG_MODULE_BUILT(0|1)
+# Usage: cli_faults.sh KETRANO_CLI WORK_DIRECTORY PNG_MODULE_BUILT(0|1) TEST_DATA_DIRECTORY
 set -u
 cli=$1
 work=$2
 png_built=$3
+data=$4
 rm -rf "$work"
 mkdir -p "$work" || exit 1
 failures=0
@@ -93,6 +94,48 @@ check "missing batch file" 1 "ketrano-cli: cannot read $work/missing.csv: No suc
 check "unreadable memory" 1 'ketrano-cli: cannot read /proc/self/mem: Input/output error' \
   '"$cli" --batch /proc/self/mem >/dev/null'
 
+# --- A measured curve that cannot be read or used: one line naming it (and the line at fault),
+# exit status 1, in every mode; the JSON still carries the error, the other modes print nothing.
+rtc="$data/rtc_france.csv"
+printf '0,-0.03\n0.3,-0.028\n0.5;abc\n0.6,0.02\n' >"$work/letters.txt"
+printf '0,-0.03\n0.1,-0.03\n0.5,-0.01\n0.6,0.02\n' >"$work/four.txt"
+printf '0,-0.03\n0,-0.031\n0.6,0.02\n0.6,0.021\n0,-0.029\n' >"$work/two_voltages.txt"
+printf '0,-0.03\n0.1,-0.03\n0.3,-0.028\n0.5,-0.01\n0.6,-0.001\n' >"$work/no_voc.txt"
+printf '0.3,-0.028\n0,0\n0.5,-0.01\n0.55,0.01\n0.6,0.02\n' >"$work/zero.txt"
+for mode in '' --json --csv; do
+  check "fit: a directory ($mode)" 1 "ketrano-cli: cannot read $work: Is a directory" \
+    "\"\$cli\" --fit \"\$work\" $mode >\"\$work/fit.out\""
+  check "fit: a missing file ($mode)" 1 "ketrano-cli: cannot read $work/missing.txt: No such file or directory" \
+    "\"\$cli\" --fit \"\$work/missing.txt\" $mode >\"\$work/fit.out\""
+  check "fit: unreadable memory ($mode)" 1 'ketrano-cli: cannot read /proc/self/mem: Input/output error' \
+    "\"\$cli\" --fit /proc/self/mem $mode >\"\$work/fit.out\""
+  check "fit: closed standard input ($mode)" 1 'ketrano-cli: cannot read standard input: Bad file descriptor' \
+    "\"\$cli\" --fit - $mode <&- >\"\$work/fit.out\""
+  check "fit: not two numbers ($mode)" 1 "ketrano-cli: $work/letters.txt:3: not two numbers: '0.5;abc'" \
+    "\"\$cli\" --fit \"\$work/letters.txt\" $mode >\"\$work/fit.out\""
+  check "fit: four points ($mode)" 1 "ketrano-cli: $work/four.txt: 4 points; a fit needs at least 5" \
+    "\"\$cli\" --fit \"\$work/four.txt\" $mode >\"\$work/fit.out\""
+  check "fit: two voltages ($mode)" 1 \
+    "ketrano-cli: $work/two_voltages.txt: 2 distinct voltages; a fit needs at least 3" \
+    "\"\$cli\" --fit \"\$work/two_voltages.txt\" $mode >\"\$work/fit.out\""
+  check "fit: no open-circuit voltage ($mode)" 1 \
+    "ketrano-cli: $work/no_voc.txt: no open-circuit voltage in the data: the current never changes sign" \
+    "\"\$cli\" --fit \"\$work/no_voc.txt\" $mode >\"\$work/fit.out\""
+  check "fit: no sign at 0 V ($mode)" 1 \
+    "ketrano-cli: standard input:2: the current nearest 0 V is 0, which tells neither sign convention" \
+    "\"\$cli\" --fit - $mode <\"\$work/zero.txt\" >\"\$work/fit.out\""
+  if [ "$mode" = --json ]; then
+    expect_true "fit: the JSON carries the error" \
+      'grep -q "\"error\":{\"kind\":\"input\",\"message\":\"standard input:2: the current nearest" "$work/fit.out"'
+  else
+    expect_true "fit: nothing on standard output ($mode)" '[ ! -s "$work/fit.out" ]'
+  fi
+  check "fit: full output ($mode)" 1 "$full" "\"\$cli\" --fit \"\$rtc\" $mode >/dev/full"
+  check "fit: closed output ($mode)" 1 "$closed" "\"\$cli\" --fit \"\$rtc\" $mode >&-"
+done
+check "fit from standard input" 0 '' '"$cli" --fit - --S 1 --T 306.15 <"$rtc" >"$work/fit.out"'
+expect_true "fit from standard input: named so" 'head -n 1 "$work/fit.out" | grep -q "^measured: standard input, 26 points, generator"'
+
 # --- A run that ends in an error says so on stderr in every mode.
 for mode in '' --json --csv; do
   check "conversion error ($mode)" 1 "ketrano-cli: S: 'abc' は浮動小数点数ではありません" \
@@ -151,6 +194,7 @@ printf 'S,T\n0.5,300\n0.6,300\n' >&3
 if wait_for_lines "$work/sig.csv" 3; then
   passed=$((passed + 1))
   if grep -q 'libQt' "/proc/$pid/maps"; then fail "a batch loaded Qt"; else passed=$((passed + 1)); fi
+  if grep -q 'libceres' "/proc/$pid/maps"; then fail "a batch loaded Ceres"; else passed=$((passed + 1)); fi
 else
   fail "stream: rows did not appear while the input was open"
 fi
@@ -172,6 +216,15 @@ if [ "$png_built" = 1 ]; then
   check "png module in ../lib/ketrano" 0 '' '"$work/prefix/bin/ketrano-cli" --png - --size 40x30 >"$work/installed.png"'
   expect_true "png on standard output" '[ "$(head -c 8 "$work/installed.png" | od -An -tx1 | tr -d " ")" = 89504e470d0a1a0a ]'
 fi
+
+# --- The fit's module: looked for in the same places.
+check "fit module missing" 1 'ketrano-cli: cannot fit: its module ketrano_fit\.so is in none of .*' \
+  '"$work/alone/ketrano-cli" --fit "$rtc" >/dev/null'
+mkdir -p "$work/prefix/bin" "$work/prefix/lib/ketrano"
+cp "$cli" "$work/prefix/bin/" && cp "$(dirname "$cli")/ketrano_fit.so" "$work/prefix/lib/ketrano/"
+check "fit module in ../lib/ketrano" 0 '' \
+  '"$work/prefix/bin/ketrano-cli" --fit "$rtc" --S 1 --T 306.15 --json >"$work/installed.json"'
+expect_true "fit in the installed module" 'grep -q "\"rmse\":0\.00077300" "$work/installed.json"'
 
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -8,6 +8,8 @@
 #include <csignal>
 
 #include "cli/chart_png_loader.h"
+#include "cli/fit_loader.h"
+#include "cli/module_loader.h"
 
 namespace ketrano {
 namespace {
@@ -70,6 +72,25 @@ TEST(ChartModule, LookedUpBesideTheProgramThenInTheInstalledLibraryDirectory) {
     EXPECT_TRUE(paths[2].ends_with("/ketrano/" + ChartModuleName())) << paths[2];
   }
   EXPECT_EQ(ChartModuleName(), "ketrano_chart_png.so");
+}
+
+TEST(FitModule, LookedUpWhereTheChartModuleIs) {
+  EXPECT_EQ(FitModuleName(), "ketrano_fit.so");
+  std::vector<std::string> chart = ChartModulePaths("/opt/k/bin/ketrano-cli");
+  for (std::string& path : chart) path.replace(path.rfind('/') + 1, std::string::npos, FitModuleName());
+  EXPECT_EQ(ModulePaths("/opt/k/bin/ketrano-cli", FitModuleName()), chart);
+}
+
+TEST(ReadAll, ReadsEveryByteOfALongInput) {
+  const std::string path = std::string(KETRANO_TEST_OUTPUT_DIR) + "/read_all_test.txt";
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes += static_cast<char>('a' + i % 26);
+  WriteFile(path, bytes);
+  const int fd = OpenForReading(path);
+  EXPECT_EQ(ReadAll(fd, path), bytes);
+  ::close(fd);
+  ::unlink(path.c_str());
+  ExpectIoError([&] { OpenForReading(path); }, "cannot read " + path + ": No such file or directory");
 }
 
 }  // namespace

@@ -76,7 +76,24 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{
             "size_overflow",
             {"--png", "a.png", "--size", "4294967696x400"},
-            "--size wants WxH in digits, each side 1 to 16384 pixels, not '4294967696x400'"}),
+            "--size wants WxH in digits, each side 1 to 16384 pixels, not '4294967696x400'"},
+        TUsageCase{"empty_fit", {"--fit", ""}, "--fit wants a file name (- for standard input)"},
+        TUsageCase{"fix_not_a_fitted_parameter",
+                   {"--fit", "a.txt", "--fix", "S=1"},
+                   "--fix wants NAME=VALUE with NAME one of Jo, Jph, Rs, Rsh, n, not 'S=1'"},
+        TUsageCase{"fix_without_value",
+                   {"--fit", "a.txt", "--fix", "Rs"},
+                   "--fix wants NAME=VALUE with NAME one of Jo, Jph, Rs, Rsh, n, not 'Rs'"},
+        TUsageCase{"fix_twice",
+                   {"--fit", "a.txt", "--fix", "Rs=0", "--fix", "n=1", "--fix", "Rs=1"},
+                   "--fix Rs is given twice"},
+        TUsageCase{"fix_without_fit", {"--fix", "Rs=0"}, "--fix requires --fit"},
+        TUsageCase{"fit_with_a_fitted_parameter",
+                   {"--fit", "a.txt", "--Rs", "1"},
+                   "--Rs excludes --fit"},
+        TUsageCase{"fit_with_batch", {"--fit", "a.txt", "--batch", "b.csv"}, "--batch excludes --fit"},
+        TUsageCase{"fit_with_exact", {"--fit", "a.txt", "--exact"}, "--exact excludes --fit"},
+        TUsageCase{"exact_with_csv", {"--exact", "--csv"}, "--csv excludes --exact"}),
     [](const testing::TestParamInfo<TUsageCase>& info) { return info.param.Name; });
 
 TEST(Arguments, CommandWithItsValues) {
@@ -93,11 +110,53 @@ TEST(Arguments, CommandWithItsValues) {
   EXPECT_FALSE(command->Batch.has_value());
 }
 
+TEST(Arguments, FitWithItsFixedParameters) {
+  const TParsedArguments parsed = Parse(
+      {"--fit", "curve.txt", "--S", "4", "--fix", "Rs=0", "--json", "--fix", "n= 1.5 "});
+  const auto* command = std::get_if<TCommand>(&parsed);
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->Fit, "curve.txt");
+  EXPECT_EQ(command->Texts[0], "4");
+  EXPECT_EQ(command->Texts[6], "300");  // T: the window's start text
+  EXPECT_EQ(command->Fixed, (std::vector<TFixedText>{{TFitParameter::Rs, "0"},
+                                                     {TFitParameter::n, " 1.5 "}}));
+  EXPECT_EQ(command->Mode, TOutputMode::Json);
+  EXPECT_FALSE(command->Exact);
+}
+
+TEST(Arguments, ExactOnARunAndABatch) {
+  for (const auto& arguments : {std::vector<const char*>{"--exact", "--S", "243"},
+                                std::vector<const char*>{"--batch", "cells.csv", "--exact"}}) {
+    const TParsedArguments parsed = Parse(arguments);
+    const auto* command = std::get_if<TCommand>(&parsed);
+    ASSERT_NE(command, nullptr);
+    EXPECT_TRUE(command->Exact);
+    EXPECT_FALSE(command->Fit.has_value());
+  }
+}
+
+TEST(Arguments, FixedTextNamesAFittedParameter) {
+  const struct {
+    const char* Text;
+    std::optional<TFixedText> Fixed;
+  } cases[] = {
+      {"Jo=1e-12", TFixedText{TFitParameter::Jo, "1e-12"}},
+      {"Jph=0", TFixedText{TFitParameter::Jph, "0"}},
+      {"Rsh=", TFixedText{TFitParameter::Rsh, ""}},       // the conversion refuses it later
+      {"n==2", TFixedText{TFitParameter::n, "=2"}},        // so it does this
+      {"rs=0", std::nullopt},  {"Rs", std::nullopt},      {"=0", std::nullopt},
+      {"S=1", std::nullopt},   {"T=300", std::nullopt},   {" Rs=0", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseFixedText(c.Text), c.Fixed) << c.Text;
+}
+
 TEST(Arguments, HelpIsInformation) {
   const TParsedArguments parsed = Parse({"--help"});
   const auto* information = std::get_if<TInformation>(&parsed);
   ASSERT_NE(information, nullptr);
   EXPECT_NE(information->Text.find("--batch FILE"), std::string::npos);
+  EXPECT_NE(information->Text.find("--fit FILE"), std::string::npos);
+  EXPECT_NE(information->Text.find("--fix NAME=VALUE"), std::string::npos);
   EXPECT_NE(information->Text.find("Exit status"), std::string::npos);
 }
 

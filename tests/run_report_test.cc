@@ -6,8 +6,10 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
+#include "core/format_result.h"
 #include "core/parameters.h"
 #include "core/sweep.h"
+#include "quad_cell.h"
 
 namespace ketrano {
 namespace {
@@ -237,6 +239,72 @@ TEST(CliReport, WorkLimitIsShownInEveryOutput) {
   EXPECT_EQ(BatchErrorText(report), kWorkLimitNote);
   report.Error = TRunError{TRunErrorKind::Overflow, "浮動小数点数のオーバーフロー"};
   EXPECT_EQ(BatchErrorText(report), "浮動小数点数のオーバーフロー; " + std::string(kWorkLimitNote));
+}
+
+}  // namespace
+}  // namespace ketrano
+
+namespace ketrano {
+namespace {
+
+// --exact on a 243 cm^2 wafer: Voc, Isc and the maximum power point within 1e-9 relative of an
+// independent quad-precision solution (quad_cell.h); each text is the window's text of its value;
+// the summary lists them marked as exact after the maximum power point.
+TEST(CliReportExact, WaferFiguresMatchAnIndependentSolution) {
+  const TParameterTexts wafer = {"243", "1e-12", "0.04", "0.005", "1000", "1.2", "300"};
+  TRunReport report = RunCell(wafer);
+  EXPECT_FALSE(report.Results[static_cast<std::size_t>(TResultKind::Voc)].has_value())
+      << "the sweep finds no Voc for this wafer, which is why --exact exists";
+  AddExactFigures(report);
+  const testing_support::TQuadFigures quad =
+      testing_support::QuadFigures({243, 1e-12, 0.04, 0.005, 1000, 1.2, 300});
+  const json document = json::parse(ToJson(report));
+  const std::pair<const char*, testing_support::TQuad> references[] = {
+      {"Voc", quad.Voc}, {"Isc", quad.Isc}, {"Pmax", quad.Pmax}, {"Vmp", quad.Vmp},
+      {"Imp", quad.Imp}};
+  for (const auto& [name, reference] : references) {
+    const double value = document["exact"][name]["value"].get<double>();
+    EXPECT_LE(std::fabs(static_cast<double>((value - reference) / reference)), 1e-9) << name;
+  }
+  const std::string summary = ToSummary(report);
+  std::string lines;
+  for (const char* name : {"Voc", "Isc", "Pmax", "FF", "eta", "Vmp", "Imp"}) {
+    const std::string text = document["exact"][name]["text"].get<std::string>();
+    EXPECT_EQ(text, FormatResult(document["exact"][name]["value"].get<double>())) << name;
+    const std::map<std::string, std::string> units = {{"Voc", " V"}, {"Isc", " A"},
+                                                      {"Pmax", " W"}, {"FF", ""},
+                                                      {"eta", " %"},  {"Vmp", " V"},
+                                                      {"Imp", " A"}};
+    lines += std::string(name) + " (exact) = " + text + units.at(name) + "\n";
+  }
+  ASSERT_TRUE(report.Imp.has_value());
+  EXPECT_NE(summary.find("\nImp = " + report.Imp->Text + " A\n" + lines + "points: "),
+            std::string::npos)
+      << summary;
+}
+
+// Without --exact nothing changes; with it, a cell that has no exact figures (no photocurrent, a
+// text that is no number, a failed rule) shows them as missing, the JSON as null.
+TEST(CliReportExact, MissingWhereTheCellHasNone) {
+  const TRunReport plain = RunCell(StartTexts("."));
+  EXPECT_FALSE(json::parse(ToJson(plain)).contains("exact"));
+  EXPECT_EQ(ToSummary(plain).find("(exact)"), std::string::npos);
+  for (const TParameterTexts& texts : {With(2, "0"), With(0, "abc"), With(3, "-1")}) {
+    TRunReport report = RunCell(texts);
+    AddExactFigures(report);
+    EXPECT_FALSE(report.Exact.has_value()) << texts[0] << " " << texts[2] << " " << texts[3];
+    EXPECT_TRUE(json::parse(ToJson(report))["exact"].is_null());
+    EXPECT_NE(ToSummary(report).find("\nVoc (exact) = -\nIsc (exact) = -\n"), std::string::npos);
+    EXPECT_EQ(ExactFigureTexts(report), std::vector<std::string>(7, ""));
+  }
+  TRunReport report = RunCell(StartTexts("."));
+  AddExactFigures(report);
+  ASSERT_TRUE(report.Exact.has_value());
+  // The default cell's sweep finds its Voc on the grid, 0.66 V: the first point with positive
+  // current lies at most one step of 0.01 V above the exact zero crossing.
+  const double exactVoc = (*report.Exact)[0].Value;
+  EXPECT_GT(0.66, exactVoc);
+  EXPECT_LE(0.66 - exactVoc, 0.01);
 }
 
 }  // namespace

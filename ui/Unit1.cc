@@ -1,23 +1,27 @@
 #include "ui/Unit1.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QWindow>
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "chart/chart_png.h"
 #include "chart/fonts.h"
 #include "core/cell_run.h"
 #include "core/parameters.h"
+#include "core/voc_limit.h"
 #include "formats/clipboard_text.h"
 #include "formats/csv_text.h"
 #include "ui/Unit2.h"
@@ -76,6 +80,29 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int x, int y, int wid
   return button;
 }
 
+// What an edit field must not do with the keyboard here. A QLineEdit inserts the text of every
+// key it has no use for, so Alt+F put "f" into S where the user meant a menu's access key, and
+// the next run failed; AltGr is not Alt (X11 reports it as a level shift, Windows as Ctrl+Alt),
+// so the characters typed with it still reach the field. And on X11 the Menu key also sends the
+// focus widget a context-menu event ahead of the key itself, which opened the field's own menu
+// instead of the chart's; the key then reaches the window's shortcut.
+class TFieldKeyFilter final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::ContextMenu) {
+      return static_cast<const QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers();
+    return modifiers.testFlag(Qt::AltModifier) && !modifiers.testFlag(Qt::ControlModifier) &&
+           !key->text().isEmpty() && key->text().front().isPrint();
+  }
+};
+
 // Holds the progress bar's painting while it lives, so that a run costs one repaint after it.
 // The bar is the one control that paints when it is set: QProgressBar::setValue repaints at once,
 // which also flushes every control changed so far, some fifty times a run. The chart and the
@@ -105,15 +132,27 @@ class TPaintHold {
 // they were; a fault leaves them, and the chart, as the run had set them.
 class TRunView final : public TCellRunListener {
  public:
-  TRunView(TForm1& form, TPaintHold& hold) : Form_(form), Hold_(hold) {}
+  using TConverted = std::array<std::optional<double>, 7>;
+  // `converted`: the run's parameters as RunCellFromTexts converts them, all seven known once the
+  // sweep reports its first progress.
+  TRunView(TForm1& form, TPaintHold& hold, const TConverted& converted)
+      : Form_(form), Hold_(hold), Converted_(converted) {}
 
   void OnRuleFailed(const std::string& message) override {
     Hold_.WhileBoxIsOpen([&] { ShowMessage(QString::fromStdString(message)); });
   }
 
-  void OnProgress(int value) override { Form_.SetProgress(value); }
+  void OnProgress(int value) override {
+    if (!VocLimit_) {
+      const TConverted& c = Converted_;
+      VocLimit_.emplace(TCellParameters{*c[0], *c[1], *c[2], *c[3], *c[4], *c[5], *c[6]});
+    }
+    VocLimit_->OnProgress();
+    Form_.SetProgress(value);
+  }
 
   void OnPoint(const TIVPoint& point) override {
+    VocLimit_->OnPoint(point);
     Form_.Chart1->AppendPoint(point.Voltage, point.Current);
   }
 
@@ -127,11 +166,18 @@ class TRunView final : public TCellRunListener {
     Hold_.WhileBoxIsOpen([&] { ShowRangeErrorBox(function, kind); });
   }
 
-  void OnRunEnd() override { Form_.SetProgress(0); }
+  void OnWorkLimit() override { VocLimit_->OnWorkLimit(); }
+
+  void OnRunEnd() override {
+    if (VocLimit_ && VocLimit_->VocStoppedAtCurrentLimit()) Form_.ShowVocLimitTips();
+    Form_.SetProgress(0);
+  }
 
  private:
   TForm1& Form_;
   TPaintHold& Hold_;
+  const TConverted& Converted_;
+  std::optional<TVocLimitWatch> VocLimit_;  // from the sweep's first step on
 };
 
 }  // namespace
@@ -238,6 +284,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   for (std::size_t i = 0; i + 1 < std::size(focusChain); ++i) {
     setTabOrder(focusChain[i], focusChain[i + 1]);
   }
+  auto* fieldKeys = new TFieldKeyFilter(this);
+  for (QLineEdit* field : InputFields()) field->installEventFilter(fieldKeys);
+  for (QLineEdit* field : ResultFields()) field->installEventFilter(fieldKeys);
 
   ConnectHandler(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   ConnectHandler(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -282,12 +331,29 @@ void TForm1::BuildChartMenu() {
   for (QAction* action : {CopyPoints1, SaveCsv1}) action->setShortcutVisibleInContextMenu(true);
   connect(new QShortcut(copyKey, this), &QShortcut::activated, this, &TForm1::CopyKeyPressed);
   connect(new QShortcut(saveKey, this), &QShortcut::activated, this, &TForm1::SaveKeyPressed);
+  // The keyboard's way to the menu, wherever the focus is in the window: an edit field lets both
+  // keys through (it claims only the keys it edits with), so its own menu does not open instead.
+  for (const QKeySequence& key : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+    connect(new QShortcut(key, this), &QShortcut::activated, this, [this] {
+      Chart1ContextPopup(Chart1->mapToGlobal(Chart1->rect().center()));
+    });
+  }
 
   connect(Chart1, &TChart::ContextMenuRequested, this, &TForm1::Chart1ContextPopup);
   SaveFolder_ = QDir::currentPath();
   ChooseSaveFile = [this](const QString& caption, const QString& fileName, const QString& filter) {
-    return QFileDialog::getSaveFileName(this, caption, fileName, filter);
+    return AskForSaveFile(caption, fileName, filter);
   };
+}
+
+QString TForm1::AskForSaveFile(const QString& caption, const QString& fileName,
+                               const QString& filter) {
+  QFileDialog dialog(this, caption, fileName, filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  // A name typed without an extension gets the start name's ("ketrano.csv": ".csv").
+  dialog.setDefaultSuffix(QFileInfo(fileName).suffix());
+  if (dialog.exec() != QDialog::Accepted) return QString();
+  return dialog.selectedFiles().value(0);
 }
 
 void TForm1::ReadLocale() {
@@ -364,14 +430,31 @@ void TForm1::Button1Click() {
   TParameterTexts texts;
   const std::array<QLineEdit*, 7> inputs = InputFields();
   for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = inputs[i]->text().toStdString();
+  ClearVocLimitTips();
   // A text that is no number and a fault are exceptions, which reach the error box.
-  TRunView view(*this, hold);
-  RunCellFromTexts(texts, DecimalSeparator_, view);
+  TRunView::TConverted converted;
+  TRunView view(*this, hold, converted);
+  TCellRunOptions options;
+  options.Converted = &converted;
+  RunCellFromTexts(texts, DecimalSeparator_, view, options);
 }
 
 void TForm1::Button2Click() {
   for (QLineEdit* field : ResultFields()) field->setText(QStringLiteral(" "));
+  ClearVocLimitTips();
   Chart1->ClearSeries();
+}
+
+std::array<QLineEdit*, 3> TForm1::VocLimitFields() const {
+  return {ResultField(TResultKind::Voc), ResultField(TResultKind::FF), ResultField(TResultKind::Roc)};
+}
+
+void TForm1::ShowVocLimitTips() {
+  for (QLineEdit* field : VocLimitFields()) field->setToolTip(QString::fromUtf8(kVocLimitTip));
+}
+
+void TForm1::ClearVocLimitTips() {
+  for (QLineEdit* field : VocLimitFields()) field->setToolTip(QString());
 }
 
 void TForm1::Exit1Click() { close(); }

@@ -24,6 +24,12 @@ class QPrinter;
 
 namespace ketrano {
 
+// The tooltip of the Voc, FF and Roc fields after a run whose searches ran up to the current
+// limit before any point had a positive current.
+inline constexpr const char* kVocLimitTip =
+    "電流の探索が上限の 0.01 A まで点を見つけられなかったため、開放電圧は求められません。\n"
+    "FF と Roc も開放電圧から求めるため、求められません。";
+
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
@@ -94,9 +100,10 @@ class TForm1 : public QMainWindow {
   // "バージョン": shows the version dialog modally.
   void ver1Click();
 
-  // The chart's menu, opened by a still right click on the chart; its actions work on the chart's
-  // points and the result fields as they are. Ctrl+C and Ctrl+S reach the first two from anywhere
-  // in the window but an edit field, which keeps its own Ctrl+C.
+  // The chart's menu, opened by a still right click on the chart, or by Shift+F10 and the Menu
+  // key (at the chart's centre) wherever the focus is; its actions work on the chart's points and
+  // the result fields as they are. Ctrl+C and Ctrl+S reach the first two from anywhere in the
+  // window but an edit field, which keeps its own Ctrl+C.
   QMenu* PopupMenu1;
   QAction* CopyPoints1;   // "点をコピー", Ctrl+C
   QAction* SaveCsv1;      // "CSVで保存…", Ctrl+S
@@ -119,10 +126,14 @@ class TForm1 : public QMainWindow {
   void CopyResults1Click();
 
   // Asks for the file to save to, starting at `fileName`; an empty name means the user cancelled.
-  // A QFileDialog unless replaced (tests replace it, since the dialog is modal).
+  // AskForSaveFile unless replaced (tests replace it, since the dialog is modal).
   using TChooseSaveFile = std::function<QString(const QString& caption, const QString& fileName,
                                                 const QString& filter)>;
   TChooseSaveFile ChooseSaveFile;
+  // The save dialog, starting at `fileName` with its extension as the default suffix: a name
+  // typed without one gets it (".csv", ".png"). The dialog asks before an existing file is
+  // replaced.
+  QString AskForSaveFile(const QString& caption, const QString& fileName, const QString& filter);
 
   // Draws the chart as it is on the printer's first page, scaled to the page's printable area.
   // Raises std::runtime_error when the printer cannot be painted on.
@@ -140,6 +151,11 @@ class TForm1 : public QMainWindow {
   void SetProgress(int value);
   // Puts a result text into the field of its kind.
   void ShowResult(const TResultUpdate& update);
+  // Why Voc, FF and Roc got no figure from the run (TVocLimitWatch): kVocLimitTip as the tooltip
+  // of their fields, whose texts stay as the run left them. The next run and クリア clear it.
+  void ShowVocLimitTips();
+  void ClearVocLimitTips();
+  std::array<QLineEdit*, 3> VocLimitFields() const;  // Edit8, Edit11, Edit13
   QLineEdit* ResultField(TResultKind kind) const;
   // Edit1 to Edit7, in the order S, Jo, Jph, Rs, Rsh, n, T.
   std::array<QLineEdit*, 7> InputFields() const;

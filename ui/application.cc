@@ -1,7 +1,11 @@
 #include "ui/application.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QTimer>
+#include <QTranslator>
+#include <stdexcept>
 
 #include "ui/message_box.h"
 
@@ -16,6 +20,20 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     HandleException(std::current_exception());
     return false;
   }
+}
+
+std::unique_ptr<QTranslator> InstallQtTranslation() {
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(QStringLiteral("qtbase_ja"), folder)) {
+    throw std::runtime_error(
+        ("cannot load Qt's Japanese translation " + QDir(folder).filePath("qtbase_ja.qm"))
+            .toStdString());
+  }
+  if (!QCoreApplication::installTranslator(translator.get())) {
+    throw std::runtime_error("cannot install Qt's Japanese translation");
+  }
+  return translator;
 }
 
 QString ApplicationTitleOf(const QString& programPath) {

@@ -9,8 +9,11 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+
+class QTranslator;
 
 namespace ketrano {
 
@@ -19,6 +22,14 @@ class TApplication : public QApplication {
   TApplication(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// Qt's own texts in Japanese, as the rest of the program speaks: the file dialogs, the question
+// before a file is replaced, the print dialog and its warnings, the standard buttons. Loads
+// qtbase_ja from Qt's translations directory (QLibraryInfo::TranslationsPath; Debian's
+// qt6-translations-l10n puts it there) and installs it into the application, which keeps it in
+// use while the returned translator lives. Raises std::runtime_error naming the file when it
+// cannot be loaded.
+std::unique_ptr<QTranslator> InstallQtTranslation();
 
 // The program file's name without its directory and everything from its first "."; its first
 // character unchanged, every later one in lower case.

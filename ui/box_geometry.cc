@@ -18,4 +18,11 @@ TBoxWidths BoxWidths(const TBoxMeasures& m) {
   return {std::max(std::min(column, box - m.TextFrame), 1), box};
 }
 
+TBoxHeights BoxHeights(const TBoxHeightMeasures& m) {
+  const int room = m.Screen - m.Frame - m.Rest;
+  if (m.Message <= room) return {m.Message, m.Message + m.Rest, false};
+  const int message = std::max(room, std::min(m.Line, m.Message));
+  return {message, message + m.Rest, message < m.Message};
+}
+
 }  // namespace ketrano

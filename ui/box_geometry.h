@@ -1,6 +1,7 @@
 #pragma once
-// How wide a message box is and where its text wraps, as plain numbers (pixels), so that the rule
-// can be checked without a display. TMessageBox measures its fonts and controls and asks these.
+// How wide and how tall a message box is and where its text wraps, as plain numbers (pixels), so
+// that the rules can be checked without a display. TMessageBox measures its fonts and controls
+// and asks these.
 
 namespace ketrano {
 
@@ -32,5 +33,25 @@ struct TBoxWidths {
 };
 
 TBoxWidths BoxWidths(const TBoxMeasures& measures);
+
+// What a box's height depends on, once its width is known.
+struct TBoxHeightMeasures {
+  int Message = 0;  // the message row as its wrapped text (or the icon, when taller) needs it
+  int Line = 0;     // one line of the text: the least of it that stays visible
+  int Rest = 0;     // the margins, the gap and the button row
+  int Frame = 0;    // the window frame above and below the box: title bar and lower edge
+  int Screen = 0;   // the screen's available height
+};
+
+struct TBoxHeights {
+  int Message = 0;       // the message row's height on the screen
+  int Box = 0;           // the box without its frame
+  bool Scrolls = false;  // the message is taller than its row and scrolls inside it
+};
+
+// The box as tall as its message and the rest need, but with its frame no taller than the
+// screen: a longer message scrolls inside its row, so the title bar and the button stay on the
+// screen. Only a screen lower than the frame, the rest and one line makes the box taller.
+TBoxHeights BoxHeights(const TBoxHeightMeasures& measures);
 
 }  // namespace ketrano

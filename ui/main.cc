@@ -1,12 +1,13 @@
 // The program entry: "--version" is answered before anything of Qt starts, so it needs no display.
-// Otherwise the application with the program's icon and desktop entry, the main window first (so
-// it is the main window), then the hidden version dialog, then the event loop until the main
-// window closes.
+// Otherwise the application with the program's icon, desktop entry and Qt's Japanese texts, the
+// main window first (so it is the main window), then the hidden version dialog, then the event
+// loop until the main window closes.
 
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QTranslator>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -57,6 +58,14 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("ketrano"));
   ketrano::TApplication application(argc, argv);
   QGuiApplication::setWindowIcon(ProgramIcon());
+  // Without it the program still works, with Qt's dialogs in English; the package depends on the
+  // translations, so only a broken installation lacks them.
+  std::unique_ptr<QTranslator> qtTranslation;
+  try {
+    qtTranslation = ketrano::InstallQtTranslation();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ketrano: %s; Qt's dialogs stay in English\n", e.what());
+  }
   std::unique_ptr<ketrano::TForm1> form;
   std::unique_ptr<ketrano::TAboutBox> about;
   try {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -124,10 +125,13 @@ void TScreenCentring::Centre() {
 
 void TScreenCentring::Shown() { Centre(); }
 
-void TScreenCentring::Moved() {
+bool TScreenCentring::FrameChanged() const {
   const QWindow* own = Window_.windowHandle();
-  if (!Window_.isVisible() || own == nullptr || own->frameMargins().isNull()) return;
-  if (own->frameMargins() != Assumed_) Centre();
+  return own != nullptr && !own->frameMargins().isNull() && own->frameMargins() != Assumed_;
+}
+
+void TScreenCentring::Moved() {
+  if (Window_.isVisible() && FrameChanged()) Centre();
 }
 
 int CaptionRoomOf(const QString& caption) {
@@ -159,8 +163,17 @@ TMessageBox::TMessageBox(TBoxIcon icon, const QString& caption, const QString& t
     IconLabel_ = label;
     Message_->addWidget(label, 0, Qt::AlignTop);
   }
-  Text_ = new TWrappedText(text, this);
-  Message_->addWidget(Text_, 1, Qt::AlignVCenter);
+  Text_ = new TWrappedText(text);
+  // FitToContents gives the text its size; the scroller shows all of it, or scrolls it when the
+  // screen is too low.
+  Scroller_ = new QScrollArea(this);
+  Scroller_->setFrameShape(QFrame::NoFrame);
+  Scroller_->setWidgetResizable(false);
+  Scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Scroller_->setFocusPolicy(Qt::NoFocus);  // the focus stays on OK; keyPressEvent scrolls
+  Scroller_->viewport()->setAutoFillBackground(false);
+  Scroller_->setWidget(Text_);
+  Message_->addWidget(Scroller_, 1, Qt::AlignVCenter);
   rows->addLayout(Message_);
 
   auto* buttons = new QHBoxLayout;
@@ -186,9 +199,37 @@ void TMessageBox::FitToContents() {
   measures.Caption = CaptionRoomOf(windowTitle());
   measures.Screen = ScreenArea().width();
   const TBoxWidths widths = BoxWidths(measures);
-  Text_->setMaximumWidth(widths.Text);
+
+  // The whole text first, to learn what the rows need besides it.
+  const auto showText = [this](int width, int height) {
+    Text_->setFixedSize(width, Text_->heightForWidth(width));
+    Scroller_->setFixedSize(width, height < 0 ? Text_->height() : height);
+  };
+  showText(widths.Text, -1);
   rows->activate();
-  setFixedSize(widths.Box, rows->totalHeightForWidth(widths.Box));
+  const int iconHeight = IconLabel_ != nullptr ? IconLabel_->sizeHint().height() : 0;
+  const int messageRow = std::max(Text_->height(), iconHeight);
+  const QMargins frame = Centring_.FrameMargins();
+  TBoxHeightMeasures heightMeasures;
+  heightMeasures.Message = messageRow;
+  heightMeasures.Line = Text_->fontMetrics().height();
+  // Every part of the rows has a fixed height now, so their size hint is their height.
+  heightMeasures.Rest = rows->totalSizeHint().height() - messageRow;
+  heightMeasures.Frame = frame.top() + frame.bottom();
+  heightMeasures.Screen = ScreenArea().height();
+  const TBoxHeights heights = BoxHeights(heightMeasures);
+  if (heights.Scrolls) {
+    // The scroll bar takes its width from the column, so the box keeps its width.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Scroller_);
+    Scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text_->setFixedSize(std::max(widths.Text - bar, 1),
+                        Text_->heightForWidth(std::max(widths.Text - bar, 1)));
+    Scroller_->setFixedSize(widths.Text, heights.Message);
+  } else {
+    Scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  }
+  rows->activate();
+  setFixedSize(widths.Box, heights.Box);
 }
 
 void TMessageBox::showEvent(QShowEvent* event) {
@@ -199,6 +240,8 @@ void TMessageBox::showEvent(QShowEvent* event) {
 
 void TMessageBox::moveEvent(QMoveEvent* event) {
   QDialog::moveEvent(event);
+  // A frame other than the one the box was sized for may make it too tall for the screen.
+  if (isVisible() && Centring_.FrameChanged()) FitToContents();
   Centring_.Moved();
 }
 
@@ -207,6 +250,24 @@ void TMessageBox::keyPressEvent(QKeyEvent* event) {
     Ok_->click();  // the OK button is the cancel button too
     event->accept();
     return;
+  }
+  // The focus stays on OK, so the keys that scroll a text scroll the message here.
+  QScrollBar* bar = Scroller_->verticalScrollBar();
+  if (event->modifiers() == Qt::NoModifier && bar->maximum() > 0) {
+    const std::pair<Qt::Key, QAbstractSlider::SliderAction> actions[] = {
+        {Qt::Key_Up, QAbstractSlider::SliderSingleStepSub},
+        {Qt::Key_Down, QAbstractSlider::SliderSingleStepAdd},
+        {Qt::Key_PageUp, QAbstractSlider::SliderPageStepSub},
+        {Qt::Key_PageDown, QAbstractSlider::SliderPageStepAdd},
+        {Qt::Key_Home, QAbstractSlider::SliderToMinimum},
+        {Qt::Key_End, QAbstractSlider::SliderToMaximum}};
+    for (const auto& [key, action] : actions) {
+      if (event->key() == key) {
+        bar->triggerAction(action);
+        event->accept();
+        return;
+      }
+    }
   }
   QDialog::keyPressEvent(event);
 }

@@ -1,13 +1,14 @@
 #pragma once
 // The program's message boxes: a modal dialog with a message, an optional error icon and one "OK"
-// that Enter and Esc both press; and the centring on the screen that the boxes and the version
-// dialog share.
+// that Enter and Esc both press, never taller than the screen (a long message scrolls inside);
+// and the centring on the screen that the boxes and the version dialog share.
 
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QList>
 #include <QMargins>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QString>
 #include <QWidget>
 
@@ -57,9 +58,14 @@ class TScreenCentring {
   void Shown();
   // From the window's moveEvent.
   void Moved();
+  // The frame the window has, or until it is framed the frame it is expected to get; zero when
+  // nothing of the program is framed yet.
+  QMargins FrameMargins() const;
+  // Whether the window has been framed since the last centring, with another frame than the one
+  // that centring assumed.
+  bool FrameChanged() const;
 
  private:
-  QMargins FrameMargins() const;
   void Centre();
 
   QWidget& Window_;
@@ -78,6 +84,8 @@ class TMessageBox : public QDialog {
   // The one button: the default button (Enter) and the escape button (Esc).
   QPushButton* OkButton() const { return Ok_; }
   TWrappedText* TextWidget() const { return Text_; }
+  // The message's row: the text scrolls in it when the screen is too low for all of it.
+  QScrollArea* TextScroller() const { return Scroller_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -85,12 +93,14 @@ class TMessageBox : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  // Sizes the box to its text, its button and its caption on the current screen.
+  // Sizes the box to its text, its button and its caption on the current screen, for the frame
+  // the window manager gives it or is expected to give it.
   void FitToContents();
 
   TBoxIcon Icon_;
-  QHBoxLayout* Message_;  // the icon, if any, and the text
+  QHBoxLayout* Message_;  // the icon, if any, and the text's scroller
   QWidget* IconLabel_ = nullptr;
+  QScrollArea* Scroller_;
   TWrappedText* Text_;
   QPushButton* Ok_;
   TScreenCentring Centring_;

@@ -1,4 +1,4 @@
-// A message box's width and text column without a display.
+// A message box's width, text column and height without a display.
 
 #include "ui/box_geometry.h"
 
@@ -46,6 +46,36 @@ INSTANTIATE_TEST_SUITE_P(
         TWidthRow{"frame_wider_than_half_a_tiny_screen", {500, 150, 100, 150, 200}, {50, 200}},
         TWidthRow{"no_screen_still_leaves_a_column", {500, 40, 100, 150, 0}, {1, 1}}),
     [](const ::testing::TestParamInfo<TWidthRow>& info) { return std::string(info.param.Name); });
+
+struct THeightRow {
+  const char* Name;
+  TBoxHeightMeasures Measures;  // message, line, rest, frame, screen
+  TBoxHeights Expected;         // message row, box, scrolls
+};
+
+class BoxHeightsTest : public ::testing::TestWithParam<THeightRow> {};
+
+TEST_P(BoxHeightsTest, KeepTheFramedBoxOnTheScreenAndScrollTheRest) {
+  const THeightRow& row = GetParam();
+  const TBoxHeights heights = BoxHeights(row.Measures);
+  EXPECT_EQ(heights.Message, row.Expected.Message);
+  EXPECT_EQ(heights.Box, row.Expected.Box);
+  EXPECT_EQ(heights.Scrolls, row.Expected.Scrolls);
+}
+
+// A 768 px screen with a 30 px frame and 50 px of margins and button leaves 688 px of message.
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BoxHeightsTest,
+    ::testing::Values(
+        THeightRow{"short_message", {40, 14, 50, 30, 768}, {40, 90, false}},
+        THeightRow{"message_that_just_fits", {688, 14, 50, 30, 768}, {688, 738, false}},
+        THeightRow{"one_pixel_too_tall_scrolls", {689, 14, 50, 30, 768}, {688, 738, true}},
+        // Five thousand characters in S at 1024 x 768: 1254 px of box before.
+        THeightRow{"five_thousand_characters", {1204, 14, 50, 30, 768}, {688, 738, true}},
+        THeightRow{"frame_not_known_yet", {1204, 14, 50, 0, 768}, {718, 768, true}},
+        THeightRow{"screen_lower_than_the_rest_keeps_a_line", {300, 14, 50, 30, 60}, {14, 64, true}},
+        THeightRow{"message_below_a_line_is_shown_whole", {10, 14, 50, 30, 60}, {10, 60, false}}),
+    [](const ::testing::TestParamInfo<THeightRow>& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace ketrano

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -134,6 +135,97 @@ TChartLayoutInput DesignedInput() {
   input.MeasureTitle = FakeMeasure;
   input.MeasureAxis = FakeMeasure;
   return input;
+}
+
+// --- Labels of finer steps ----------------------------------------------------------------------
+
+TEST(LabelDecimals, AreThreeUnlessTheStepIsFiner) {
+  struct TRow { double Step; int Expected; };
+  const std::vector<TRow> rows = {{1000, 3}, {1, 3},      {0.2, 3},   {0.1, 3},  {0.005, 3},
+                                  {0.002, 3}, {0.001, 3}, {5e-4, 4},  {2e-4, 4}, {1e-4, 4},
+                                  {5e-5, 5},  {1e-5, 5},  {2e-9, 9},  {1e-12, 12}};
+  for (const TRow& row : rows) EXPECT_EQ(LabelDecimals(row.Step), row.Expected) << row.Step;
+}
+
+struct TFineRow {
+  const char* Name;
+  TAxisRange Left;  // A
+  const char* Decimal;
+  double Step;      // the left axis' step at the designed size (19 labels of 13 px fit)
+  std::vector<std::string> Labels;
+};
+
+class FineLabelsTest : public ::testing::TestWithParam<TFineRow> {};
+
+TEST_P(FineLabelsTest, LeftAxisLabelsOfAZoomedViewTellTheirTicksApart) {
+  const TFineRow& row = GetParam();
+  TChartLayoutInput input = DesignedInput();
+  input.Ranges.Left = row.Left;
+  input.DecimalSeparator = row.Decimal;
+  input.GroupSeparator = std::string(row.Decimal) == "," ? "." : ",";
+  const TChartLayout layout = LayoutChart(input);
+  EXPECT_DOUBLE_EQ(layout.Left.Step, row.Step);
+  std::vector<std::string> labels;
+  for (const TPlacedText& label : layout.Left.Labels) labels.push_back(label.Text);
+  EXPECT_EQ(labels, row.Labels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FineLabelsTest,
+    ::testing::Values(
+        // The start view: byte for byte the pattern's labels.
+        TFineRow{"start_view", {-0.01, 0.005}, ".", 0.001,
+                 {"-0.01", "-0.009", "-0.008", "-0.007", "-0.006", "-0.005", "-0.004", "-0.003",
+                  "-0.002", "-0.001", "0", "0.001", "0.002", "0.003", "0.004", "0.005"}},
+        TFineRow{"zoomed_but_still_milliamperes", {-0.005, 0.008}, ".", 0.001,
+                 {"-0.005", "-0.004", "-0.003", "-0.002", "-0.001", "0", "0.001", "0.002",
+                  "0.003", "0.004", "0.005", "0.006", "0.007", "0.008"}},
+        // Three decimals wrote "0.001, 0.001, 0.002, 0.002, ..." here.
+        TFineRow{"half_milliamperes", {0, 0.006}, ".", 5e-4,
+                 {"0", "0.0005", "0.001", "0.0015", "0.002", "0.0025", "0.003", "0.0035", "0.004",
+                  "0.0045", "0.005", "0.0055", "0.006"}},
+        TFineRow{"tenths_of_a_milliampere", {0.0028, 0.0043}, ".", 1e-4,
+                 {"0.0028", "0.0029", "0.003", "0.0031", "0.0032", "0.0033", "0.0034", "0.0035",
+                  "0.0036", "0.0037", "0.0038", "0.0039", "0.004", "0.0041", "0.0042", "0.0043"}},
+        TFineRow{"two_tenths_of_a_milliampere", {0.002, 0.004}, ".", 2e-4,
+                 {"0.002", "0.0022", "0.0024", "0.0026", "0.0028", "0.003", "0.0032", "0.0034",
+                  "0.0036", "0.0038", "0.004"}},
+        TFineRow{"negative_microamperes", {-0.0051, -0.0049}, ".", 2e-5,
+                 {"-0.0051", "-0.00508", "-0.00506", "-0.00504", "-0.00502", "-0.005", "-0.00498",
+                  "-0.00496", "-0.00494", "-0.00492", "-0.0049"}},
+        TFineRow{"comma_locale", {0.002, 0.004}, ",", 2e-4,
+                 {"0,002", "0,0022", "0,0024", "0,0026", "0,0028", "0,003", "0,0032", "0,0034",
+                  "0,0036", "0,0038", "0,004"}},
+        TFineRow{"wafer_amperes", {-10, 1}, ".", 1,
+                 {"-10", "-9", "-8", "-7", "-6", "-5", "-4", "-3", "-2", "-1", "0", "1"}}),
+    [](const ::testing::TestParamInfo<TFineRow>& info) { return std::string(info.param.Name); });
+
+TEST(FineLabels, NoTwoLabelsOfAViewReadTheSame) {
+  // Views from 10 mA down to 1 nA across, at currents from -9.7 A to 5 mA.
+  int views = 0;
+  for (double middle : {-9.7, -0.005, -0.00123, 0.0, 0.0004, 0.005}) {
+    for (double span = 1e-2; span > 1e-9; span /= 3) {
+      TChartLayoutInput input = DesignedInput();
+      input.Ranges.Left = {middle - span / 2, middle + span / 2};
+      const TChartLayout layout = LayoutChart(input);
+      std::vector<std::string> texts;
+      for (const TPlacedText& label : layout.Left.Labels) texts.push_back(label.Text);
+      ASSERT_GE(texts.size(), 2u) << middle << " +- " << span / 2;
+      std::vector<std::string> sorted = texts;
+      std::sort(sorted.begin(), sorted.end());
+      EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
+          << middle << " +- " << span / 2 << ": " << texts.front() << " ... " << texts.back();
+      // And each reads its value to within a hundredth of a step.
+      for (std::size_t i = 0; i < texts.size(); ++i) {
+        double read = 0;
+        ASSERT_EQ(std::from_chars(texts[i].data(), texts[i].data() + texts[i].size(), read).ec,
+                  std::errc()) << texts[i];
+        EXPECT_NEAR(read, layout.Left.Values[i], layout.Left.Step / 100) << texts[i];
+      }
+      ++views;
+    }
+  }
+  EXPECT_GT(views, 80);
 }
 
 class ChartLayoutTest : public ::testing::Test {
@@ -431,6 +523,38 @@ TEST(RightClickTest, OnlyAPressAndReleaseOnOnePixelWithNothingBetweenIsStill) {
       }
     }
     EXPECT_EQ(still, row.Still) << row.Name;
+  }
+}
+
+TEST(RightClickTest, AWobbleBelowTheStillDistanceIsStillAClick) {
+  constexpr int kDistance = 10;  // px, Qt's default start drag distance
+  struct TRow {
+    const char* Name;
+    std::vector<TPixelPoint> Moves;  // offsets from the press, in order
+    TPixelPoint Release;             // offset of the release
+    bool StillAfterMoves;
+    bool Click;
+  };
+  const std::vector<TRow> rows = {
+      {"no_move", {}, {0, 0}, true, true},
+      {"one_pixel", {{1, 0}}, {1, 0}, true, true},
+      {"two_pixels_diagonally", {{1, 1}}, {1, 1}, true, true},
+      {"wobble_and_back", {{1, 0}, {-1, 1}, {0, 0}}, {0, 0}, true, true},
+      {"released_a_pixel_away_without_move", {}, {0, -1}, true, true},
+      {"just_below_the_distance", {{5, -4}}, {5, -4}, true, true},
+      {"the_distance_across", {{10, 0}}, {10, 0}, false, false},
+      {"the_distance_as_manhattan_length", {{5, 5}}, {5, 5}, false, false},
+      {"far_and_back_is_a_scroll", {{20, 0}, {0, 0}}, {0, 0}, false, false},
+      {"released_at_the_distance_without_move", {}, {0, 10}, true, false},
+  };
+  const TPixelPoint p{200, 150};
+  for (const TRow& row : rows) {
+    TRightClick click;
+    click.Press(p, kDistance);
+    for (TPixelPoint move : row.Moves) click.Move({p.X + move.X, p.Y + move.Y});
+    EXPECT_EQ(click.Still(), row.StillAfterMoves) << row.Name;
+    EXPECT_EQ(click.Release({p.X + row.Release.X, p.Y + row.Release.Y}), row.Click) << row.Name;
+    EXPECT_FALSE(click.Still()) << row.Name << ": a release ends the click";
   }
 }
 

@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <charconv>
@@ -157,6 +159,16 @@ TEST_F(ChartMenuTest, OpensOnAStillRightClickAndNotAfterADrag) {
   // Qt's own context-menu event would reach the chart's parents if the chart let it through.
   TEventCounter contextEvents(Form.ClientArea(), QEvent::ContextMenu);
   const QPoint p = InPlot(0.6, -0.002);
+  const int distance = QApplication::startDragDistance();
+  ASSERT_GE(distance, 3) << "the rows below move 1 and 2 px and one pixel less than the distance";
+  // A right press, moves to these offsets from the press, and the release at the last of them.
+  const auto rightDrag = [&](std::vector<QPoint> moves) {
+    return [&chart, p, moves] {
+      QTest::mousePress(&chart, Qt::RightButton, {}, p);
+      for (const QPoint& move : moves) QTest::mouseMove(&chart, p + move);
+      QTest::mouseRelease(&chart, Qt::RightButton, {}, p + (moves.empty() ? QPoint() : moves.back()));
+    };
+  };
   struct TRow {
     const char* Name;
     std::function<void()> Mouse;
@@ -169,28 +181,26 @@ TEST_F(ChartMenuTest, OpensOnAStillRightClickAndNotAfterADrag) {
       {"still_click_on_the_title",
        [&] { QTest::mouseClick(&chart, Qt::RightButton, {}, QPoint(chart.width() / 2, 4)); },
        true, false},
-      {"right_drag",
-       [&] {
-         QTest::mousePress(&chart, Qt::RightButton, {}, p);
-         QTest::mouseMove(&chart, p + QPoint(20, 10));
-         QTest::mouseRelease(&chart, Qt::RightButton, {}, p + QPoint(20, 10));
-       },
-       false, true},
-      {"released_a_pixel_away",
-       [&] {
-         QTest::mousePress(&chart, Qt::RightButton, {}, p);
-         QTest::mouseRelease(&chart, Qt::RightButton, {}, p + QPoint(1, 0));
-       },
-       false, true},
+      {"moved_one_pixel", rightDrag({QPoint(1, 0)}), true, false},
+      {"moved_two_pixels", rightDrag({QPoint(1, 0), QPoint(1, 1)}), true, false},
+      {"released_a_pixel_away", rightDrag({QPoint(0, 0), QPoint(0, 1)}), true, false},
+      {"moved_less_than_the_drag_distance", rightDrag({QPoint(distance - 1, 0)}), true, false},
+      {"moved_the_drag_distance", rightDrag({QPoint(distance, 0)}), false, true},
+      {"right_drag", rightDrag({QPoint(20, 10)}), false, true},
       {"left_click", [&] { QTest::mouseClick(&chart, Qt::LeftButton, {}, p); }, false, false},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
     const TChartRanges before = chart.Zoom().Ranges();
+    const TChartLayout labelsBefore = chart.Layout();
     row.Mouse();
     QApplication::processEvents();
     EXPECT_EQ(Form.PopupMenu1->isVisible(), row.Opens);
     EXPECT_EQ(chart.Zoom().Ranges() != before, row.Scrolls);
+    if (!row.Scrolls) {
+      EXPECT_EQ(chart.Layout().Bottom.Step, labelsBefore.Bottom.Step) << "no label step jumps";
+      EXPECT_EQ(chart.Layout().Left.Labels.size(), labelsBefore.Left.Labels.size());
+    }
     Form.PopupMenu1->hide();
   }
   EXPECT_EQ(contextEvents.Count, 0);
@@ -557,6 +567,78 @@ TEST_F(ChartMenuKeyTest, CtrlCAndCtrlSWorkOutsideAnEditFieldOnly) {
   Form.Edit1->setFocus(Qt::TabFocusReason);
   Form.CopyPoints1->trigger();
   EXPECT_EQ(Clipboard(), pointsText);
+}
+
+TEST_F(ChartMenuKeyTest, ShiftF10AndTheMenuKeyOpenTheMenuAtTheChartsCentreWhereverTheFocusIs) {
+  DefaultRun();
+  const QPoint centre = Form.Chart1->mapToGlobal(Form.Chart1->rect().center());
+  struct TKey { const char* Name; Qt::Key Key; Qt::KeyboardModifiers Modifiers; };
+  const std::vector<TKey> keys = {{"shift_f10", Qt::Key_F10, Qt::ShiftModifier},
+                                  {"menu_key", Qt::Key_Menu, Qt::NoModifier}};
+  const std::vector<QWidget*> focuses = {Form.Edit1, Form.Edit7, Form.Edit8, Form.Edit14,
+                                         Form.Button1, Form.Button2};
+  for (const TKey& key : keys) {
+    for (QWidget* focus : focuses) {
+      SCOPED_TRACE(std::string(key.Name) + " in " + focus->objectName().toStdString());
+      // The offscreen platform leaves a closed popup the active window (once its queued events
+      // are handled); a window manager gives the activation back to the window.
+      QApplication::processEvents();
+      QApplication::setActiveWindow(&Form);
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+      focus->setFocus(Qt::TabFocusReason);
+      ASSERT_EQ(QApplication::focusWidget(), focus);
+      const QString textBefore =
+          qobject_cast<QLineEdit*>(focus) ? qobject_cast<QLineEdit*>(focus)->text() : QString();
+      if (key.Key == Qt::Key_Menu) {
+        // As X11 does: a context-menu event for the focus widget ahead of the key.
+        QContextMenuEvent fromKeyboard(QContextMenuEvent::Keyboard, QPoint(2, 2),
+                                       focus->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(focus, &fromKeyboard);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the field's own menu opened";
+      }
+      QTest::keyClick(focus, key.Key, key.Modifiers);
+      EXPECT_TRUE(QTest::qWaitFor([this] { return Form.PopupMenu1->isVisible(); }, 2000));
+      EXPECT_EQ(Form.PopupMenu1->pos(), centre);
+      if (auto* edit = qobject_cast<QLineEdit*>(focus)) {
+        EXPECT_EQ(edit->text(), textBefore) << "the key typed nothing";
+      }
+      EXPECT_EQ(QApplication::activePopupWidget(), Form.PopupMenu1) << "not the field's own menu";
+      QTest::keyClick(Form.PopupMenu1, Qt::Key_Escape);
+      EXPECT_FALSE(Form.PopupMenu1->isVisible());
+    }
+  }
+}
+
+TEST_F(ChartMenuKeyTest, EveryEntryCanBeChosenWithTheKeyboard) {
+  DefaultRun();
+  Answer = QString();  // the file chooser is cancelled
+  // The print dialog is cancelled; nothing else may open.
+  TModalCloser closer([](QWidget* modal) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+  });
+  QMenu& menu = *Form.PopupMenu1;
+  for (QAction* entry : menu.actions()) {
+    SCOPED_TRACE(entry->text().toStdString());
+    QSignalSpy triggered(entry, &QAction::triggered);
+    // The offscreen platform does not give the window back its activation after a dialog, as a
+    // window manager does.
+    QApplication::setActiveWindow(&Form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    Form.Edit1->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(Form.Edit1, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&menu] { return menu.isVisible(); }, 2000));
+    for (int i = 0; i < menu.actions().size() && menu.activeAction() != entry; ++i) {
+      QTest::keyClick(&menu, Qt::Key_Down);
+    }
+    ASSERT_EQ(menu.activeAction(), entry) << "Down reaches the entry";
+    QTest::keyClick(&menu, Qt::Key_Return);
+    EXPECT_EQ(triggered.count(), 1);
+    EXPECT_FALSE(menu.isVisible());
+  }
+  EXPECT_EQ(Calls.size(), 2u) << "CSV and PNG asked for a file";
+  ASSERT_EQ(closer.Records().size(), 1u) << "the print dialog and no error box";
+  EXPECT_EQ(Clipboard().toStdString().substr(0, 9), "Voc\t0.66\t") << "the results were copied last";
 }
 
 }  // namespace

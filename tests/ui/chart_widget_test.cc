@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
+#include <algorithm>
 
 #include "core/parameters.h"
 #include "core/sweep.h"
@@ -218,6 +220,95 @@ TEST_F(ChartWidgetTest, DragsStartingOutsideThePlotAreIgnored) {
   QTest::mousePress(&Chart, Qt::LeftButton, {}, outside);
   QTest::mouseRelease(&Chart, Qt::LeftButton, {}, outside + QPoint(100, 100));
   EXPECT_EQ(Chart.Zoom().Ranges(), kFixedRanges);
+}
+
+// The chart's tick labels alone: the chart's colour with every label's text where the layout
+// puts it, in the chart's order (the bottom axis', then the left axis').
+QImage LabelsAlone(const TChart& chart, const TChartLayout& layout) {
+  QImage alone(chart.size(), QImage::Format_RGB32);
+  alone.fill(chart.palette().color(QPalette::Button));
+  QPainter painter(&alone);
+  painter.setFont(chart.AxisFont());
+  painter.setPen(Qt::black);
+  for (const TAxisLayout* axis : {&layout.Bottom, &layout.Left}) {
+    for (const TPlacedText& label : axis->Labels) {
+      painter.drawText(QRect(QPoint(label.Box.Left, label.Box.Top),
+                             QPoint(label.Box.Right, label.Box.Bottom)),
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                       QString::fromStdString(label.Text));
+    }
+  }
+  return alone;
+}
+
+TEST_F(ChartWidgetTest, EveryLabelLiesWholeAboveTheGridTheFrameAndTheAxes) {
+  // The grid runs through the middle of each label, the frame's bottom line through "-0.01",
+  // the bottom axis through the left axis' "0"; scrolled, other lines cross other labels. Inside
+  // every label's box the chart must look exactly like the labels drawn alone.
+  struct TRow {
+    const char* Name;
+    QPoint Scroll;  // px, a right drag
+  };
+  const std::vector<TRow> rows = {{"start_view", {0, 0}},
+                                  {"scrolled_down_right", {37, 23}},
+                                  {"scrolled_up_left", {-51, -64}}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    Chart.SetView(TChartView());
+    if (!row.Scroll.isNull()) {
+      const QPoint from = Pixel(0.6, -0.002);
+      QTest::mousePress(&Chart, Qt::RightButton, {}, from);
+      QTest::mouseMove(&Chart, from + row.Scroll);
+      QTest::mouseRelease(&Chart, Qt::RightButton, {}, from + row.Scroll);
+      ASSERT_NE(Chart.Zoom().Ranges(), kFixedRanges);
+    }
+    const QImage picture = Picture().convertToFormat(QImage::Format_RGB32);
+    const TChartLayout layout = Chart.Layout();
+    const QImage alone = LabelsAlone(Chart, layout);
+    int labels = 0;
+    for (const TAxisLayout* axis : {&layout.Bottom, &layout.Left}) {
+      for (const TPlacedText& label : axis->Labels) {
+        int differing = 0;
+        for (int y = label.Box.Top; y <= label.Box.Bottom; ++y) {
+          for (int x = label.Box.Left; x <= label.Box.Right; ++x) {
+            if (picture.pixel(x, y) != alone.pixel(x, y)) ++differing;
+          }
+        }
+        EXPECT_EQ(differing, 0) << label.Text << " is crossed";
+        ++labels;
+      }
+    }
+    EXPECT_GE(labels, 18);
+  }
+}
+
+TEST_F(ChartWidgetTest, LabelsOfAFineZoomTellTheirTicksApart) {
+  DrawDefaultLine();
+  // Three zooms, each into the middle fifth of the view around -5 mA at 0.1 V.
+  for (int zoom = 0; zoom < 3; ++zoom) {
+    const TPlotScale scale = ScaleOf(Chart.Layout());
+    const QPoint centre = Pixel(0.1, -0.005);
+    const int dx = (scale.X.PixelAtMaximum - scale.X.PixelAtMinimum) / 10;
+    const int dy = (scale.Y.PixelAtMinimum - scale.Y.PixelAtMaximum) / 10;
+    QTest::mousePress(&Chart, Qt::LeftButton, {}, centre - QPoint(dx, dy));
+    QTest::mouseMove(&Chart, centre + QPoint(dx, dy));
+    QTest::mouseRelease(&Chart, Qt::LeftButton, {}, centre + QPoint(dx, dy));
+  }
+  const TChartLayout layout = Chart.Layout();
+  EXPECT_LT(layout.Left.Step, 1e-4) << "the zoom went below what three decimals show";
+  ASSERT_GE(layout.Left.Labels.size(), 3u);
+  std::vector<std::string> texts;
+  for (const TPlacedText& label : layout.Left.Labels) texts.push_back(label.Text);
+  std::vector<std::string> sorted = texts;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
+      << texts.front() << " ... " << texts.back();
+  std::size_t longest = 0;
+  for (const std::string& text : texts) {
+    EXPECT_EQ(text.rfind("-0.00", 0), 0u) << text << " reads about -5 mA";
+    longest = std::max(longest, text.size());
+  }
+  EXPECT_GT(longest, std::string("-0.005").size()) << "more than three decimals";
 }
 
 }  // namespace

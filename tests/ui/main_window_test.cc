@@ -251,6 +251,43 @@ TEST_F(KeyboardTest, EnterPressesTheFocusedButtonAndNothingInAField) {
   EXPECT_TRUE(closer.Records().empty());
 }
 
+TEST_F(KeyboardTest, AltWithAKeyNeverTypesIntoAField) {
+  struct TRow {
+    const char* Name;
+    QLineEdit* Field;
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+    const char* Expected;  // the field's text afterwards, typed at its end
+  };
+  const std::vector<TRow> rows = {
+      {"alt_f_in_s", Form.Edit1, Qt::Key_F, Qt::AltModifier, "0.5"},
+      {"alt_shift_f_in_s", Form.Edit1, Qt::Key_F, Qt::AltModifier | Qt::ShiftModifier, "0.5"},
+      {"alt_e_in_t", Form.Edit7, Qt::Key_E, Qt::AltModifier, "300"},
+      {"alt_digit_in_jo", Form.Edit2, Qt::Key_5, Qt::AltModifier, "1e-13"},
+      {"alt_h_in_a_result_field", Form.Edit8, Qt::Key_H, Qt::AltModifier, " "},
+      // Without Alt the same keys type, so the fields are not simply closed to keys.
+      {"plain_f_types", Form.Edit1, Qt::Key_F, Qt::NoModifier, "0.5f"},
+      // AltGr as Windows reports it, Ctrl+Alt, still types its character.
+      {"ctrl_alt_types", Form.Edit1, Qt::Key_F, Qt::ControlModifier | Qt::AltModifier, "0.5f"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const QString before = row.Field->text();
+    row.Field->setFocus(Qt::TabFocusReason);
+    row.Field->end(false);
+    Press(row.Key, row.Modifiers);
+    EXPECT_EQ(row.Field->text().toStdString(), row.Expected);
+    row.Field->setText(before);
+  }
+  // Alt+F in S, then 実行: the run is the default run.
+  Form.Edit1->setFocus(Qt::TabFocusReason);
+  Press(Qt::Key_F, Qt::AltModifier);
+  TModalCloser closer;
+  QTest::mouseClick(Form.Button1, Qt::LeftButton);
+  EXPECT_TRUE(closer.Records().empty());
+  EXPECT_EQ(Form.Series1->Count(), 99u);
+}
+
 TEST_F(MainWindowTest, FontsAskForTheDesignedFamiliesFirstWithTwelvePixelCharacters) {
   const QFont window = Form.font();
   ASSERT_GE(window.families().size(), 2);

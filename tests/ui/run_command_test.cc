@@ -225,5 +225,67 @@ TEST_F(RunCommandTest, RangeErrorThenInvalidOperationKeepsThePointsAndTheProgres
   }
 }
 
+// The tooltip of the Voc, FF and Roc fields after a run whose searches ran up to 0.01 A.
+const char* const kLimitTip =
+    "電流の探索が上限の 0.01 A まで点を見つけられなかったため、開放電圧は求められません。\n"
+    "FF と Roc も開放電圧から求めるため、求められません。";
+
+TEST_F(RunCommandTest, AFieldLeftBlankByTheCurrentLimitSaysWhyInItsTooltip) {
+  struct TRow {
+    const char* Name;
+    TParameterTexts Texts;
+    bool Tip;
+  };
+  const std::vector<TRow> rows = {
+      {"wafer_243_square_centimetres", {"243", "1e-12", "0.04", "0.005", "1000", "1.2", "300"}, true},
+      {"default_cell", {"0.5", "1e-13", "0.01", "10", "50000", "1", "300"}, false},
+      {"lab_cell_4_square_centimetres", {"4", "1e-12", "0.035", "0.5", "5000", "1.3", "298"}, true},
+      {"one_square_centimetre_at_35_milliamperes", {"1", "1e-13", "0.035", "10", "50000", "1", "300"},
+       false},
+      {"sweep_ends_before_open_circuit", {"0.5", "1e-60", "0.01", "10", "50000", "1", "300"}, false},
+      {"start_above_the_limit", {"0.5", "1e-13", "-0.0202", "10", "50000", "1", "300"}, false},
+      {"wafer_again", {"243", "1e-12", "0.04", "0.005", "1000", "1.2", "300"}, true},
+  };
+  const std::array<QLineEdit*, 7> inputs = Form.InputFields();
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      inputs[i]->setText(QString::fromStdString(row.Texts[i]));
+    }
+    const QStringList before = ResultTexts();
+    EXPECT_TRUE(Click().empty());
+    // The texts are the run's own: the last update of each kind, or what the field had before.
+    const TReference reference = ReferenceRun(row.Texts);
+    std::map<TResultKind, std::string> last;
+    for (const TResultUpdate& update : reference.Updates) last[update.Kind] = update.Text;
+    for (std::size_t i = 0; i < kResultOrder.size(); ++i) {
+      const auto set = last.find(kResultOrder[i]);
+      const QLineEdit* field = Form.ResultField(kResultOrder[i]);
+      EXPECT_EQ(field->text().toStdString(),
+                set == last.end() ? before[static_cast<qsizetype>(i)].toStdString() : set->second)
+          << field->objectName().toStdString();
+      const bool tipped = row.Tip && (field == Form.Edit8 || field == Form.Edit11 ||
+                                      field == Form.Edit13);
+      EXPECT_EQ(field->toolTip().toStdString(), tipped ? kLimitTip : "")
+          << field->objectName().toStdString();
+    }
+    if (row.Tip) {
+      EXPECT_EQ(last.count(TResultKind::Voc), 0u) << "no Voc point";
+      EXPECT_EQ(Form.Edit11->text(), " ");
+      EXPECT_EQ(Form.Edit13->text(), " ");
+    }
+  }
+  // クリア, and a run that ends at a rule, clear the tooltip too (the wafer is in the fields).
+  Form.Button2Click();
+  EXPECT_TRUE(Form.Edit8->toolTip().isEmpty());
+  Click();
+  ASSERT_EQ(Form.Edit8->toolTip().toStdString(), kLimitTip);
+  Form.Edit6->setText("3");
+  ASSERT_EQ(Click().size(), 1u);
+  for (QLineEdit* field : {Form.Edit8, Form.Edit11, Form.Edit13}) {
+    EXPECT_TRUE(field->toolTip().isEmpty()) << field->objectName().toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace ketrano::test

@@ -1,0 +1,18 @@
+#pragma once
+// The fit as ketrano-cli runs it: in the module ketrano_fit (fit_module.h), looked for as every
+// module is (module_loader.h).
+
+#include <string>
+
+#include "core/fit.h"
+
+namespace ketrano {
+
+// The module's file name ("ketrano_fit.so").
+std::string FitModuleName();
+
+// FitCurve, run in the module, which is loaded at the first call. Raises EFitError as FitCurve
+// does, and EModuleError ("cannot fit: ...") when the module cannot be had.
+TFitResult FitCurveInModule(const TFitRequest& request);
+
+}  // namespace ketrano

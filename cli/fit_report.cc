@@ -1,0 +1,295 @@
+#include "cli/fit_report.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "core/exact_curve.h"
+#include "core/field_text.h"
+#include "core/float_faults.h"
+#include "core/format_result.h"
+#include "core/parameters.h"
+#include "core/text_to_float.h"
+#include "formats/csv_text.h"
+
+namespace ketrano {
+
+namespace {
+
+using json = nlohmann::ordered_json;  // keys stay in the documented order
+
+// The seven parameters' places in kParameterNames (S, Jo, Jph, Rs, Rsh, n, T) and units.
+constexpr std::size_t kS = 0, kT = 6;
+constexpr std::array<std::string_view, 7> kParameterUnits = {"cm^2", "A/cm^2", "A/cm^2", "ohm",
+                                                            "ohm",  "",       "K"};
+
+std::array<double, 7> Values(const TCellParameters& p) {
+  return {p.S, p.Jo, p.Jph, p.Rs, p.Rsh, p.n, p.T};
+}
+
+// JSON has no NaN or infinities: they are written as strings, as in the run's JSON.
+json Number(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  return value;
+}
+
+// A number with `digits` significant digits, "." as separator, whatever the C locale.
+std::string Significant(double value, int digits) {
+  char buffer[64];
+  const auto end =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits).ptr;
+  return std::string(buffer, end);
+}
+
+// The fitted cell's and the measured figures, in the order of kExactFigureNames.
+constexpr const auto& kFigures = kExactFigureNames;
+
+std::array<std::optional<double>, 7> ExactValues(const std::optional<TExactFigures>& f) {
+  std::array<std::optional<double>, 7> values;
+  if (f) std::ranges::copy(ExactFigureValues(*f), values.begin());
+  return values;
+}
+
+std::array<std::optional<double>, 7> MeasuredValues(const TMeasuredFigures& f) {
+  return {f.Voc, f.Isc, f.Pmax, f.FF, f.Eta, f.Vmp, f.Imp};
+}
+
+json Figures(const std::array<std::optional<double>, 7>& values) {
+  json figures = json::object();
+  for (std::size_t i = 0; i < kFigures.size(); ++i) {
+    figures[std::string(kFigures[i].Name)] =
+        values[i] ? json{{"value", Number(*values[i])}, {"text", FormatResult(*values[i])}}
+                  : json(nullptr);
+  }
+  return figures;
+}
+
+// The value of a text by the window's rules, or the error it gives, after the parameter's name.
+std::optional<TFitError> Convert(std::string_view name, const std::string& text, double& value) {
+  const TConversion conversion = TryTextToFloat(text, TDecimalSeparator());
+  switch (conversion.Status) {
+    case TConversionStatus::Ok:
+      value = conversion.Value;
+      return std::nullopt;
+    case TConversionStatus::NotANumber:
+      return TFitError{TFitErrorKind::Conversion,
+                       std::string(name) + ": " + EConvertError(text).Message()};
+    case TConversionStatus::Overflow:
+      break;
+  }
+  return TFitError{TFitErrorKind::Overflow, std::string(name) + ": " + kOverflowMessage};
+}
+
+bool IsUndetermined(const TFitResult& fit, std::size_t j) {
+  for (const TFitParameter p : fit.Undetermined) {
+    if (static_cast<std::size_t>(p) == j) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string_view FitErrorKindName(TFitErrorKind kind) {
+  constexpr std::array<std::string_view, 6> names = {"conversion", "overflow", "validation",
+                                                     "input",      "fit",      "convergence"};
+  return names[static_cast<std::size_t>(kind)];
+}
+
+TFitReport FailedFitReport(std::string_view source, TFitError error) {
+  TFitReport report;
+  report.Source = source;
+  report.Error = std::move(error);
+  return report;
+}
+
+TFitReport FitMeasuredCurve(std::string_view text, std::string_view source,
+                            const std::string& sText, const std::string& tText,
+                            const std::vector<TFixedText>& fixed, const TFitFunction& fit) {
+  TFitReport report;
+  report.Source = source;
+  // S and T, then the window's rules for them; the other five rules hold for the start values.
+  TCellParameters cell = ParseParameters(StartTexts(TDecimalSeparator()), TDecimalSeparator());
+  if (auto error = Convert(kParameterNames[kS], sText, cell.S)) {
+    report.Error = std::move(error);
+    return report;
+  }
+  if (auto error = Convert(kParameterNames[kT], tText, cell.T)) {
+    report.Error = std::move(error);
+    return report;
+  }
+  if (auto message = ValidateParameters(cell)) {
+    report.Error = TFitError{TFitErrorKind::Validation, std::move(*message)};
+    return report;
+  }
+  TFitRequest request;
+  request.S = cell.S;
+  request.T = cell.T;
+  for (const TFixedText& f : fixed) {
+    const auto j = static_cast<std::size_t>(f.Parameter);
+    double value = 0;
+    if (auto error = Convert(kFitParameterNames[j], f.Text, value)) {
+      report.Error = std::move(error);
+      return report;
+    }
+    request.Fixed[j] = value;
+    report.Fixed[j] = true;
+  }
+  try {
+    const TMeasuredCurve curve = ReadMeasuredCurve(text, source);
+    report.Sign = curve.Sign;
+    report.Points = curve.Points;
+  } catch (const EMeasuredCurveError& error) {
+    report.Error = TFitError{TFitErrorKind::Input, error.what()};
+    return report;
+  }
+  request.Points = report.Points;
+  try {
+    report.Fit = fit(request);
+  } catch (const EFitError& error) {
+    report.Error = TFitError{TFitErrorKind::Fit, error.what()};
+    return report;
+  }
+  report.Exact = ExactFigures(report.Fit->Cell);
+  report.Measured = MeasuredFigures(report.Points, cell.S);
+  if (!report.Fit->Converged) {
+    report.Error = TFitError{TFitErrorKind::Convergence,
+                             "the fit did not converge: " + report.Fit->Problem};
+  }
+  return report;
+}
+
+std::vector<std::string> FitNotes(const TFitReport& report) {
+  std::vector<std::string> notes;
+  if (!report.Fit) return notes;
+  const TFitResult& fit = *report.Fit;
+  for (const TFitParameter p : fit.Undetermined) {
+    notes.push_back(std::string(kFitParameterNames[static_cast<std::size_t>(p)]) +
+                    " is not determined by the data: its standard error is not below its value");
+  }
+  if (std::isinf(fit.Cell.Rsh)) {
+    notes.push_back(
+        "Rsh is infinite (no shunt conductance), which no field takes; 1e300 gives the same curve");
+  }
+  if (!(fit.Cell.n >= 1 && fit.Cell.n <= 2)) {
+    notes.push_back("n = " + *FieldText(fit.Cell.n) +
+                    " lies outside the window's 1 to 2, which its field does not take");
+  }
+  return notes;
+}
+
+std::string FitJson(const TFitReport& report) {
+  json document;
+  document["source"] = report.Source;
+  json parameters = nullptr, texts = nullptr, errors = nullptr, rmse = nullptr, points = nullptr,
+       iterations = nullptr, undetermined = nullptr;
+  if (report.Fit) {
+    const TFitResult& fit = *report.Fit;
+    const std::array<double, 7> values = Values(fit.Cell);
+    parameters = json::object();
+    texts = json::object();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const std::string name(kParameterNames[i]);
+      parameters[name] = Number(values[i]);
+      const std::optional<std::string> text = FieldText(values[i]);
+      texts[name] = text ? json(*text) : json(nullptr);
+    }
+    errors = json::object();
+    undetermined = json::array();
+    for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+      const auto& error = fit.StandardErrors[j];
+      errors[std::string(kFitParameterNames[j])] = error ? Number(*error) : json(nullptr);
+      if (IsUndetermined(fit, j)) undetermined.push_back(kFitParameterNames[j]);
+    }
+    rmse = Number(fit.Rmse);
+    points = fit.Points;
+    iterations = fit.Iterations;
+  }
+  document["parameters"] = parameters;
+  document["texts"] = texts;
+  document["standard_errors"] = errors;
+  document["rmse"] = rmse;
+  document["points"] = points;
+  document["iterations"] = iterations;
+  document["sign"] = report.Sign ? json(SignConventionName(*report.Sign)) : json(nullptr);
+  document["converged"] = report.Fit ? json(report.Fit->Converged) : json(nullptr);
+  document["undetermined"] = undetermined;
+  document["results"] = report.Fit ? Figures(ExactValues(report.Exact)) : json(nullptr);
+  document["measured"] = report.Fit ? Figures(MeasuredValues(report.Measured)) : json(nullptr);
+  document["error"] = report.Error ? json{{"kind", FitErrorKindName(report.Error->Kind)},
+                                          {"message", report.Error->Message}}
+                                   : json(nullptr);
+  return document.dump();
+}
+
+std::string FitSummary(const TFitReport& report) {
+  if (!report.Fit) return {};
+  const TFitResult& fit = *report.Fit;
+  std::string out;
+  const bool generator = report.Sign == TSignConvention::Generator;
+  out.append("measured: ").append(report.Source).append(", ");
+  out.append(std::to_string(fit.Points)).append(" points, ");
+  out.append(generator ? "generator convention (current positive at short circuit)\n"
+                       : "load convention (current negative at short circuit)\n");
+  const std::array<double, 7> values = Values(fit.Cell);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::optional<std::string> text = FieldText(values[i]);
+    out.append(kParameterNames[i]).append(" = ").append(text ? *text : "inf");
+    if (!kParameterUnits[i].empty()) out.append(" ").append(kParameterUnits[i]);
+    if (i == kS || i == kT) {
+      out.append(" (given)\n");
+      continue;
+    }
+    const std::size_t j = i - 1;  // Jo, the second of the seven, is the first fitted
+    if (report.Fixed[j]) {
+      out.append(" (fixed)\n");
+    } else if (const auto& error = fit.StandardErrors[j]) {
+      out.append(" ± ").append(Significant(*error, 2)).append("\n");
+    } else {
+      out.append(" ± -\n");
+    }
+  }
+  out.append("RMSE = ").append(Significant(fit.Rmse, 6)).append(" A\n");
+  out.append("iterations: ").append(std::to_string(fit.Iterations)).append("\n");
+  // Two columns: the fitted cell's exact figures beside those read off the points.
+  const auto exact = ExactValues(report.Exact);
+  const auto measured = MeasuredValues(report.Measured);
+  const auto cell = [](const std::optional<double>& value) {
+    std::string text = value ? FormatResult(*value) : "-";
+    text.resize(std::max<std::size_t>(text.size(), 16), ' ');
+    return text;
+  };
+  out.append("figure    fitted (exact)  measured\n");
+  for (std::size_t i = 0; i < kFigures.size(); ++i) {
+    std::string label(kFigures[i].Name);
+    if (!kFigures[i].Unit.empty()) label.append(" [").append(kFigures[i].Unit).append("]");
+    label.resize(std::max<std::size_t>(label.size(), 10), ' ');
+    std::string line = label + cell(exact[i]) + cell(measured[i]);
+    line.erase(line.find_last_not_of(' ') + 1);
+    out.append(line).append("\n");
+  }
+  for (const std::string& note : FitNotes(report)) out.append("note: ").append(note).append("\n");
+  if (report.Error) {
+    out.append("error (")
+        .append(FitErrorKindName(report.Error->Kind))
+        .append("): ")
+        .append(report.Error->Message)
+        .append("\n");
+  }
+  return out;
+}
+
+std::string FitCsv(const TFitReport& report) {
+  if (!report.Fit) return {};
+  const TExactCurve curve(CircuitOf(report.Fit->Cell));
+  std::string out = "voltage_V,current_A,fitted_current_A,residual_A\n";
+  for (const TIVPoint& p : report.Points) {
+    const double fitted = curve.Current(p.Voltage);
+    out += CsvLine({ShortestText(p.Voltage), ShortestText(p.Current), ShortestText(fitted),
+                    ShortestText(fitted - p.Current)});
+  }
+  return out;
+}
+
+}  // namespace ketrano

@@ -1,0 +1,60 @@
+#include "cli/module_loader.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace ketrano {
+
+namespace {
+
+std::string ProgramPath(std::string_view failure) {
+  char path[PATH_MAX];
+  const ssize_t size = ::readlink("/proc/self/exe", path, sizeof path);
+  if (size <= 0 || static_cast<std::size_t>(size) >= sizeof path) {
+    throw EModuleError(std::string(failure) + ": the program's own path is unknown: " +
+                       std::strerror(errno));
+  }
+  return std::string(path, static_cast<std::size_t>(size));
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string joined;
+  for (const std::string& text : texts) joined += (joined.empty() ? "" : ", ") + text;
+  return joined;
+}
+
+}  // namespace
+
+std::vector<std::string> ModulePaths(const std::string& programPath, const std::string& file) {
+  const std::filesystem::path directory = std::filesystem::path(programPath).parent_path();
+  const std::filesystem::path prefix = directory.parent_path();
+  std::vector<std::string> paths = {directory / file, prefix / "lib" / "ketrano" / file};
+  const std::string installed = prefix / KETRANO_INSTALL_LIBDIR / "ketrano" / file;
+  if (installed != paths.back()) paths.push_back(installed);
+  return paths;
+}
+
+void* ModuleEntry(const std::string& file, const char* entry, std::string_view failure) {
+  const std::string prefix = std::string(failure) + ": ";
+  const std::vector<std::string> paths = ModulePaths(ProgramPath(failure), file);
+  void* module = nullptr;
+  for (const std::string& path : paths) {
+    if (::access(path.c_str(), F_OK) != 0) continue;
+    module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) throw EModuleError(prefix + ::dlerror());
+    break;
+  }
+  if (module == nullptr) {
+    throw EModuleError(prefix + "its module " + file + " is in none of " + Joined(paths));
+  }
+  void* address = ::dlsym(module, entry);
+  if (address == nullptr) throw EModuleError(prefix + ::dlerror());
+  return address;
+}
+
+}  // namespace ketrano

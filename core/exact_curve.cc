@@ -1,0 +1,129 @@
+#include "exact_curve.h"
+
+#include <boost/math/special_functions/lambert_w.hpp>
+#include <boost/math/tools/roots.hpp>
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "cell_equation.h"
+
+namespace ketrano {
+
+namespace {
+
+// ln z above which z = exp(ln z) is not formed: it would overflow near 709.78. W0 is then the
+// Wright omega function of ln z.
+constexpr double kOmegaFrom = 700;
+// ln z below which W0(z) = z (1 - z) to better than 1e-18 relative (the next term is 3/2 z^3).
+// Here the diode's current a W0(z)/Rs is formed from logarithms instead: for a tiny Rs, z itself
+// may lie below the normal range and have lost its digits.
+constexpr double kSeriesBelow = -20.7;  // z < 1.02e-9
+
+}  // namespace
+
+double WrightOmega(double x) {
+  // w lies in [x - ln x, x + 1] for x >= 1: there w + ln w - x runs from ln(1 - ln(x)/x) <= 0
+  // up to 1 + ln(x + 1) > 0. Where ln x is below half a unit in the last place of x, both ends
+  // round to x, and the doubles next to x bound it instead. Halley's step converges cubically
+  // from the asymptotic guess.
+  const double logX = std::log(x);
+  const double low = std::min(x - logX, std::nextafter(x, 0.0));
+  const double high = std::max(x + 1, std::nextafter(x, HUGE_VAL));
+  const double guess = std::max(low, x - logX + logX / x);
+  std::uintmax_t iterations = 20;
+  return boost::math::tools::halley_iterate(
+      [x](double w) {
+        return std::make_tuple(w + std::log(w) - x, 1 + 1 / w, -1 / (w * w));
+      },
+      guess, low, high, std::numeric_limits<double>::digits, iterations);
+}
+
+TCircuit CircuitOf(const TCellParameters& cell) {
+  return {std::log(cell.Jo) + std::log(cell.S), cell.Jph * cell.S, cell.Rs, 1 / cell.Rsh, cell.n,
+          cell.T};
+}
+
+TExactCurve::TExactCurve(const TCircuit& circuit)
+    : Circuit_(circuit),
+      Io_(std::exp(circuit.LogIo)),
+      // (n*T)*k, then / q: the sweep forms its exponent with the same product (cell_equation.h).
+      A_(static_cast<double>(static_cast<long double>(circuit.n) * circuit.T *
+                             BOLTZMANN_CONSTANT / ELEMENTARY_CHARGE)),
+      D_(1 + circuit.Rs * circuit.G),
+      LogScale_(std::log(circuit.Rs) - std::log(A_ * D_) + circuit.LogIo) {}
+
+TExactCurve::TSolution TExactCurve::Solve(double voltage) const {
+  const TCircuit& c = Circuit_;
+  if (c.Rs == 0) {
+    const double diode = std::exp(c.LogIo + voltage / A_);  // Io exp(V/a) [A]
+    return {Io_ * std::expm1(voltage / A_) + c.G * voltage - c.Iph, diode};
+  }
+  const double linear = (c.G * voltage - Io_ - c.Iph) / D_;                // B [A]
+  const double exponent = (voltage + c.Rs * (Io_ + c.Iph)) / (A_ * D_);  // (V - Rs B)/a [1]
+  const double logZ = LogScale_ + exponent;
+  double w;
+  double logW = 0;  // ln w, formed only where the current cancels (below)
+  double branch;    // a W0(z) / Rs [A], the diode's current beyond B
+  if (std::isnan(logZ)) {
+    return {logZ, logZ};
+  } else if (logZ >= kOmegaFrom) {
+    if (logZ == HUGE_VAL) return {HUGE_VAL, HUGE_VAL};
+    w = WrightOmega(logZ);
+    branch = A_ * w / c.Rs;
+  } else if (logZ >= kSeriesBelow) {
+    w = boost::math::lambert_w0(std::exp(logZ));
+    branch = A_ * w / c.Rs;
+  } else {
+    const double z = std::exp(logZ);
+    w = z * (1 - z);
+    // a z / Rs = (Io / D) exp((V - Rs B)/a), without forming z.
+    branch = std::exp(c.LogIo - std::log(D_) + exponent) * (1 - z);
+    logW = logZ + std::log1p(-z);
+  }
+  double current = linear + branch;
+  // Where B and the branch cancel, as when most of the photocurrent flows through the diode
+  // behind a large Rs, I = (V - Vd)/Rs with the diode's voltage Vd = a (ln w - ln(Rs Io/(a D)))
+  // may keep more digits. Of the two forms, the one whose rounding bound is smaller is taken
+  // (in units of the rounding of a double): the error of ln z, |ln z| of them, reaches w
+  // divided by 1 + w.
+  const double magnitudes = std::fabs(linear) + branch;
+  if (std::fabs(current) * 0x1p10 < magnitudes && w > 0) {
+    if (logZ >= kSeriesBelow) logW = std::log(w);
+    const double fromLogZ = std::fabs(logZ) / (1 + w);
+    const double sumBound = magnitudes + branch * fromLogZ;
+    const double dropBound =
+        (std::fabs(voltage) + A_ * (std::fabs(logW) + std::fabs(LogScale_) + fromLogZ)) / c.Rs;
+    if (dropBound < sumBound) current = (voltage - A_ * (logW - LogScale_)) / c.Rs;
+  }
+  return {current, D_ * branch};
+}
+
+double TExactCurve::Current(double voltage) const { return Solve(voltage).Current; }
+
+TCurrentSlopes TExactCurve::CurrentAndSlopes(double voltage) const {
+  const TCircuit& c = Circuit_;
+  const TSolution s = Solve(voltage);
+  const double current = s.Current;
+  const double diode = s.Diode;
+  // V - Rs I [V]: from the diode current where it is a normal number, which does not cancel when
+  // V and Rs I are both large; otherwise directly.
+  const double drop = c.Rs > 0 && diode >= DBL_MIN ? A_ * (std::log(diode) - c.LogIo)
+                                                   : voltage - c.Rs * current;
+  const double gd = diode / A_;      // the diode's conductance [S]
+  const double g = c.G + gd;         // [S]
+  const double den = 1 + c.Rs * g;   // -d residual/dI [1], >= 1
+  TCurrentSlopes slopes;
+  slopes.Current = current;
+  slopes.Voltage = g / den;
+  slopes.LogIo = (diode - Io_) / den;
+  slopes.Iph = -1 / den;
+  slopes.Rs = -current * g / den;
+  slopes.G = drop / den;
+  slopes.n = -gd * drop / (c.n * den);
+  return slopes;
+}
+
+}  // namespace ketrano

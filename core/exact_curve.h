@@ -1,0 +1,78 @@
+#pragma once
+// The cell's current as an exact, continuous function of the voltage: the explicit solution of the
+// one-diode equation that the sweep searches,
+//   I = Io (exp((V - Rs I)/a) - 1) + G (V - Rs I) - Iph,   a = n k T / q,
+// with Io = Jo S, Iph = Jph S, G = 1/Rsh and the sweep's constants q and k. I is negative while
+// the cell delivers power. With D = 1 + Rs G and B = (G V - Io - Iph)/D, the solution for Rs > 0 is
+//   I = B + (a/Rs) W0(z),   ln z = ln(Rs Io / (a D)) + (V + Rs (Io + Iph)) / (a D),
+// where W0 is the principal branch of Lambert's W (Boost.Math). Where z itself would overflow,
+// W0(z) is the Wright omega function of ln z, the root of w + ln w = ln z. For Rs = 0 the current
+// is explicit: I = Io expm1(V/a) + G V - Iph.
+//
+// The derivatives come from differentiating the equation implicitly: with the diode's conductance
+// gd = Io exp((V - Rs I)/a) / a and g = G + gd, every dI/dp is (d residual/dp) / (1 + Rs g).
+
+#include "cell_model.h"
+
+namespace ketrano {
+
+// The cell in the quantities the exact curve takes: currents instead of current densities, the
+// saturation current as its logarithm (it spans tens of decades), the shunt as a conductance (0:
+// no shunt at all).
+struct TCircuit {
+  double LogIo = 0;  // ln(Io / 1 A), Io = Jo*S the diode's saturation current
+  double Iph = 0;    // photocurrent Jph*S [A]
+  double Rs = 0;     // series resistance [ohm], >= 0
+  double G = 0;      // shunt conductance 1/Rsh [S], >= 0
+  double n = 1;      // ideality factor [1], > 0
+  double T = 300;    // temperature [K], > 0
+};
+
+// The circuit of a cell: ln(Jo) + ln(S) rather than ln(Jo*S), so that no product underflows.
+// Meaningful for Jo > 0, S > 0, Rs >= 0, Rsh > 0 (infinity gives G = 0), n > 0, T > 0.
+TCircuit CircuitOf(const TCellParameters& cell);
+
+// The current and its derivatives at one voltage.
+struct TCurrentSlopes {
+  double Current = 0;  // I [A]
+  double Voltage = 0;  // dI/dV [S]
+  double LogIo = 0;    // dI/d(ln Io) [A]
+  double Iph = 0;      // dI/dIph [1]
+  double Rs = 0;       // dI/dRs [A/ohm]
+  double G = 0;        // dI/dG [A/S]
+  double n = 0;        // dI/dn [A]
+};
+
+class TExactCurve {
+ public:
+  explicit TExactCurve(const TCircuit& circuit);
+
+  // I(V) [A]; +inf where the current exceeds the double range.
+  double Current(double voltage) const;
+
+  // I(V) with its derivatives by V and by each parameter of the circuit (T is taken as exact).
+  TCurrentSlopes CurrentAndSlopes(double voltage) const;
+
+  // a = n k T / q [V], the diode's voltage scale.
+  double ThermalVoltage() const { return A_; }
+  const TCircuit& Circuit() const { return Circuit_; }
+
+ private:
+  struct TSolution {
+    double Current;  // I [A]
+    double Diode;    // Io exp((V - Rs I)/a) [A]: the diode's current plus Io
+  };
+  TSolution Solve(double voltage) const;
+
+  TCircuit Circuit_;
+  double Io_;   // exp(LogIo) [A]; may underflow to 0, which only Io's own terms notice
+  double A_;    // n k T / q [V]
+  double D_;    // 1 + Rs G [1]
+  double LogScale_;  // ln(Rs Io / (a D)): ln z at V = -Rs (Io + Iph); unused for Rs = 0
+};
+
+// The Wright omega function for large arguments: the w > 0 with w + ln w = x, for x >= 1, to
+// within a few units in the last place.
+double WrightOmega(double x);
+
+}  // namespace ketrano

@@ -1,0 +1,386 @@
+// The fit against what it must reach: the published optimum of the RTC France cell, the
+// parameters of noise-free curves, and for noisy curves an optimum checked independently of the
+// fit's own arithmetic. The curves are made by the quad-precision bisection of quad_cell.h, and
+// the optimum is checked there too: the residual vector is orthogonal to the column of every free
+// parameter (the gradient of the sum of squares vanishes), and a dense set of other starts finds
+// no lower sum.
+#include "core/fit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "core/exact_figures.h"
+#include "formats/measured_curve.h"
+#include "quad_cell.h"
+
+namespace ketrano {
+namespace {
+
+using testing_support::QuadCurrent;
+using testing_support::TQuad;
+
+constexpr std::size_t kJo = 0, kJph = 1, kRs = 2, kRsh = 3, kN = 4;
+using TMask = std::array<bool, kFitParameterCount>;
+constexpr TMask kAllFree = {true, true, true, true, true};
+
+double TCellParameters::*const kMembers[kFitParameterCount] = {
+    &TCellParameters::Jo, &TCellParameters::Jph, &TCellParameters::Rs, &TCellParameters::Rsh,
+    &TCellParameters::n};
+
+const TCellParameters kOrganic = {0.1, 1e-8, 0.015, 20, 5000, 1.9, 300};
+const TCellParameters kLab = {4, 1e-12, 0.035, 0.5, 5000, 1.3, 298};
+const TCellParameters kIndustrial = {100, 1e-12, 0.04, 0.005, 1000, 1.2, 300};
+const TCellParameters kWafer = {243, 1e-12, 0.04, 0.005, 1000, 1.2, 300};
+
+std::vector<TIVPoint> RtcFrance() {
+  std::ifstream file(KETRANO_TEST_DATA_DIR "/rtc_france.csv");
+  std::stringstream text;
+  text << file.rdbuf();
+  return ReadMeasuredCurve(text.str(), "rtc_france.csv").Points;
+}
+constexpr double kRtcArea = 1;         // cm^2: the literature fits currents, not densities
+constexpr double kRtcTemperature = 306.15;  // K, 33 C
+
+// `count` points evenly from -0.2 V to 5 % beyond the cell's Voc, currents from the quad
+// solution plus seeded Gaussian noise of `noise` times Isc.
+std::vector<TIVPoint> Synthetic(const TCellParameters& cell, int count, double noise,
+                                unsigned seed = 1) {
+  const std::optional<TExactFigures> figures = ExactFigures(cell);
+  const double top = figures ? 1.05 * figures->Voc : 0.8;
+  const double isc = figures ? figures->Isc : 1e-3;
+  std::mt19937_64 random(seed);
+  std::normal_distribution<double> gauss(0, noise * isc);
+  std::vector<TIVPoint> points;
+  for (int i = 0; i < count; ++i) {
+    const double v = -0.2 + (top + 0.2) * i / (count - 1);
+    points.push_back({v, static_cast<double>(QuadCurrent(cell, v)) + (noise > 0 ? gauss(random) : 0)});
+  }
+  return points;
+}
+
+TFitRequest Request(const std::vector<TIVPoint>& points, const TCellParameters& cell,
+                    const TFitValues& fixed = {}) {
+  TFitRequest request;
+  request.Points = points;
+  request.S = cell.S;
+  request.T = cell.T;
+  request.Fixed = fixed;
+  return request;
+}
+
+// For each free parameter p: cos of the angle between the residual vector r_i = I(V_i) - I_i and
+// the column dI(V_i)/dp, both in quad precision (central differences with a relative step of
+// 1e-9). Zero at an unconstrained optimum. A parameter at its bound (0, or an infinite Rsh: no
+// shunt conductance) gets instead the sign check of a constrained one: the sum of squares must
+// not fall as it leaves the bound (value 0 when it does not, 1 when it does).
+std::array<double, kFitParameterCount> ResidualCosines(const std::vector<TIVPoint>& points,
+                                                       const TCellParameters& cell,
+                                                       const TMask& free) {
+  std::array<double, kFitParameterCount> cosines{};
+  std::vector<TQuad> residuals;
+  TQuad residualNorm = 0;
+  for (const TIVPoint& p : points) {
+    residuals.push_back(QuadCurrent(cell, p.Voltage) - p.Current);
+    residualNorm += residuals.back() * residuals.back();
+  }
+  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+    if (!free[j]) continue;
+    const double value = cell.*kMembers[j];
+    TCellParameters up = cell, down = cell;
+    const bool atBound = value == 0 || std::isinf(value);
+    const double h = 1e-9;
+    if (!atBound) {
+      up.*kMembers[j] = value * (1 + h);
+      down.*kMembers[j] = value * (1 - h);
+    } else if (value == 0) {
+      up.*kMembers[j] = h;
+    } else {
+      up.*kMembers[j] = 1e12;  // ohm: a shunt conductance of 1e-12 S
+    }
+    TQuad dot = 0, columnNorm = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const TQuad column =
+          QuadCurrent(up, points[i].Voltage) - QuadCurrent(down, points[i].Voltage);
+      dot += residuals[i] * column;
+      columnNorm += column * column;
+    }
+    cosines[j] = atBound ? (dot < 0 ? 1.0 : 0.0)
+                         : std::fabs(static_cast<double>(dot / sqrtq(residualNorm * columnNorm)));
+  }
+  return cosines;
+}
+
+// At a least-squares optimum the residuals are orthogonal to every free column to within the
+// fit's convergence: the largest cosine seen over these tests is 3e-9. (Before the fit polished
+// parameters resting on a bound, Ceres stopped short with cosines of 1e-3.)
+constexpr double kOrthogonal = 1e-7;
+
+void ExpectOptimum(const std::vector<TIVPoint>& points, const TFitResult& fit, const TMask& free,
+                   const std::string& name) {
+  EXPECT_TRUE(fit.Converged) << name << ": " << fit.Problem;
+  const auto cosines = ResidualCosines(points, fit.Cell, free);
+  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+    EXPECT_LE(cosines[j], kOrthogonal) << name << ": the residuals lean on " << kFitParameterNames[j];
+  }
+}
+
+// A dense set of starts, spread over decades of Jo and the whole usual range of n, Rs and Rsh,
+// finds no lower RMSE than the fit's own starts did. Some of them must reach the same optimum,
+// or the set proves nothing.
+void ExpectNoLowerMinimum(const TFitRequest& request, const TFitResult& fit, const std::string& name) {
+  int lower = 0, same = 0, starts = 0;
+  for (const double jo : {1e-14, 1e-11, 1e-8, 1e-5}) {
+    for (const double n : {1.0, 1.5, 2.0, 3.0}) {
+      for (const double rs : {0.0, fit.Cell.Rs, 5 * fit.Cell.Rs + 1e-3}) {
+        for (const double rsh : {0.1 * fit.Cell.Rsh, 10 * fit.Cell.Rsh}) {
+          TFitRequest other = request;
+          other.Start = TCellParameters{request.S, jo, fit.Cell.Jph, rs, rsh, n, request.T};
+          const TFitResult result = FitCurve(other);
+          ++starts;
+          if (result.Rmse < fit.Rmse * (1 - 1e-9)) {
+            ++lower;
+            ADD_FAILURE() << name << ": a start at Jo=" << jo << " n=" << n << " Rs=" << rs
+                          << " Rsh=" << rsh << " reaches RMSE " << result.Rmse << " below "
+                          << fit.Rmse;
+          }
+          if (result.Rmse <= fit.Rmse * (1 + 1e-9)) ++same;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(lower, 0) << name;
+  EXPECT_GE(same, starts / 4) << name << ": too few starts reach the optimum to say anything";
+}
+
+// The best-known benchmark of parameter extraction: the least-squares optimum of the current
+// residuals has RMSE 7.7301e-4 A to five significant digits.
+TEST(FitRtcFrance, ReachesThePublishedOptimum) {
+  const std::vector<TIVPoint> points = RtcFrance();
+  ASSERT_EQ(points.size(), 26u);
+  TFitRequest request;
+  request.Points = points;
+  request.S = kRtcArea;
+  request.T = kRtcTemperature;
+  const TFitResult fit = FitCurve(request);
+  EXPECT_GE(fit.Rmse, 7.73005e-4);
+  EXPECT_LT(fit.Rmse, 7.73015e-4);
+  EXPECT_EQ(fit.Points, 26);
+  EXPECT_GT(fit.Iterations, 0);
+  EXPECT_TRUE(fit.Undetermined.empty());
+  ExpectOptimum(points, fit, kAllFree, "RTC France");
+  ExpectNoLowerMinimum(request, fit, "RTC France");
+}
+
+struct TCellCase {
+  const char* Name;
+  TCellParameters Cell;
+};
+
+const TCellCase kCells[] = {
+    {"organic_0_1cm2", kOrganic},
+    {"lab_4cm2", kLab},
+    {"industrial_100cm2", kIndustrial},
+    {"wafer_243cm2", kWafer},
+};
+
+class FitCells : public testing::TestWithParam<TCellCase> {};
+
+// Noise-free curves give back every parameter; the issue asks for 1e-4 relative, the fit reaches
+// about 1e-10, and 1e-7 leaves room for other machines' exp and log.
+TEST_P(FitCells, NoiseFreeCurveGivesBackEveryParameter) {
+  const TCellParameters& cell = GetParam().Cell;
+  for (const int count : {26, 200}) {
+    const TFitResult fit = FitCurve(Request(Synthetic(cell, count, 0), cell));
+    EXPECT_TRUE(fit.Converged) << fit.Problem;
+    for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+      EXPECT_NEAR(fit.Cell.*kMembers[j] / (cell.*kMembers[j]), 1, 1e-7)
+          << count << " points: " << kFitParameterNames[j] << " = " << fit.Cell.*kMembers[j];
+    }
+    EXPECT_EQ(fit.Cell.S, cell.S);
+    EXPECT_EQ(fit.Cell.T, cell.T);
+  }
+}
+
+// Noise of 0.1 % of Isc: the fit reaches the least-squares optimum, checked independently.
+TEST_P(FitCells, NoisyCurveReachesTheOptimum) {
+  const TCellParameters& cell = GetParam().Cell;
+  const std::vector<TIVPoint> points = Synthetic(cell, 40, 1e-3, 7);
+  const TFitRequest request = Request(points, cell);
+  const TFitResult fit = FitCurve(request);
+  ExpectOptimum(points, fit, kAllFree, GetParam().Name);
+  ExpectNoLowerMinimum(request, fit, GetParam().Name);
+  // The standard errors describe the noise: each parameter lies within five of them of the
+  // truth (for the determined ones).
+  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+    ASSERT_TRUE(fit.StandardErrors[j].has_value()) << kFitParameterNames[j];
+    const bool undetermined = std::find(fit.Undetermined.begin(), fit.Undetermined.end(),
+                                        static_cast<TFitParameter>(j)) != fit.Undetermined.end();
+    if (undetermined) continue;
+    EXPECT_LE(std::fabs(fit.Cell.*kMembers[j] - cell.*kMembers[j]), 5 * *fit.StandardErrors[j])
+        << kFitParameterNames[j];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, FitCells, testing::ValuesIn(kCells),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+struct TFixedCase {
+  const char* Name;
+  TCellParameters Truth;
+  TMask Fixed;
+};
+
+const TFixedCase kFixedCases[] = {
+    {"Jo", kLab, {true, false, false, false, false}},
+    {"Jph", kLab, {false, true, false, false, false}},
+    {"Rs", kLab, {false, false, true, false, false}},
+    {"Rsh", kLab, {false, false, false, true, false}},
+    {"n", kLab, {false, false, false, false, true}},
+    {"Rs_and_n", kOrganic, {false, false, true, false, true}},
+    {"dark_curve_Jph_0", {4, 1e-12, 0, 0.5, 5000, 1.3, 298}, {false, true, false, false, false}},
+    {"no_series_resistance_Rs_0", {4, 1e-12, 0.035, 0, 5000, 1.3, 298},
+     {false, false, true, false, false}},
+    {"all_five", kWafer, {true, true, true, true, true}},
+};
+
+class FitFixed : public testing::TestWithParam<TFixedCase> {};
+
+TFitValues FixedValues(const TCellParameters& values, const TMask& fixed) {
+  TFitValues given;
+  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+    if (fixed[j]) given[j] = values.*kMembers[j];
+  }
+  return given;
+}
+
+TMask Free(const TMask& fixed) {
+  TMask free;
+  for (std::size_t j = 0; j < kFitParameterCount; ++j) free[j] = !fixed[j];
+  return free;
+}
+
+// Held at their true values, the fixed parameters come back exactly and the others as in the
+// free fit; they have no standard error.
+TEST_P(FitFixed, HeldAtTheTruthTheOthersComeBack) {
+  const TFixedCase& c = GetParam();
+  const TFitResult fit =
+      FitCurve(Request(Synthetic(c.Truth, 40, 0), c.Truth, FixedValues(c.Truth, c.Fixed)));
+  EXPECT_TRUE(fit.Converged) << fit.Problem;
+  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+    const double value = fit.Cell.*kMembers[j], truth = c.Truth.*kMembers[j];
+    if (c.Fixed[j]) {
+      EXPECT_EQ(value, truth) << kFitParameterNames[j];
+      EXPECT_FALSE(fit.StandardErrors[j].has_value()) << kFitParameterNames[j];
+    } else {
+      EXPECT_NEAR(value / truth, 1, 1e-7) << kFitParameterNames[j] << " = " << value;
+    }
+  }
+}
+
+// Held at values 10 % off the truth, on a noisy curve: the others reach the constrained
+// optimum, where the residuals are orthogonal to the free columns only.
+TEST_P(FitFixed, HeldElsewhereTheOthersReachTheConstrainedOptimum) {
+  const TFixedCase& c = GetParam();
+  TCellParameters off = c.Truth;
+  for (std::size_t j = 0; j < kFitParameterCount; ++j) off.*kMembers[j] *= 1.1;
+  const std::vector<TIVPoint> points = Synthetic(c.Truth, 40, 1e-3, 3);
+  const TFitResult fit = FitCurve(Request(points, c.Truth, FixedValues(off, c.Fixed)));
+  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+    if (c.Fixed[j]) {
+      EXPECT_EQ(fit.Cell.*kMembers[j], off.*kMembers[j]) << kFitParameterNames[j];
+    }
+  }
+  ExpectOptimum(points, fit, Free(c.Fixed), c.Name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FitFixed, testing::ValuesIn(kFixedCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A shunt of 1 Mohm on a 243 cm^2 wafer passes under a microampere, far below noise of 0.1 % of
+// Isc: the data say nothing about it, and the fit says so.
+TEST(FitUndetermined, NamesAShuntHiddenByNoise) {
+  TCellParameters cell = kWafer;
+  cell.Rsh = 1e6;
+  const TFitResult fit = FitCurve(Request(Synthetic(cell, 40, 1e-3, 5), cell));
+  EXPECT_NE(std::find(fit.Undetermined.begin(), fit.Undetermined.end(), TFitParameter::Rsh),
+            fit.Undetermined.end());
+  EXPECT_EQ(std::find(fit.Undetermined.begin(), fit.Undetermined.end(), TFitParameter::Jph),
+            fit.Undetermined.end());
+}
+
+// The same fit on several threads at once gives the same doubles as alone: no shared state, and
+// the solver runs on the calling thread only.
+TEST(FitDeterminism, SameResultOnConcurrentThreads) {
+  const TFitRequest request = Request(Synthetic(kLab, 60, 1e-3, 11), kLab);
+  const TFitResult alone = FitCurve(request);
+  std::vector<TFitResult> results(3);
+  std::vector<std::thread> threads;
+  for (TFitResult& result : results) {
+    threads.emplace_back([&request, &result] { result = FitCurve(request); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const TFitResult& result : results) {
+    for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+      EXPECT_EQ(result.Cell.*kMembers[j], alone.Cell.*kMembers[j]);
+      EXPECT_EQ(result.StandardErrors[j], alone.StandardErrors[j]);
+    }
+    EXPECT_EQ(result.Rmse, alone.Rmse);
+    EXPECT_EQ(result.Iterations, alone.Iterations);
+  }
+}
+
+struct TErrorCase {
+  const char* Name;
+  TFitRequest Request;
+  const char* Message;
+};
+
+TFitRequest Changed(void (*change)(TFitRequest&)) {
+  TFitRequest request = Request(Synthetic(kLab, 10, 0), kLab);
+  change(request);
+  return request;
+}
+
+TEST(FitErrors, RefuseRequestsWithTheirMessage) {
+  const TErrorCase cases[] = {
+      {"no_area", Changed([](TFitRequest& r) { r.S = 0; }), "S must be positive and finite, not 0"},
+      {"NaN_temperature", Changed([](TFitRequest& r) { r.T = std::nan(""); }),
+       "T must be positive and finite, not nan"},
+      {"infinite_voltage", Changed([](TFitRequest& r) { r.Points[2] = {HUGE_VAL, 0.25}; }),
+       "a point that is not finite: inf V, 0.25 A"},
+      {"negative_Rs", Changed([](TFitRequest& r) { r.Fixed[kRs] = -1; }),
+       "the fixed Rs = -1 is outside the fit's range: Rs >= 0"},
+      {"zero_Jo", Changed([](TFitRequest& r) { r.Fixed[kJo] = 0; }),
+       "the fixed Jo = 0 is outside the fit's range: Jo > 0"},
+      {"negative_Jph", Changed([](TFitRequest& r) { r.Fixed[kJph] = -0.5; }),
+       "the fixed Jph = -0.5 is outside the fit's range: Jph >= 0"},
+      {"zero_Rsh", Changed([](TFitRequest& r) { r.Fixed[kRsh] = 0; }),
+       "the fixed Rsh = 0 is outside the fit's range: Rsh > 0"},
+      {"tiny_n", Changed([](TFitRequest& r) { r.Fixed[kN] = 0.001; }),
+       "the fixed n = 0.001 is outside the fit's range: n >= 0.01"},
+      {"too_few_points", Changed([](TFitRequest& r) { r.Points.resize(4); }),
+       "4 points are too few for 5 free parameters"},
+      {"one_voltage", Changed([](TFitRequest& r) {
+         for (TIVPoint& p : r.Points) p.Voltage = 0.3;
+       }),
+       "the points have one voltage only"},
+  };
+  for (const TErrorCase& c : cases) {
+    try {
+      FitCurve(c.Request);
+      ADD_FAILURE() << c.Name << ": no error";
+    } catch (const EFitError& error) {
+      EXPECT_EQ(std::string(error.what()), c.Message) << c.Name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ketrano
