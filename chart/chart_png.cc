@@ -1,13 +1,10 @@
 #include "chart/chart_png.h"
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QBuffer>
-#include <QDir>
-#include <QFile>
 #include <QImageWriter>
 #include <QPixmap>
+#include <cstdint>
 #include <stdexcept>
 
 #include "chart/chart.h"
@@ -16,10 +13,6 @@ namespace ketrano {
 
 namespace {
 
-int gArgc = 1;
-char gProgramName[] = "ketrano-cli";
-char* gArgv[] = {gProgramName, nullptr};
-
 // Qt's PNG writer turns a quality q into zlib level (100 - q) * 9 / 91: 80 gives level 1, zlib's
 // fastest that still compresses. At Qt's default (level 4) zlib took some 40% of a large chart's
 // time; at level 1 it takes a sixth, for files about a third larger (chart_png_bench).
@@ -27,19 +20,10 @@ constexpr int kPngQuality = 80;
 
 }  // namespace
 
-TChartPngWriter::TChartPngWriter() {
-  if (QCoreApplication::instance() != nullptr) return;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-    // Qt wants a private runtime directory and warns on stderr without one.
-    const QString runtime = QDir::tempPath() + "/runtime-ketrano-" + QString::number(getuid());
-    if (QDir().mkpath(runtime)) {
-      QFile::setPermissions(
-          runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-      qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
-    }
+TChartPngWriter::TChartPngWriter(TOffscreenApplication::TFatal fatal) {
+  if (QCoreApplication::instance() == nullptr) {
+    Application_ = std::make_unique<TOffscreenApplication>(fatal);
   }
-  Application_ = std::make_unique<QApplication>(gArgc, gArgv);
 }
 
 TChartPngWriter::~TChartPngWriter() = default;
@@ -53,8 +37,17 @@ std::string TChartPngWriter::Draw(const std::vector<TIVPoint>& points, int width
   for (const TIVPoint& point : points) chart.AppendPoint(point.Voltage, point.Current);
   const QImage image = chart.grab().toImage();
   if (image.isNull() || image.width() != width || image.height() != height) {
-    throw std::runtime_error("no image of " + std::to_string(width) + "x" + std::to_string(height) +
-                             " pixels could be made");
+    const std::string failure =
+        "no image of " + std::to_string(width) + "x" + std::to_string(height) +
+        " pixels could be made";
+    // A pixmap that could not be allocated leaves Qt nothing to say but its painter's
+    // complaints; an image of the same size tells whether memory was short.
+    if (QImage(width, height, QImage::Format_RGB32).isNull()) {
+      const std::uint64_t mebibytes = (std::uint64_t{4} * width * height + (1 << 20) - 1) >> 20;
+      throw std::runtime_error(failure + ": not enough memory for its " +
+                               std::to_string(mebibytes) + " MiB");
+    }
+    Fail(failure);
   }
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -62,9 +55,16 @@ std::string TChartPngWriter::Draw(const std::vector<TIVPoint>& points, int width
   QImageWriter writer(&buffer, "png");
   writer.setQuality(kPngQuality);
   if (!writer.write(image)) {
-    throw std::runtime_error("cannot encode the PNG: " + writer.errorString().toStdString());
+    Fail("cannot encode the PNG: " + writer.errorString().toStdString());
   }
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void TChartPngWriter::Fail(const std::string& reason) const {
+  const std::vector<std::string> messages =
+      Application_ ? Application_->Messages() : std::vector<std::string>();
+  throw std::runtime_error(messages.empty() ? reason
+                                            : reason + " (Qt: " + messages.front() + ")");
 }
 
 }  // namespace ketrano

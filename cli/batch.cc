@@ -7,9 +7,11 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "cli/message_text.h"
 #include "cli/run_report.h"
 #include "core/parameters.h"
 #include "formats/csv_text.h"
@@ -33,15 +35,20 @@ struct TColumns {
 
 TColumns ReadHeader(const TCsvRecord& record) {
   if (!record.Error.empty()) throw EBatchError("the header line cannot be read: " + record.Error);
+  if (record.FieldCount > kMaxColumns) {
+    throw EBatchError("the header has " + std::to_string(record.FieldCount) +
+                      " columns, more than " + std::to_string(kMaxColumns));
+  }
   TColumns columns{record.Fields, {}};
   for (std::size_t c = 0; c < columns.Names.size(); ++c) {
     const std::string& name = columns.Names[c];
     const auto known = std::find(kParameterNames.begin(), kParameterNames.end(), name);
     if (known == kParameterNames.end()) {
-      throw EBatchError("unknown column '" + name + "' (expected S, Jo, Jph, Rs, Rsh, n, T)");
+      throw EBatchError("unknown column '" + Echoed(name) +
+                        "' (expected S, Jo, Jph, Rs, Rsh, n, T)");
     }
     auto& slot = columns.Of[static_cast<std::size_t>(known - kParameterNames.begin())];
-    if (slot) throw EBatchError("column '" + name + "' appears twice");
+    if (slot) throw EBatchError("column '" + Echoed(name) + "' appears twice");
     slot = c;
   }
   return columns;
@@ -66,8 +73,8 @@ std::string RowLine(const TColumns& columns, TCsvRecord& record, bool& unread) {
     out.push_back(!record.Error.empty()
                       ? record.Error
                       : LinesOf(record.Line, record.LastLine) + ": " +
-                            std::to_string(record.FieldCount) + " fields where the header has " +
-                            std::to_string(columns.Names.size()));
+                            Counted(record.FieldCount, "field", "fields") +
+                            " where the header has " + std::to_string(columns.Names.size()));
     if (columns.Exact) out.resize(out.size() + ExactFigureNames().size());
     return CsvLine(out);
   }
@@ -93,7 +100,7 @@ struct TChunk {
   std::uint64_t InputEnd = 0;  // input bytes read when the chunk was closed
   std::string Lines;
   std::size_t Unread = 0;
-  int FirstUnreadLine = 0;
+  TLineNumber FirstUnreadLine = 0;
   bool Done = false;
 };
 
@@ -101,11 +108,13 @@ struct TChunk {
 // writes it and every finished one after it, so the output keeps the input's order.
 class TPipeline {
  public:
-  TPipeline(const TColumns& columns, TBatchOutput& output, unsigned threads)
+  TPipeline(const TColumns& columns, TBatchOutput& output, unsigned threads,
+            const TBatchOptions& options)
       : Columns_(columns),
         Output_(output),
         Threads_(threads),
-        MaxInFlight_(kChunksPerThread * threads) {}
+        MaxInFlight_(kChunksPerThread * threads),
+        Options_(options) {}
   ~TPipeline() { Close(); }
 
   // Hands a chunk to the workers, waiting while too many are unwritten. False when the batch
@@ -119,10 +128,25 @@ class TPipeline {
     Changed_.notify_all();
     // A worker per chunk waiting, up to the number of threads: a short batch starts no more
     // threads than it has chunks.
-    if (Workers_.size() < Threads_ && Workers_.size() < ++Submitted_) {
-      Workers_.emplace_back([this] { Work(); });
+    if (Workers_.size() < Threads_ && Workers_.size() < ++Submitted_ && StartFailure_.empty()) {
+      try {
+        Workers_.emplace_back([this] { Work(); });
+      } catch (const std::system_error& error) {
+        // A limit on processes or memory: the threads that did start do the work, and with none
+        // this one does.
+        StartFailure_ = std::string("cannot start a thread: ") + error.code().message();
+        if (Options_.OnFewerThreads) {
+          const auto computing = static_cast<unsigned>(std::max<std::size_t>(Workers_.size(), 1));
+          lock.unlock();
+          Options_.OnFewerThreads(computing, static_cast<unsigned>(Threads_), StartFailure_);
+          lock.lock();
+        }
+      }
     }
-    return true;
+    if (Workers_.empty()) {
+      while (Next_ < Chunks_.size() && !Ending()) ComputeNext(lock);
+    }
+    return !Ending();
   }
 
   // No more chunks: every submitted one is written (or dropped once the batch is ending).
@@ -150,13 +174,19 @@ class TPipeline {
     for (;;) {
       Changed_.wait(lock, [&] { return Next_ < Chunks_.size() || Closing_ || Ending(); });
       if (Ending() || Next_ >= Chunks_.size()) return;
-      TChunk& chunk = *Chunks_[Next_++];
-      lock.unlock();
-      Compute(chunk);
-      lock.lock();
-      chunk.Done = true;
-      if (!Writing_) WriteDone(lock);
+      ComputeNext(lock);
     }
+  }
+
+  // Computes the first chunk no thread has taken, the lock released meanwhile, and writes what
+  // is done unless another thread is writing.
+  void ComputeNext(std::unique_lock<std::mutex>& lock) {
+    TChunk& chunk = *Chunks_[Next_++];
+    lock.unlock();
+    Compute(chunk);
+    lock.lock();
+    chunk.Done = true;
+    if (!Writing_) WriteDone(lock);
   }
 
   void Compute(TChunk& chunk) const {
@@ -204,6 +234,8 @@ class TPipeline {
   TBatchOutput& Output_;
   const std::size_t Threads_;
   const std::size_t MaxInFlight_;
+  const TBatchOptions& Options_;
+  std::string StartFailure_;  // why the last worker could not start; then no more are tried
   std::size_t Submitted_ = 0;  // chunks, all told
   std::mutex Mutex_;
   std::condition_variable Changed_;
@@ -256,6 +288,8 @@ TBatchSummary RunBatch(const TByteSource& input, TBatchOutput& output,
   const unsigned threads =
       std::max(1u, options.Threads ? options.Threads : std::thread::hardware_concurrency());
   TCsvReader reader;
+  // The header's names beyond kMaxColumns are counted, not kept.
+  reader.MaxFields = kMaxColumns + 1;
   std::vector<TCsvRecord> records;
   std::optional<TColumns> columns;
   std::optional<TPipeline> pipeline;
@@ -297,7 +331,7 @@ TBatchSummary RunBatch(const TByteSource& input, TBatchOutput& output,
       reader.MaxFields = columns->Names.size() + 1;
       first = 1;
       if (!output.Write(HeaderLine(*columns), 0, consumed)) return {.Sealed = true};
-      pipeline.emplace(*columns, output, threads);
+      pipeline.emplace(*columns, output, threads, options);
     }
     for (std::size_t r = first; r < records.size() && going; ++r) {
       for (const std::string& field : records[r].Fields) chunk.Bytes += sizeof field + field.size();

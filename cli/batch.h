@@ -18,7 +18,8 @@
 
 namespace ketrano {
 
-// A batch that cannot start (no header, a header naming no known or a repeated parameter).
+// A batch that cannot start (no header, a header naming no known or a repeated parameter, or one
+// of more than kMaxColumns columns).
 class EBatchError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -56,15 +57,24 @@ class TBatchOutput {
 // input. Raises EIoError when the input cannot be read.
 using TByteSource = std::function<std::size_t(char* buffer, std::size_t size)>;
 
+// Columns a header may have: far more than a batch can use (each names a parameter once), few
+// enough that a header of millions of empty names costs no memory before it is refused.
+inline constexpr std::size_t kMaxColumns = 10'000;
+
 struct TBatchOptions {
   unsigned Threads = 0;  // 0: one per core
   bool Exact = false;    // the exact figures as well, as the last columns Voc_exact ... Imp_exact
+  // Told once, from the calling thread, when a worker thread could not be started (a limit on
+  // processes or on memory): how many threads compute the batch then (the calling thread alone
+  // when no worker started), how many were wanted, and the reason. The batch goes on with them.
+  std::function<void(unsigned computing, unsigned wanted, const std::string& reason)>
+      OnFewerThreads;
 };
 
 struct TBatchSummary {
   std::size_t Rows = 0;     // result rows written
-  std::size_t Unread = 0;   // of them, records that could not be read as a cell
-  int FirstUnreadLine = 0;  // the line the first of those starts on
+  std::size_t Unread = 0;            // of them, records that could not be read as a cell
+  TLineNumber FirstUnreadLine = 0;  // the line the first of those starts on
   bool Sealed = false;      // the output was sealed before the input ended
 };
 

@@ -11,7 +11,8 @@ std::vector<std::string> ChartModulePaths(const std::string& programPath) {
   return ModulePaths(programPath, ChartModuleName());
 }
 
-std::string DrawChartPng(const std::vector<TIVPoint>& points, int width, int height) {
+std::string DrawChartPng(const std::vector<TIVPoint>& points, int width, int height,
+                         TChartPngFatal fatal) {
   constexpr std::string_view kFailure = "cannot draw the chart";
   TDrawChartPng draw;
   try {
@@ -20,7 +21,9 @@ std::string DrawChartPng(const std::vector<TIVPoint>& points, int width, int hei
     throw EChartPngError(error.what());
   }
   std::string out;
-  if (!draw(points, width, height, out)) throw EChartPngError(std::string(kFailure) + ": " + out);
+  if (!draw(points, width, height, out, fatal)) {
+    throw EChartPngError(std::string(kFailure) + ": " + out);
+  }
   return out;
 }
 

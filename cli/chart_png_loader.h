@@ -1,12 +1,12 @@
 #pragma once
 // Finding and loading the module ketrano_chart_png (chart_png_module.h) for --png, where every
-// module is looked for (module_loader.h): an installed tree has bin/ketrano-cli with
-// lib/ketrano/ketrano_chart_png.so.
+// module is looked for and only when trusted (module_loader.h).
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "cli/chart_png_module.h"
 #include "core/cell_model.h"
 
 namespace ketrano {
@@ -23,8 +23,9 @@ std::string ChartModuleName();
 std::vector<std::string> ChartModulePaths(const std::string& programPath);
 
 // Loads the module from the first of ChartModulePaths(this program) that exists and draws the
-// points: the PNG bytes. Raises EChartPngError when the module is missing, cannot be loaded or
-// cannot draw.
-std::string DrawChartPng(const std::vector<TIVPoint>& points, int width, int height);
+// points: the PNG bytes. Raises EChartPngError when the module is missing, not trusted, cannot be
+// loaded or cannot draw; `fatal` ends the program where Qt would abort.
+std::string DrawChartPng(const std::vector<TIVPoint>& points, int width, int height,
+                         TChartPngFatal fatal);
 
 }  // namespace ketrano

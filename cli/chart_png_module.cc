@@ -7,9 +7,10 @@
 #include "chart/chart_png.h"
 
 extern "C" __attribute__((visibility("default"))) bool KetranoDrawChartPng(
-    const std::vector<ketrano::TIVPoint>& points, int width, int height, std::string& out) {
+    const std::vector<ketrano::TIVPoint>& points, int width, int height, std::string& out,
+    ketrano::TChartPngFatal fatal) {
   try {
-    ketrano::TChartPngWriter writer;
+    ketrano::TChartPngWriter writer(fatal);
     out = writer.Draw(points, width, height);
     return true;
   } catch (const std::exception& error) {

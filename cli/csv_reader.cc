@@ -1,5 +1,7 @@
 #include "cli/csv_reader.h"
 
+#include <algorithm>
+
 namespace ketrano {
 
 namespace {
@@ -8,7 +10,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
-std::string LinesOf(int first, int last) {
+std::string LinesOf(TLineNumber first, TLineNumber last) {
   if (first == last) return "line " + std::to_string(first);
   return "lines " + std::to_string(first) + "-" + std::to_string(last);
 }
@@ -21,6 +23,13 @@ void TCsvReader::Feed(std::string_view bytes, std::vector<TCsvRecord>& out) {
     if (crlf) bytes.remove_prefix(1);
   }
   while (!bytes.empty()) {
+    if (bytes.front() == '\n' && Line_.empty() && !Overlong_ && !InRecord_) {
+      // A run of blank LF lines between records, counted at once: they hold nothing to read.
+      const std::size_t blank = std::min(bytes.find_first_not_of('\n'), bytes.size());
+      LineNumber_ += static_cast<TLineNumber>(blank);
+      bytes.remove_prefix(blank);
+      continue;
+    }
     const std::size_t end = bytes.find_first_of("\r\n");
     if (end == std::string_view::npos) {
       Append(bytes);
@@ -64,7 +73,7 @@ void TCsvReader::Append(std::string_view piece) {
 }
 
 void TCsvReader::EndLine(std::string_view ending, std::vector<TCsvRecord>& out) {
-  const int number = ++LineNumber_;
+  const TLineNumber number = ++LineNumber_;
   if (Overlong_) {
     Overlong_ = false;
     // A quoted field cannot run on over a line that is not kept.
@@ -83,7 +92,7 @@ void TCsvReader::EndLine(std::string_view ending, std::vector<TCsvRecord>& out) 
   Line_.clear();
 }
 
-void TCsvReader::ReadLine(std::string_view text, std::string_view ending, int number,
+void TCsvReader::ReadLine(std::string_view text, std::string_view ending, TLineNumber number,
                           std::vector<TCsvRecord>& out) {
   if (!InRecord_) {
     if (text.empty()) return;  // a blank line between records
@@ -144,7 +153,7 @@ void TCsvReader::ReadLine(std::string_view text, std::string_view ending, int nu
   EndRecord(number, {}, out);
 }
 
-void TCsvReader::Malformed(std::string_view text, std::string_view ending, int number,
+void TCsvReader::Malformed(std::string_view text, std::string_view ending, TLineNumber number,
                            std::vector<TCsvRecord>& out) {
   if (FirstLine_ == number) return EndRecord(number, "malformed quotes", out);
   // A record that ran on over line breaks and then breaks the quoting began with a stray quote.
@@ -157,7 +166,7 @@ void TCsvReader::TakeField() {
   Field_.clear();
 }
 
-void TCsvReader::EndRecord(int lastLine, std::string error, std::vector<TCsvRecord>& out) {
+void TCsvReader::EndRecord(TLineNumber lastLine, std::string error, std::vector<TCsvRecord>& out) {
   TCsvRecord record{FirstLine_, lastLine, {}, 0, {}};
   if (error.empty()) {
     record.Fields = std::move(Fields_);
@@ -175,10 +184,10 @@ void TCsvReader::EndRecord(int lastLine, std::string error, std::vector<TCsvReco
 
 void TCsvReader::FailOpenRecord(std::vector<TCsvRecord>& out) {
   const std::vector<TLine> lines = std::move(RecordLines_);
-  const int first = FirstLine_;
+  const TLineNumber first = FirstLine_;
   EndRecord(first, "unterminated quoted field", out);
   for (std::size_t k = 1; k < lines.size(); ++k) {
-    ReadLine(lines[k].Text, lines[k].Ending, first + static_cast<int>(k), out);
+    ReadLine(lines[k].Text, lines[k].Ending, first + static_cast<TLineNumber>(k), out);
   }
 }
 

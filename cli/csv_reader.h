@@ -14,6 +14,7 @@
 //    breaks before that is taken for a stray quote, as above.
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -22,10 +23,13 @@
 
 namespace ketrano {
 
+// A physical line's number, from 1: 64 bits, as an input may have more than 2^31 lines.
+using TLineNumber = std::int64_t;
+
 // One record as read, or the reason it could not be read.
 struct TCsvRecord {
-  int Line = 0;                     // the physical line it starts on, from 1
-  int LastLine = 0;                 // the line it ends on
+  TLineNumber Line = 0;             // the physical line it starts on
+  TLineNumber LastLine = 0;         // the line it ends on
   std::vector<std::string> Fields;  // the first TCsvReader::MaxFields of them
   std::size_t FieldCount = 0;       // all of them, kept or not
   std::string Error;                // non-empty ("line N: ...") for a record that could not be read
@@ -54,24 +58,24 @@ class TCsvReader {
 
   void Append(std::string_view piece);
   void EndLine(std::string_view ending, std::vector<TCsvRecord>& out);
-  void ReadLine(std::string_view text, std::string_view ending, int number,
+  void ReadLine(std::string_view text, std::string_view ending, TLineNumber number,
                 std::vector<TCsvRecord>& out);
-  void Malformed(std::string_view text, std::string_view ending, int number,
+  void Malformed(std::string_view text, std::string_view ending, TLineNumber number,
                  std::vector<TCsvRecord>& out);
   void TakeField();
-  void EndRecord(int lastLine, std::string error, std::vector<TCsvRecord>& out);
+  void EndRecord(TLineNumber lastLine, std::string error, std::vector<TCsvRecord>& out);
   void FailOpenRecord(std::vector<TCsvRecord>& out);
 
   // The physical line being gathered.
   std::string Line_;
   bool Overlong_ = false;
   bool AfterCr_ = false;  // the last byte was a CR, which may be the first half of a CRLF
-  int LineNumber_ = 0;    // lines ended so far
+  TLineNumber LineNumber_ = 0;  // lines ended so far
 
   // The record being read. Its lines are kept only while it runs on over a line break inside
   // quotes, to read them again should the quote turn out to be a stray one.
   bool InRecord_ = false;
-  int FirstLine_ = 0;
+  TLineNumber FirstLine_ = 0;
   std::vector<TLine> RecordLines_;
   std::vector<std::string> Fields_;
   std::size_t FieldCount_ = 0;
@@ -80,7 +84,7 @@ class TCsvReader {
 };
 
 // "line 3", or "lines 5-6" for a record over several lines.
-std::string LinesOf(int first, int last);
+std::string LinesOf(TLineNumber first, TLineNumber last);
 
 // Every record of a whole text.
 std::vector<TCsvRecord> ReadCsvRecords(std::string_view text);

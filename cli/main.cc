@@ -1,6 +1,7 @@
 // ketrano-cli: the characteristic of one cell, or of a batch of cells, computed without a window.
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -8,7 +9,10 @@
 #include <chrono>
 #include <csignal>
 #include <exception>
+#include <mutex>
+#include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "cli/batch.h"
@@ -16,8 +20,10 @@
 #include "cli/fit_loader.h"
 #include "cli/fit_report.h"
 #include "cli/io.h"
+#include "cli/message_text.h"
 #include "cli/options.h"
 #include "cli/run_report.h"
+#include "cli/terminal_charset.h"
 #include "formats/csv_text.h"
 
 namespace {
@@ -32,7 +38,18 @@ void WriteToStandardError(const std::string& text) {
   }
 }
 
-void Complain(const std::string& line) { WriteToStandardError("ketrano-cli: " + line + "\n"); }
+// Every message is one clean line in the terminal's character set.
+void Complain(const std::string& line) {
+  static const std::string charset = TerminalCharset();
+  WriteToStandardError(InCharset(OneLine("ketrano-cli: " + line), charset) + "\n");
+}
+
+// Where Qt would abort while it draws the chart: one line, and the status of a failed run. The
+// summary or JSON before it is written already; nothing else is open.
+[[noreturn]] void EndAtQtFault(const std::string& message) {
+  Complain("cannot draw the chart: " + message);
+  ::_exit(1);
+}
 
 // A closed standard descriptor would be taken by the next file opened (the PNG, the module),
 // and our output would land there. Each closed one gets a placeholder opened the wrong way
@@ -47,23 +64,53 @@ void GuardStandardDescriptors() {
   }
 }
 
-// A progress line on stderr, drawn only on a terminal and only once a batch has run a moment:
-// rows written and, for a regular file, the share of its bytes read.
+// Whether stderr is a terminal of its own: on the terminal that also shows the rows, a progress
+// line would run into them.
+bool StandardErrorIsOwnTerminal() {
+  struct stat error {}, output {};
+  if (::isatty(STDERR_FILENO) != 1 || ::fstat(STDERR_FILENO, &error) != 0) return false;
+  return ::fstat(STDOUT_FILENO, &output) != 0 || !S_ISCHR(output.st_mode) ||
+         output.st_rdev != error.st_rdev;
+}
+
+// A progress line on stderr, drawn only on a terminal of its own and only once a batch has run a
+// moment: rows written and, for a regular file, the share of its bytes read. The threads that
+// write rows draw it, the reader and the signal thread write messages past it: one at a time.
 class TProgressBar {
  public:
   explicit TProgressBar(std::uint64_t inputBytes)
       : Start_(std::chrono::steady_clock::now()),
-        Enabled_(::isatty(STDERR_FILENO) == 1),
+        Enabled_(StandardErrorIsOwnTerminal()),
         InputBytes_(inputBytes) {}
   ~TProgressBar() { EndLine(); }
 
   void operator()(std::size_t rows, std::uint64_t bytesRead) {
     const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(Mutex_);
     if (!Enabled_ || now - Start_ < std::chrono::milliseconds(500) ||
         (Drawn_ && now - Last_ < std::chrono::milliseconds(100))) {
       return;
     }
     Last_ = now;
+    Draw(rows, bytesRead);
+  }
+
+  // At the end of the whole input: a bar that was drawn shows the total last.
+  void Finish(std::size_t rows) {
+    std::lock_guard lock(Mutex_);
+    if (Drawn_) Draw(rows, InputBytes_);
+    EndLine();
+  }
+
+  // A message on a line of its own, past the bar.
+  void Say(const std::string& message) {
+    std::lock_guard lock(Mutex_);
+    EndLine();
+    Complain(message);
+  }
+
+ private:
+  void Draw(std::size_t rows, std::uint64_t bytesRead) {
     std::string line = "\r";
     if (InputBytes_ > 0) {
       constexpr std::uint64_t kWidth = 40;
@@ -71,18 +118,17 @@ class TProgressBar {
       // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "[" + std::string.
       line.append("[").append(filled, '#').append(kWidth - filled, ' ').append("] ");
     }
-    line.append(std::to_string(rows)).append(" rows");
+    line.append(Counted(rows, "row", "rows"));
     WriteToStandardError(line);
     Drawn_ = true;
   }
 
-  // Ends the bar's line, so that a message after it starts on a line of its own.
   void EndLine() {
     if (Drawn_) WriteToStandardError("\n");
     Drawn_ = false;
   }
 
- private:
+  std::mutex Mutex_;
   std::chrono::steady_clock::time_point Start_;
   std::chrono::steady_clock::time_point Last_;
   bool Enabled_;
@@ -127,38 +173,54 @@ void WatchSignals(TBatchOutput& output, TProgressBar& bar) {
     sigaddset(&signals, signal);
   }
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::thread([signals, &output, &bar] {
-    int signal = 0;
-    if (sigwait(&signals, &signal) != 0 || gEnding.exchange(true)) return;
+  try {
+    std::thread([signals, &output, &bar] {
+      int signal = 0;
+      if (sigwait(&signals, &signal) != 0 || gEnding.exchange(true)) return;
+      pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+      const std::size_t rows = output.Seal();
+      bar.Say(std::string("stopped by ") + SignalName(signal) + " after " +
+              Counted(rows, "row", "rows"));
+      ::_exit(128 + signal);
+    }).detach();
+  } catch (const std::system_error& error) {
+    // A limit on processes or memory: the batch still runs, and the signals keep their default.
     pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
-    const std::size_t rows = output.Seal();
-    bar.EndLine();
-    Complain(std::string("stopped by ") + SignalName(signal) + " after " + std::to_string(rows) +
-             " rows");
-    ::_exit(128 + signal);
-  }).detach();
+    Complain("note: a signal ends the batch at once, maybe within a line: cannot start a thread "
+             "to take it: " + error.code().message());
+  }
 }
 
 int RunBatchMode(const std::string& path, bool exact) {
   const bool standardInput = path == kStandardStreamName;
   const std::string name = standardInput ? std::string(kStandardInputName) : path;
   const int fd = standardInput ? STDIN_FILENO : OpenForReading(path);
+  // As cat refuses it: the batch would read its own rows, and with ">>" never end.
+  if (SameRegularFile(fd, STDOUT_FILENO)) {
+    throw EIoError("cannot read " + name + ": it is standard output as well");
+  }
   TProgressBar bar(RegularFileSize(fd));
   TBatchOutput output(
       [](std::string_view lines) { WriteAll(STDOUT_FILENO, lines, kStandardOutputName); },
       [&bar](std::size_t rows, std::uint64_t bytesRead) { bar(rows, bytesRead); });
   WatchSignals(output, bar);
   TBatchSummary summary;
+  TBatchOptions options;
+  options.Exact = exact;
+  options.OnFewerThreads = [&bar](unsigned computing, unsigned wanted, const std::string& reason) {
+    bar.Say("note: the batch computes on " + std::to_string(computing) + " of " +
+            Counted(wanted, "thread", "threads") + ": " + reason);
+  };
   try {
     summary = RunBatch(
         [fd, &name](char* buffer, std::size_t size) { return ReadSome(fd, buffer, size, name); },
-        output, {.Exact = exact});
+        output, options);
   } catch (...) {
     ClaimTheEnd();
     throw;
   }
   ClaimTheEnd();
-  bar.EndLine();
+  bar.Finish(summary.Rows);
   if (summary.Unread > 0) {
     Complain(std::to_string(summary.Unread) + " input record" +
              (summary.Unread == 1 ? " was" : "s were") + " not computed (the first at line " +
@@ -188,13 +250,15 @@ int RunCellMode(const TCommand& command) {
     WriteAll(STDOUT_FILENO, text, kStandardOutputName);
   }
   if (report.WorkLimit) Complain("note: " + std::string(kWorkLimitNote));
-  if (report.Error) Complain(ErrorLine(report));
+  if (report.Error) Complain(ErrorMessage(report));
   if (command.Png) {
-    const std::string png = DrawChartPng(report.Points, command.Size.Width, command.Size.Height);
+    if (!pngToStandardOutput) RefuseDirectory(*command.Png);
+    const std::string png =
+        DrawChartPng(report.Points, command.Size.Width, command.Size.Height, EndAtQtFault);
     if (pngToStandardOutput) {
       WriteAll(STDOUT_FILENO, png, kStandardOutputName);
     } else {
-      WriteFile(*command.Png, png);
+      SaveWhole(*command.Png, png);
     }
   }
   return report.Error ? 1 : 0;
@@ -262,6 +326,9 @@ int main(int argc, char** argv) {
     const TCommand& command = std::get<TCommand>(parsed);
     if (command.Fit) return RunFitMode(command);
     return command.Batch ? RunBatchMode(*command.Batch, command.Exact) : RunCellMode(command);
+  } catch (const std::bad_alloc&) {
+    Complain("out of memory");
+    return 1;
   } catch (const std::exception& error) {  // EIoError, EBatchError, EChartPngError, EModuleError
     Complain(error.what());
     return 1;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "cli/trusted_path.h"
+
 namespace ketrano {
 
 namespace {
@@ -32,11 +34,7 @@ std::string Joined(const std::vector<std::string>& texts) {
 
 std::vector<std::string> ModulePaths(const std::string& programPath, const std::string& file) {
   const std::filesystem::path directory = std::filesystem::path(programPath).parent_path();
-  const std::filesystem::path prefix = directory.parent_path();
-  std::vector<std::string> paths = {directory / file, prefix / "lib" / "ketrano" / file};
-  const std::string installed = prefix / KETRANO_INSTALL_LIBDIR / "ketrano" / file;
-  if (installed != paths.back()) paths.push_back(installed);
-  return paths;
+  return {directory / file, std::filesystem::path(KETRANO_INSTALL_FULL_LIBDIR) / "ketrano" / file};
 }
 
 void* ModuleEntry(const std::string& file, const char* entry, std::string_view failure) {
@@ -45,7 +43,9 @@ void* ModuleEntry(const std::string& file, const char* entry, std::string_view f
   void* module = nullptr;
   for (const std::string& path : paths) {
     if (::access(path.c_str(), F_OK) != 0) continue;
-    module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const TTrustCheck trust = CheckTrust(path);
+    if (!trust.Refusal.empty()) throw EModuleError(prefix + "will not load " + path + ": " + trust.Refusal);
+    module = ::dlopen(trust.ResolvedPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) throw EModuleError(prefix + ::dlerror());
     break;
   }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <vector>
 
+#include "cli/message_text.h"
 #include "ketrano/version.h"
 
 namespace ketrano {
@@ -54,7 +55,9 @@ std::optional<int> PixelSide(std::string_view digits) {
 
 std::string Joined(const std::vector<std::string>& arguments) {
   std::string text;
-  for (const std::string& argument : arguments) text += (text.empty() ? "" : " ") + argument;
+  for (const std::string& argument : arguments) {
+    text += (text.empty() ? "" : " ") + Echoed(argument);
+  }
   return text;
 }
 
@@ -178,7 +181,7 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
     const auto pixels = ParsePixelSize(size);
     if (!pixels) {
       return TUsageError{"--size wants WxH in digits, each side 1 to " +
-                         std::to_string(kMaxPixels) + " pixels, not '" + size + "'"};
+                         std::to_string(kMaxPixels) + " pixels, not '" + Echoed(size) + "'"};
     }
     command.Size = *pixels;
   }

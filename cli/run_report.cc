@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "cli/message_text.h"
 #include "core/exact_figures.h"
 #include "core/float_faults.h"
 #include "core/format_result.h"
@@ -130,13 +131,31 @@ std::vector<std::string> FigureTexts(const TRunReport& report) {
   return texts;
 }
 
+namespace {
+
+// The parameter whose text failed to convert, when one did: the first without a value.
+std::optional<std::size_t> UnreadParameter(const TRunReport& report) {
+  const auto unread = std::find(report.Parameters.begin(), report.Parameters.end(), std::nullopt);
+  if (unread == report.Parameters.end()) return std::nullopt;
+  return static_cast<std::size_t>(unread - report.Parameters.begin());
+}
+
+}  // namespace
+
 std::string ErrorLine(const TRunReport& report) {
   if (!report.Error) return {};
-  const auto unread = std::find(report.Parameters.begin(), report.Parameters.end(), std::nullopt);
-  if (unread == report.Parameters.end()) return report.Error->Message;
-  return std::string(
-             kParameterNames[static_cast<std::size_t>(unread - report.Parameters.begin())]) +
-         ": " + report.Error->Message;
+  const auto unread = UnreadParameter(report);
+  if (!unread) return report.Error->Message;
+  return std::string(kParameterNames[*unread]) + ": " + report.Error->Message;
+}
+
+std::string ErrorMessage(const TRunReport& report) {
+  const auto unread = UnreadParameter(report);
+  if (!report.Error || report.Error->Kind != TRunErrorKind::Conversion || !unread) {
+    return OneLine(ErrorLine(report));
+  }
+  return std::string(kParameterNames[*unread]) + ": " +
+         EConvertError(Echoed(report.Texts[*unread])).Message();
 }
 
 std::string BatchErrorText(const TRunReport& report) {
@@ -195,7 +214,7 @@ std::string ToJson(const TRunReport& report) {
     document["exact"] = exact;
   }
   document["error"] = error;
-  return document.dump();
+  return document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 namespace {

@@ -94,6 +94,10 @@ class TReportListener final : public TCellRunListener {
 // Empty when the run ended without an error.
 std::string ErrorLine(const TRunReport& report);
 
+// ErrorLine as ketrano-cli's stderr says it: the text that failed to convert echoed as messages
+// echo texts (message_text.h: one clean line, cut when long).
+std::string ErrorMessage(const TRunReport& report);
+
 // What a run that ends at the work limit says about it.
 inline constexpr std::string_view kWorkLimitNote =
     "the search stopped at its work limit; the steps after it have no point";
@@ -112,7 +116,8 @@ std::vector<std::string> ExactFigureTexts(const TRunReport& report);
 std::string_view ErrorKindName(TRunErrorKind kind);
 
 // The report as one JSON object (see ketrano-cli --help), without a trailing newline; with the
-// exact figures asked, the object "exact" after "results".
+// exact figures asked, the object "exact" after "results". Bytes of the texts it echoes that are
+// not UTF-8 are written as U+FFFD, so that the JSON is always valid.
 std::string ToJson(const TRunReport& report);
 
 // A short readable summary: the seven results with units, the maximum power point, the exact

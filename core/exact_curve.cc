@@ -1,4 +1,4 @@
-#include "exact_curve.h"
+#include "core/exact_curve.h"
 
 #include <boost/math/special_functions/lambert_w.hpp>
 #include <boost/math/tools/roots.hpp>
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "cell_equation.h"
+#include "core/cell_equation.h"
 
 namespace ketrano {
 

@@ -12,7 +12,7 @@
 // The derivatives come from differentiating the equation implicitly: with the diode's conductance
 // gd = Io exp((V - Rs I)/a) / a and g = G + gd, every dI/dp is (d residual/dp) / (1 + Rs g).
 
-#include "cell_model.h"
+#include "core/cell_model.h"
 
 namespace ketrano {
 

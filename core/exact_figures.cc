@@ -1,11 +1,11 @@
-#include "exact_figures.h"
+#include "core/exact_figures.h"
 
 #include <boost/math/tools/toms748_solve.hpp>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-#include "exact_curve.h"
+#include "core/exact_curve.h"
 
 namespace ketrano {
 

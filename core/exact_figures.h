@@ -15,7 +15,7 @@
 #include <optional>
 #include <string_view>
 
-#include "cell_model.h"
+#include "core/cell_model.h"
 
 namespace ketrano {
 

@@ -1,11 +1,11 @@
-#include "field_text.h"
+#include "core/field_text.h"
 
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 
-#include "text_to_float.h"
+#include "core/text_to_float.h"
 
 namespace ketrano {
 

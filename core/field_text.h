@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "decimal_separator.h"
+#include "core/decimal_separator.h"
 
 namespace ketrano {
 

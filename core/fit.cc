@@ -1,4 +1,4 @@
-#include "fit.h"
+#include "core/fit.h"
 
 #include <ceres/ceres.h>
 #include <glog/logging.h>
@@ -9,8 +9,8 @@
 #include <cmath>
 #include <limits>
 
-#include "exact_curve.h"
-#include "measured_figures.h"
+#include "core/exact_curve.h"
+#include "core/measured_figures.h"
 
 namespace ketrano {
 

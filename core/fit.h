@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cell_model.h"
+#include "core/cell_model.h"
 
 namespace ketrano {
 

@@ -1,4 +1,4 @@
-#include "measured_figures.h"
+#include "core/measured_figures.h"
 
 #include <algorithm>
 

@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "cell_model.h"
+#include "core/cell_model.h"
 
 namespace ketrano {
 

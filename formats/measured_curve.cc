@@ -1,4 +1,4 @@
-#include "measured_curve.h"
+#include "formats/measured_curve.h"
 
 #include <algorithm>
 #include <charconv>

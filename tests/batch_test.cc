@@ -108,7 +108,7 @@ TEST(RunBatch, ExactFiguresComeLast) {
   EXPECT_EQ(rows[2].size(), 19u);
   EXPECT_EQ(std::count(rows[2].begin() + 12, rows[2].end(), ""), 7) << "Jph = 0 generates nothing";
   EXPECT_EQ(rows[3].size(), 19u);
-  EXPECT_EQ(rows[3][11], "line 4: 1 fields where the header has 2");
+  EXPECT_EQ(rows[3][11], "line 4: 1 field where the header has 2");
   EXPECT_EQ(std::count(rows[3].begin() + 12, rows[3].end(), ""), 7);
 }
 
@@ -120,10 +120,47 @@ TEST(RunBatch, ResultsDoNotDependOnTheNumberOfThreads) {
 }
 
 TEST(RunBatch, RecordWithTooManyFieldsCountsThemAll) {
-  const auto rows = Rows(RunBatch("S,T\n1,2,3,4,5\n\"1\n2\",3,4\n"));
-  ASSERT_EQ(rows.size(), 3u);
+  const auto rows = Rows(RunBatch("S,T\n1,2,3,4,5\n\"1\n2\",3,4\n0.5\n"));
+  ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[1].back(), "line 2: 5 fields where the header has 2");
   EXPECT_EQ(rows[2].back(), "lines 3-4: 3 fields where the header has 2");
+  EXPECT_EQ(rows[3].back(), "line 5: 1 field where the header has 2");
+}
+
+// Line numbers are 64 bits: a bad record after 2^31 + 2^26 blank lines is named by its line,
+// and the summary counts it there.
+TEST(RunBatch, LineNumbersPastTwoToThe31) {
+  constexpr std::int64_t kBlankLines = (std::int64_t{1} << 31) + (std::int64_t{1} << 26);
+  std::int64_t blankLeft = kBlankLines;
+  std::string_view tail = "0.5,1\n";
+  bool headerGiven = false;
+  std::string output;
+  TBatchOutput sink([&output](std::string_view lines) { output += lines; });
+  const TBatchSummary summary = RunBatch(
+      [&](char* buffer, std::size_t size) -> std::size_t {
+        if (!headerGiven) {
+          headerGiven = true;
+          std::memcpy(buffer, "S\n", 2);
+          return 2;
+        }
+        if (blankLeft > 0) {
+          const auto n = static_cast<std::size_t>(std::min<std::int64_t>(blankLeft, size));
+          std::memset(buffer, '\n', n);
+          blankLeft -= static_cast<std::int64_t>(n);
+          return n;
+        }
+        const std::size_t n = std::min(size, tail.size());
+        std::memcpy(buffer, tail.data(), n);
+        tail.remove_prefix(n);
+        return n;
+      },
+      sink, WithThreads(1));
+  const std::int64_t line = 1 + kBlankLines + 1;
+  EXPECT_EQ(summary.Unread, 1u);
+  EXPECT_EQ(summary.FirstUnreadLine, line);
+  const auto rows = Rows(output);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].back(), "line " + std::to_string(line) + ": 2 fields where the header has 1");
 }
 
 TEST(RunBatch, ConversionErrorNamesTheColumnAndKeepsTheWholeText) {
@@ -343,7 +380,30 @@ INSTANTIATE_TEST_SUITE_P(
                     THeaderCase{"repeated_column", "S,Rs,S\n", "column 'S' appears twice"},
                     THeaderCase{"broken_header", "\"S,Rs\n",
                                 "the header line cannot be read: line 1: "
-                                "unterminated quoted field"}),
+                                "unterminated quoted field"},
+                    // Names are echoed as one clean line, cut when long.
+                    THeaderCase{"utf16_name", std::string("\xFF\xFES\0,\0T\0\n\0", 10),
+                                "unknown column '\xEF\xBF\xBD\xEF\xBF\xBDS\\x00' "
+                                "(expected S, Jo, Jph, Rs, Rsh, n, T)"},
+                    THeaderCase{"name_with_a_line_break", "\"S\nX\",T\n",
+                                "unknown column 'S\\nX' (expected S, Jo, Jph, Rs, Rsh, n, T)"},
+                    THeaderCase{"repeated_name_with_an_escape", "S\x1B,T,S\x1B\n",
+                                "unknown column 'S\\x1b' (expected S, Jo, Jph, Rs, Rsh, n, T)"},
+                    THeaderCase{"long_name", "S," + std::string(200, 'x') + "\n",
+                                "unknown column '" + std::string(120, 'x') +
+                                    "\xE2\x80\xA6' (expected S, Jo, Jph, Rs, Rsh, n, T)"},
+                    // Refused with its count before the names are kept.
+                    THeaderCase{"too_many_columns", std::string(10'000, ',') + "\n",
+                                "the header has 10001 columns, more than 10000"},
+                    THeaderCase{"just_enough_columns", std::string(9'999, ',') + "\n",
+                                "unknown column '' (expected S, Jo, Jph, Rs, Rsh, n, T)"},
+                    // Four lines of 999,999 separators, joined by quoted line breaks.
+                    THeaderCase{"million_columns_over_four_lines",
+                                std::string(999'999, ',') + "\"\n" +
+                                    "\"" + std::string(999'999, ',') + "\"\n" +
+                                    "\"" + std::string(999'999, ',') + "\"\n" +
+                                    "\"" + std::string(999'999, ',') + "\n",
+                                "the header has 3999997 columns, more than 10000"}),
     [](const testing::TestParamInfo<THeaderCase>& info) { return info.param.Name; });
 
 }  // namespace

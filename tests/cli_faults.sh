@@ -11,49 +11,7 @@ png_built=$3
 data=$4
 rm -rf "$work"
 mkdir -p "$work" || exit 1
-failures=0
-passed=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# check NAME STATUS STDERR COMMAND: runs the shell text COMMAND with its stderr in a file. The
-# exit status must be STATUS, and stderr empty when STDERR is "", else exactly one line that the
-# extended regular expression STDERR matches whole.
-check() {
-  local name=$1 status=$2 pattern=$3 command=$4 code
-  eval "$command" 2>"$work/err"
-  code=$?
-  if [ "$code" -ne "$status" ]; then
-    fail "$name: exit status $code, expected $status; stderr: $(head -c 300 "$work/err")"
-  elif [ -z "$pattern" ] && [ -s "$work/err" ]; then
-    fail "$name: stderr should be empty: $(head -c 300 "$work/err")"
-  elif [ -n "$pattern" ] && { [ "$(wc -l <"$work/err")" -ne 1 ] || ! grep -Eqx -- "$pattern" "$work/err"; }; then
-    fail "$name: stderr '$(head -c 300 "$work/err")' is not one line matching '$pattern'"
-  else
-    passed=$((passed + 1))
-  fi
-}
-
-# expect_true NAME COMMAND: the shell text COMMAND must succeed.
-expect_true() {
-  if eval "$2"; then passed=$((passed + 1)); else fail "$1"; fi
-}
-
-# Every line of FILE is whole (the file ends in a line break) and has FIELDS comma-separated
-# fields.
-whole_lines() {
-  [ -s "$1" ] && [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ] &&
-    [ "$(awk -F, -v n="$2" 'NF != n' "$1" | wc -l)" -eq 0 ]
-}
-
-# Waits up to 60 s until FILE has at least LINES lines.
-wait_for_lines() {
-  local i
-  for ((i = 0; i < 600; i++)); do
-    [ -f "$1" ] && [ "$(wc -l <"$1")" -ge "$2" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "$0")/cli_check.sh"
 
 awk 'BEGIN { print "S,Jph"; for (i = 0; i < 200000; i++) printf "0.%d,0.0%d\n", i % 9 + 1, i % 4 + 1 }' \
   >"$work/big.csv"
@@ -176,7 +134,7 @@ for signal in INT TERM HUP; do
   rows=$(($(wc -l <"$work/sig.csv") - 1))
   if [ "$code" -ne $((128 + $(signal_number "$signal"))) ]; then
     fail "SIG$signal while computing: exit status $code"
-  elif [ "$(cat "$work/sig.err")" != "ketrano-cli: stopped by SIG$signal after $rows rows" ]; then
+  elif [ "$(cat "$work/sig.err")" != "ketrano-cli: stopped by SIG$signal after $rows row$([ "$rows" -eq 1 ] || echo s)" ]; then
     fail "SIG$signal while computing: stderr '$(cat "$work/sig.err")' with $rows rows in the output"
   elif ! whole_lines "$work/sig.csv" 12 || [ "$rows" -ge 200000 ]; then  # 2 + 9 figures + error
     fail "SIG$signal while computing: output not whole lines of an unfinished batch"
@@ -206,25 +164,18 @@ check "stream stopped by SIGTERM" 143 'ketrano-cli: stopped by SIGTERM after 2 r
   '(cat "$work/sig.err" >&2; exit "$stream_status")'
 set +m
 
-# --- The PNG module: looked for beside the program, then in ../lib/ketrano/.
+# --- The PNG module missing (where it is looked for, and which it trusts: cli_hostile.sh).
 mkdir -p "$work/alone" && cp "$cli" "$work/alone/ketrano-cli"
 check "png module missing" 1 'ketrano-cli: cannot draw the chart: its module ketrano_chart_png\.so is in none of .*' \
   '"$work/alone/ketrano-cli" --png "$work/alone.png" >/dev/null'
-if [ "$png_built" = 1 ]; then
-  mkdir -p "$work/prefix/bin" "$work/prefix/lib/ketrano"
-  cp "$cli" "$work/prefix/bin/" && cp "$(dirname "$cli")/ketrano_chart_png.so" "$work/prefix/lib/ketrano/"
-  check "png module in ../lib/ketrano" 0 '' '"$work/prefix/bin/ketrano-cli" --png - --size 40x30 >"$work/installed.png"'
-  expect_true "png on standard output" '[ "$(head -c 8 "$work/installed.png" | od -An -tx1 | tr -d " ")" = 89504e470d0a1a0a ]'
-fi
 
-# --- The fit's module: looked for in the same places.
+# --- The fit's module: looked for in the same places, and found beside the program.
 check "fit module missing" 1 'ketrano-cli: cannot fit: its module ketrano_fit\.so is in none of .*' \
   '"$work/alone/ketrano-cli" --fit "$rtc" >/dev/null'
-mkdir -p "$work/prefix/bin" "$work/prefix/lib/ketrano"
-cp "$cli" "$work/prefix/bin/" && cp "$(dirname "$cli")/ketrano_fit.so" "$work/prefix/lib/ketrano/"
-check "fit module in ../lib/ketrano" 0 '' \
-  '"$work/prefix/bin/ketrano-cli" --fit "$rtc" --S 1 --T 306.15 --json >"$work/installed.json"'
-expect_true "fit in the installed module" 'grep -q "\"rmse\":0\.00077300" "$work/installed.json"'
+mkdir -p "$work/beside"
+cp "$cli" "$(dirname "$cli")/ketrano_fit.so" "$work/beside/"
+check "fit module beside the program" 0 '' \
+  '"$work/beside/ketrano-cli" --fit "$rtc" --S 1 --T 306.15 --json >"$work/beside.json"'
+expect_true "fit in the module beside the program" 'grep -q "\"rmse\":0\.00077300" "$work/beside.json"'
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+report

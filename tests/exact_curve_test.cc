@@ -11,8 +11,9 @@
 
 #include "core/cell_model.h"
 #include "core/sweep.h"
-#include "quad_cell.h"
-#include "sweep_recorder.h"
+#include "tests/quad_cell.h"
+#include "tests/support/default_cell.h"
+#include "tests/support/sweep_recorder.h"
 
 namespace ketrano {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/parameters.h"
-#include "quad_cell.h"
+#include "tests/quad_cell.h"
 
 namespace ketrano {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "core/format_result.h"
 #include "core/text_to_float.h"
-#include "quad_cell.h"
+#include "tests/quad_cell.h"
 
 namespace ketrano {
 namespace {

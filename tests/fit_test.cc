@@ -18,7 +18,7 @@
 
 #include "core/exact_figures.h"
 #include "formats/measured_curve.h"
-#include "quad_cell.h"
+#include "tests/quad_cell.h"
 
 namespace ketrano {
 namespace {

@@ -2,10 +2,19 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "cli/chart_png_loader.h"
 #include "cli/fit_loader.h"
@@ -61,16 +70,20 @@ TEST(Io, FileSizeLimitIsAWriteError) {
   ::unlink(path.c_str());
 }
 
-TEST(ChartModule, LookedUpBesideTheProgramThenInTheInstalledLibraryDirectory) {
+// Two places only: beside the program, and the library folder the build was configured with,
+// which is absolute and the same wherever the program lies (nothing relative to a parent folder,
+// which whoever can write to it could fill).
+TEST(ChartModule, LookedUpBesideTheProgramThenInTheConfiguredLibraryFolder) {
   const std::vector<std::string> paths = ChartModulePaths("/opt/k/bin/ketrano-cli");
-  ASSERT_GE(paths.size(), 2u);
-  ASSERT_LE(paths.size(), 3u);
+  ASSERT_EQ(paths.size(), 2u);
   EXPECT_EQ(paths[0], "/opt/k/bin/" + ChartModuleName());
-  EXPECT_EQ(paths[1], "/opt/k/lib/ketrano/" + ChartModuleName());
-  if (paths.size() == 3) {
-    EXPECT_TRUE(paths[2].starts_with("/opt/k/lib")) << paths[2];
-    EXPECT_TRUE(paths[2].ends_with("/ketrano/" + ChartModuleName())) << paths[2];
-  }
+  EXPECT_TRUE(paths[1].starts_with("/")) << paths[1];
+  EXPECT_TRUE(paths[1].ends_with("/ketrano/" + ChartModuleName())) << paths[1];
+  EXPECT_EQ(paths[1].find(".."), std::string::npos) << paths[1];
+  const std::vector<std::string> elsewhere = ChartModulePaths("/tmp/x/ketrano-cli");
+  ASSERT_EQ(elsewhere.size(), 2u);
+  EXPECT_EQ(elsewhere[0], "/tmp/x/" + ChartModuleName());
+  EXPECT_EQ(elsewhere[1], paths[1]);
   EXPECT_EQ(ChartModuleName(), "ketrano_chart_png.so");
 }
 
@@ -91,6 +104,212 @@ TEST(ReadAll, ReadsEveryByteOfALongInput) {
   ::close(fd);
   ::unlink(path.c_str());
   ExpectIoError([&] { OpenForReading(path); }, "cannot read " + path + ": No such file or directory");
+}
+
+// Whether thread `tid` of this process is waiting in poll: its system call, from /proc.
+bool WaitsInPoll(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  in >> number;
+#ifdef SYS_poll
+  if (number == SYS_poll) return true;
+#endif
+  return number == SYS_ppoll;
+}
+
+// A descriptor left non-blocking by whoever shares it (a parent's pipe) says EAGAIN instead of
+// waiting: the write waits for the reader, who reads only once the writer has met the full pipe.
+TEST(Io, WriteToAFullNonBlockingPipeWaitsForTheReader) {
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+  const std::string filler(65536, 'f');
+  std::size_t filled = 0;
+  for (ssize_t n; (n = ::write(fds[1], filler.data(), filler.size())) > 0;) filled += n;
+  ASSERT_EQ(errno, EAGAIN) << "the pipe could not be filled";
+  const std::string bytes(std::size_t{1} << 20, 'x');
+  std::atomic<pid_t> writer{0};
+  std::atomic<bool> done{false};
+  std::exception_ptr failure;
+  std::thread thread([&] {
+    writer = ::gettid();
+    try {
+      WriteAll(fds[1], bytes, "the pipe");
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done = true;
+  });
+  while (!done && (writer == 0 || !WaitsInPoll(writer))) std::this_thread::yield();
+  std::string got;
+  char buffer[65536];
+  while (got.size() < filled + bytes.size()) {
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n > 0) {
+      got.append(buffer, static_cast<std::size_t>(n));
+    } else if (done) {
+      break;
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  thread.join();
+  ::close(fds[0]);
+  ::close(fds[1]);
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+      FAIL() << error.what();
+    }
+  }
+  ASSERT_EQ(got.size(), filled + bytes.size());
+  EXPECT_EQ(got.substr(filled), bytes);
+}
+
+TEST(Io, ReadFromAnEmptyNonBlockingPipeWaitsForTheWriter) {
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+  std::atomic<pid_t> reader{0};
+  std::atomic<bool> done{false};
+  std::string got;
+  std::exception_ptr failure;
+  std::thread thread([&] {
+    reader = ::gettid();
+    char buffer[16];
+    try {
+      got.assign(buffer, ReadSome(fds[0], buffer, sizeof buffer, "the pipe"));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done = true;
+  });
+  while (!done && (reader == 0 || !WaitsInPoll(reader))) std::this_thread::yield();
+  ASSERT_EQ(::write(fds[1], "abc", 3), 3);
+  thread.join();
+  ::close(fds[0]);
+  ::close(fds[1]);
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+      FAIL() << error.what();
+    }
+  }
+  EXPECT_EQ(got, "abc");
+}
+
+namespace fs = std::filesystem;
+
+std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A folder of the build tree for one test's files, emptied before and removed after.
+class Save : public testing::Test {
+ protected:
+  void SetUp() override {
+    Folder = fs::path(KETRANO_TEST_OUTPUT_DIR) / "io_test_save" /
+             testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(Folder);
+    fs::create_directories(Folder);
+    std::ofstream(Folder / "f.png") << "old";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(Folder, ignored);
+  }
+  // The names in the folder, sorted: a save leaves no temporary file behind.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Folder)) {
+      names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path Folder;
+};
+
+// Written in place, the old file's other name would show the new bytes, and a failure would leave
+// it cut short: a new file renamed over it leaves the other name the old bytes.
+TEST_F(Save, ReplacesTheFileByANewOneWithItsMode) {
+  const fs::path file = Folder / "f.png";
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  fs::create_hard_link(file, Folder / "old.png");
+  SaveWhole(file, "new");
+  EXPECT_EQ(Contents(file), "new");
+  EXPECT_EQ(Contents(Folder / "old.png"), "old");
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"f.png", "old.png"}));
+}
+
+TEST_F(Save, NewFileGetsTheModeTheUmaskLeaves) {
+  const mode_t old = ::umask(027);
+  SaveWhole((Folder / "new.png").string(), "new");
+  ::umask(old);
+  EXPECT_EQ(Contents(Folder / "new.png"), "new");
+  EXPECT_EQ(fs::status(Folder / "new.png").permissions(), fs::perms(0640));
+}
+
+TEST_F(Save, FailedWriteLeavesTheOldFileAndNoOther) {
+  const std::string file = (Folder / "f.png").string();
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = old;
+  limited.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  ExpectIoError([&] { SaveWhole(file, std::string(10'000, 'x')); },
+                "cannot write " + file + ": File too large");
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(Contents(file), "old");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"f.png"}));
+}
+
+TEST_F(Save, LinkIsFollowedToTheFileItNames) {
+  fs::create_symlink("f.png", Folder / "link.png");
+  SaveWhole((Folder / "link.png").string(), "new");
+  EXPECT_TRUE(fs::is_symlink(Folder / "link.png"));
+  EXPECT_EQ(Contents(Folder / "f.png"), "new");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"f.png", "link.png"}));
+}
+
+// A FIFO, like a device or /dev/stdout, is no file to replace: its reader gets the bytes.
+TEST_F(Save, FifoIsWrittenDirectly) {
+  const fs::path fifo = Folder / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string got;
+  std::thread reader([&] { got = Contents(fifo); });
+  SaveWhole(fifo.string(), "png");
+  reader.join();
+  EXPECT_EQ(got, "png");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST_F(Save, DirectoryIsRefusedBeforeAnythingIsWritten) {
+  ExpectIoError([&] { RefuseDirectory(Folder.string()); },
+                "cannot write " + Folder.string() + ": Is a directory");
+  RefuseDirectory((Folder / "f.png").string());
+  RefuseDirectory((Folder / "missing.png").string());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"f.png"}));
+}
+
+TEST_F(Save, SameRegularFileIsTheSameDeviceAndInode) {
+  const std::string file = (Folder / "f.png").string();
+  std::ofstream(Folder / "g.png") << "other";
+  const int a = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  const int b = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  const int c = ::open((Folder / "g.png").c_str(), O_RDONLY | O_CLOEXEC);
+  const int null1 = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int null2 = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  EXPECT_TRUE(SameRegularFile(a, b));
+  EXPECT_FALSE(SameRegularFile(a, c));
+  EXPECT_FALSE(SameRegularFile(null1, null2)) << "a device is not a regular file";
+  for (const int fd : {a, b, c, null1, null2}) ::close(fd);
 }
 
 }  // namespace

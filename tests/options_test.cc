@@ -93,7 +93,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "--Rs excludes --fit"},
         TUsageCase{"fit_with_batch", {"--fit", "a.txt", "--batch", "b.csv"}, "--batch excludes --fit"},
         TUsageCase{"fit_with_exact", {"--fit", "a.txt", "--exact"}, "--exact excludes --fit"},
-        TUsageCase{"exact_with_csv", {"--exact", "--csv"}, "--csv excludes --exact"}),
+        TUsageCase{"exact_with_csv", {"--exact", "--csv"}, "--csv excludes --exact"},
+        // Arguments are echoed as one clean line.
+        TUsageCase{"unknown_argument_with_a_line_break",
+                   {"--bogus", "a\nb"},
+                   "not expected: --bogus a\\nb"},
+        TUsageCase{"size_with_an_escape",
+                   {"--png", "a.png", "--size", "1x\x1B[2J"},
+                   "--size wants WxH in digits, each side 1 to 16384 pixels, not '1x\\x1b[2J'"}),
     [](const testing::TestParamInfo<TUsageCase>& info) { return info.param.Name; });
 
 TEST(Arguments, CommandWithItsValues) {

@@ -9,7 +9,7 @@
 #include "core/format_result.h"
 #include "core/parameters.h"
 #include "core/sweep.h"
-#include "quad_cell.h"
+#include "tests/quad_cell.h"
 
 namespace ketrano {
 namespace {
@@ -240,6 +240,41 @@ TEST(CliReport, WorkLimitIsShownInEveryOutput) {
   report.Error = TRunError{TRunErrorKind::Overflow, "浮動小数点数のオーバーフロー"};
   EXPECT_EQ(BatchErrorText(report), "浮動小数点数のオーバーフロー; " + std::string(kWorkLimitNote));
 }
+
+struct TBytesCase {
+  const char* Name;
+  std::string Text;     // --S as given
+  std::string Message;  // the JSON's error message, and the line on stderr
+  std::string StderrLine;
+};
+
+class NotUtf8 : public testing::TestWithParam<TBytesCase> {};
+
+// Texts with bytes that are not UTF-8 still give valid JSON (the bytes become U+FFFD), and the
+// error stays the run's; stderr's line echoes the text as one clean line.
+TEST_P(NotUtf8, JsonStaysValidAndTheErrorTheRuns) {
+  const TRunReport report = RunCell(With(0, GetParam().Text));
+  const json document = json::parse(ToJson(report));
+  EXPECT_EQ(document["error"]["kind"], "conversion");
+  EXPECT_EQ(document["error"]["message"], GetParam().Message);
+  EXPECT_EQ(ErrorMessage(report), GetParam().StderrLine);
+}
+
+const std::string kNotANumber = "' は浮動小数点数ではありません";
+const std::string kFffd = "\xEF\xBF\xBD";
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, NotUtf8,
+    testing::Values(
+        TBytesCase{"ff", "\xFF", "'" + kFffd + kNotANumber, "S: '" + kFffd + kNotANumber},
+        TBytesCase{"latin1", "caf\xE9", "'caf" + kFffd + kNotANumber,
+                   "S: 'caf" + kFffd + kNotANumber},
+        TBytesCase{"newline_is_valid_json", "1\n2", "'1\n2" + kNotANumber,
+                   "S: '1\\n2" + kNotANumber},
+        TBytesCase{"long_text", std::string(300, '9') + "x",
+                   "'" + std::string(300, '9') + "x" + kNotANumber,
+                   "S: '" + std::string(120, '9') + "\xE2\x80\xA6" + kNotANumber}),
+    [](const testing::TestParamInfo<TBytesCase>& info) { return info.param.Name; });
 
 }  // namespace
 }  // namespace ketrano
