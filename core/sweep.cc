@@ -52,6 +52,8 @@ class TSweepSearch {
     return {accepted.has_value(), accepted.value_or(0)};
   }
 
+  std::int64_t Evaluations() const { return Limit_.Spent(); }
+
  private:
   TWorkLimit Limit_;
   TMonotoneSearch Monotone_;
@@ -70,11 +72,12 @@ std::optional<double> SearchCurrent(const TCellParameters& parameters, double vo
   return answer ? std::optional(*answer) : std::nullopt;
 }
 
-void RunSweep(const TCellParameters& parameters, TSweepListener& listener) {
+TSweepCost RunSweep(const TCellParameters& parameters, TSweepListener& listener) {
   // Every voltage of the sweep lies in [first voltage, voltage limit).
   TSweepSearch search(parameters, listener, kFirstVoltage, kVoltageLimit);
   WalkVoltages(parameters, listener,
                [&](double voltage, double start) { return search.Search(voltage, start); });
+  return {search.Evaluations()};
 }
 
 }  // namespace ketrano
