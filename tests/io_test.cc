@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "cli/chart_png_loader.h"
@@ -22,6 +23,28 @@
 
 namespace ketrano {
 namespace {
+
+// A file-size limit on this process while it lives, as a full disk would stop a write part-way;
+// SIGXFSZ is ignored meanwhile so that the write fails with EFBIG instead of ending the test.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) : Handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    if (::getrlimit(RLIMIT_FSIZE, &Old_) != 0) throw std::runtime_error("getrlimit failed");
+    rlimit limited = Old_;
+    limited.rlim_cur = bytes;
+    if (::setrlimit(RLIMIT_FSIZE, &limited) != 0) throw std::runtime_error("setrlimit failed");
+  }
+  ~TFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &Old_);
+    std::signal(SIGXFSZ, Handler_);
+  }
+  TFileSizeLimit(const TFileSizeLimit&) = delete;
+  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+ private:
+  void (*Handler_)(int);
+  rlimit Old_{};
+};
 
 void ExpectIoError(const std::function<void()>& action, const std::string& message) {
   try {
@@ -57,16 +80,9 @@ TEST(Io, ReadFailuresNameTheFileAndTheReason) {
 // A file-size limit, as a full disk would, stops a write part-way: the rest is an error.
 TEST(Io, FileSizeLimitIsAWriteError) {
   const std::string path = std::string(KETRANO_TEST_OUTPUT_DIR) + "/io_test_limited.txt";
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limited = old;
-  limited.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const TFileSizeLimit limit(4096);
   ExpectIoError([&] { WriteFile(path, std::string(10'000, 'x')); },
                 "cannot write " + path + ": File too large");
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
   ::unlink(path.c_str());
 }
 
@@ -256,16 +272,9 @@ TEST_F(Save, NewFileGetsTheModeTheUmaskLeaves) {
 
 TEST_F(Save, FailedWriteLeavesTheOldFileAndNoOther) {
   const std::string file = (Folder / "f.png").string();
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limited = old;
-  limited.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const TFileSizeLimit limit(4096);
   ExpectIoError([&] { SaveWhole(file, std::string(10'000, 'x')); },
                 "cannot write " + file + ": File too large");
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(Contents(file), "old");
   EXPECT_EQ(Names(), (std::vector<std::string>{"f.png"}));
 }
