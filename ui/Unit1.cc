@@ -193,7 +193,10 @@ class TRunView final : public TCellRunListener {
     Form_.Chart1->AppendPoint(point.Voltage, point.Current);
   }
 
-  void OnResult(const TResultUpdate& update) override { Form_.ShowResult(update); }
+  // Every update at each point, as the fields have always shown them.
+  void OnResults(const TCellResults& results, const TResultChanges& changes) override {
+    for (const TResultKind kind : changes) Form_.ShowResult(results.Update(kind));
+  }
 
   // The sweep reports the range error once per run.
   void OnMathError(std::string_view function, std::string_view kind) override {
