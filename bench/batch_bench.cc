@@ -1,13 +1,18 @@
 // Batch throughput: realistic random cells (realistic_cells.h) through ketrano-cli's batch
-// runner on every core of the machine, and a one-row batch beside a single run of the same cell.
+// runner on every core of the machine, the sweep alone over the same cells (the batch's compute
+// bound), and a one-row batch beside a single run of the same cell.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli/batch.h"
 #include "cli/run_report.h"
 #include "core/parameters.h"
+#include "core/sweep.h"
 #include "bench/realistic_cells.h"
+#include "bench/thread_clock.h"
 
 namespace {
 
@@ -28,6 +33,43 @@ void Batch(benchmark::State& state) {
 }
 
 BENCHMARK(Batch)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The compute bound of a batch: the same cells' sweeps alone, with a listener that keeps nothing,
+// timed by this thread's CPU clock. Sweeps per CPU-second times the cores is the most cells per
+// second a batch could reach.
+void SweepAlone(benchmark::State& state) {
+  class TSink final : public ketrano::TSweepListener {
+   public:
+    void OnProgress(int value) override { benchmark::DoNotOptimize(value); }
+    void OnPoint(const ketrano::TIVPoint& point) override { benchmark::DoNotOptimize(point); }
+    void OnMathError(std::string_view, std::string_view) override {}
+  };
+  std::vector<ketrano::TCellParameters> cells;
+  ketrano::bench::TRealisticCells random;
+  for (int i = 0; i < state.range(0); ++i) {
+    const std::string row = random.Row();
+    ketrano::TParameterTexts texts;
+    std::size_t from = 0;
+    for (std::string& text : texts) {
+      const std::size_t to = row.find_first_of(",\n", from);
+      text = row.substr(from, to - from);
+      from = to + 1;
+    }
+    cells.push_back(ketrano::ParseParameters(texts, "."));
+  }
+  double seconds = 0;
+  for (auto _ : state) {
+    const double start = ketrano::bench::ThreadSeconds();
+    for (const ketrano::TCellParameters& cell : cells) {
+      TSink sink;
+      ketrano::RunSweep(cell, sink);
+    }
+    seconds += ketrano::bench::ThreadSeconds() - start;
+  }
+  state.counters["sweeps_per_cpu_s"] =
+      static_cast<double>(state.iterations()) * static_cast<double>(cells.size()) / seconds;
+}
+BENCHMARK(SweepAlone)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 // The default cell as a batch of one row and as a single run: the batch's own cost (threads,
 // chunks, the CSV) is the difference.

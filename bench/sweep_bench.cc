@@ -1,10 +1,11 @@
 // Whole sweeps: the exact sweep for cells from the default 0.5 cm^2 one to a full-size wafer,
-// side by side with a double-precision Newton solve of the same voltages, and the plain stepping
-// search where it ends within seconds.
+// side by side with two peers, a double-precision Newton solve of the same voltages and the
+// closed-form Lambert-W solution, and the plain stepping search where it ends within seconds.
 //
 // Times are the benchmark thread's CPU time (CLOCK_THREAD_CPUTIME_ID, Google Benchmark's default
-// "CPU" column), so that other processes on a shared machine do not count. ExactOverNewton
-// alternates batches of the two solvers in one loop and prints their ratio per cell at the end.
+// "CPU" column), so that other processes on a shared machine do not count. ExactOverPeers
+// alternates batches of the three solvers in one loop and prints their ratios per cell at the end,
+// with the exact sweep's evaluations per accepted voltage.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/closed_form_sweep.h"
 #include "bench/newton_sweep.h"
 #include "bench/thread_clock.h"
 #include "core/cell_model.h"
@@ -59,9 +61,30 @@ double LargestNewtonDifference(const TCellParameters& cell) {
   return largest;
 }
 
+// The same for the closed form, which is the exact one-diode current: how far the exact sweep's
+// accepted currents lie from it [A].
+double LargestClosedFormDifference(const TCellParameters& cell) {
+  const std::vector<ketrano::TIVPoint> exact = ExactPoints(cell);
+  double largest = 0;
+  ketrano::bench::ClosedFormSweep(cell, [&](double voltage, double current) {
+    for (const ketrano::TIVPoint& point : exact) {
+      if (point.Voltage == voltage) largest = std::max(largest, std::fabs(point.Current - current));
+    }
+  });
+  return largest;
+}
+
+// The exact sweep's evaluations (TSweepCost) per accepted voltage.
+double EvaluationsPerPoint(const TCellParameters& cell) {
+  TCountingListener listener;
+  const ketrano::TSweepCost cost = ketrano::RunSweep(cell, listener);
+  return static_cast<double>(cost.Evaluations) / listener.Points;
+}
+
 struct TRatio {
   double ExactMicroseconds;
   double NewtonMicroseconds;
+  double ClosedFormMicroseconds;
 };
 std::map<std::string, std::vector<TRatio>> gRatios;  // per cell, one entry per repetition
 
@@ -85,9 +108,17 @@ void NewtonSweep(benchmark::State& state, TCellParameters cell) {
   state.counters["evaluations"] = evaluations;
 }
 
-void ExactOverNewton(benchmark::State& state, const TNamedCell& named) {
+void ClosedFormSweep(benchmark::State& state, TCellParameters cell) {
+  for (auto _ : state) {
+    int points = 0;
+    ketrano::bench::ClosedFormSweep(cell, [&](double, double) { ++points; });
+    benchmark::DoNotOptimize(points);
+  }
+}
+
+void ExactOverPeers(benchmark::State& state, const TNamedCell& named) {
   constexpr int kBatch = 10;  // sweeps per timed batch, so that the clock's cost is negligible
-  double exact = 0, newton = 0;
+  double exact = 0, newton = 0, closedForm = 0;
   for (auto _ : state) {
     const double t0 = ThreadSeconds();
     for (int i = 0; i < kBatch; ++i) {
@@ -102,15 +133,25 @@ void ExactOverNewton(benchmark::State& state, const TNamedCell& named) {
       benchmark::DoNotOptimize(points);
     }
     const double t2 = ThreadSeconds();
+    for (int i = 0; i < kBatch; ++i) {
+      int points = 0;
+      ketrano::bench::ClosedFormSweep(named.Cell, [&](double, double) { ++points; });
+      benchmark::DoNotOptimize(points);
+    }
+    const double t3 = ThreadSeconds();
     exact += t1 - t0;
     newton += t2 - t1;
+    closedForm += t3 - t2;
   }
   const double sweeps = static_cast<double>(state.iterations()) * kBatch;
-  const TRatio ratio{1e6 * exact / sweeps, 1e6 * newton / sweeps};
+  const TRatio ratio{1e6 * exact / sweeps, 1e6 * newton / sweeps, 1e6 * closedForm / sweeps};
   state.counters["exact_us"] = ratio.ExactMicroseconds;
   state.counters["newton_us"] = ratio.NewtonMicroseconds;
-  state.counters["ratio"] = ratio.ExactMicroseconds / ratio.NewtonMicroseconds;
+  state.counters["lambert_w_us"] = ratio.ClosedFormMicroseconds;
+  state.counters["over_newton"] = ratio.ExactMicroseconds / ratio.NewtonMicroseconds;
+  state.counters["over_lambert_w"] = ratio.ExactMicroseconds / ratio.ClosedFormMicroseconds;
   state.counters["newton_diff_A"] = LargestNewtonDifference(named.Cell);
+  state.counters["lambert_w_diff_A"] = LargestClosedFormDifference(named.Cell);
   gRatios[named.Name].push_back(ratio);
 }
 
@@ -130,25 +171,32 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
-// The per-cell table of ExactOverNewton: medians over repetitions, and the median ratio.
+// The per-cell table of ExactOverPeers: medians over repetitions, their ratios, and the median
+// and largest ratio over the cells.
 void PrintRatioTable() {
   if (gRatios.empty()) return;
-  std::printf("\n%-20s %10s %10s %7s\n", "cell", "exact_us", "newton_us", "ratio");
-  std::vector<double> ratios;
+  std::printf("\n%-20s %9s %9s %9s %7s %7s %6s\n", "cell", "exact_us", "newton_us",
+              "lambert_w", "/newton", "/lambert", "evals");
+  std::vector<double> overNewton, overClosedForm;
   for (const TNamedCell& named : kCells) {
     const auto found = gRatios.find(named.Name);
     if (found == gRatios.end()) continue;
-    std::vector<double> exact, newton;
+    std::vector<double> exact, newton, closedForm;
     for (const TRatio& r : found->second) {
       exact.push_back(r.ExactMicroseconds);
       newton.push_back(r.NewtonMicroseconds);
+      closedForm.push_back(r.ClosedFormMicroseconds);
     }
-    const double ratio = Median(exact) / Median(newton);
-    ratios.push_back(ratio);
-    std::printf("%-20s %10.1f %10.1f %7.2f\n", named.Name, Median(exact), Median(newton), ratio);
+    overNewton.push_back(Median(exact) / Median(newton));
+    overClosedForm.push_back(Median(exact) / Median(closedForm));
+    std::printf("%-20s %9.2f %9.2f %9.2f %7.2f %7.2f %6.2f\n", named.Name, Median(exact),
+                Median(newton), Median(closedForm), overNewton.back(), overClosedForm.back(),
+                EvaluationsPerPoint(named.Cell));
   }
-  std::printf("median ratio %.2f, largest %.2f\n", Median(ratios),
-              *std::max_element(ratios.begin(), ratios.end()));
+  std::printf("exact/newton: median %.2f, largest %.2f; exact/lambert_w: median %.2f, largest %.2f\n",
+              Median(overNewton), *std::max_element(overNewton.begin(), overNewton.end()),
+              Median(overClosedForm),
+              *std::max_element(overClosedForm.begin(), overClosedForm.end()));
 }
 
 void Register() {
@@ -159,10 +207,13 @@ void Register() {
     benchmark::RegisterBenchmark(("NewtonSweep/" + std::string(named.Name)).c_str(), NewtonSweep,
                                  named.Cell)
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("ClosedFormSweep/" + std::string(named.Name)).c_str(),
+                                 ClosedFormSweep, named.Cell)
+        ->Unit(benchmark::kMicrosecond);
   }
   for (const TNamedCell& named : kCells) {
-    benchmark::RegisterBenchmark(("ExactOverNewton/" + std::string(named.Name)).c_str(),
-                                 ExactOverNewton, named)
+    benchmark::RegisterBenchmark(("ExactOverPeers/" + std::string(named.Name)).c_str(),
+                                 ExactOverPeers, named)
         ->Unit(benchmark::kMicrosecond);
   }
   benchmark::RegisterBenchmark("PlainSweep/default_0_5cm2", PlainSweep, kCells[0].Cell)

@@ -65,7 +65,10 @@ void BM_SweepAndResultsOnly(benchmark::State& state) {
     explicit TSink(ketrano::TCellResults& results) : Results_(results) {}
     void OnProgress(int value) override { benchmark::DoNotOptimize(value); }
     void OnPoint(const ketrano::TIVPoint& point) override {
-      benchmark::DoNotOptimize(Results_.Accept(point));
+      // Every update formatted, as the window shows it.
+      for (const ketrano::TResultKind kind : Results_.Accept(point)) {
+        benchmark::DoNotOptimize(Results_.Update(kind));
+      }
     }
     void OnMathError(std::string_view, std::string_view) override {}
 
@@ -78,7 +81,9 @@ void BM_SweepAndResultsOnly(benchmark::State& state) {
     ketrano::TCellResults results(parameters, ".");
     TSink sink(results);
     ketrano::RunSweep(parameters, sink);
-    benchmark::DoNotOptimize(results.Finish());
+    for (const ketrano::TResultKind kind : results.Finish()) {
+      benchmark::DoNotOptimize(results.Update(kind));
+    }
   }
 }
 BENCHMARK(BM_SweepAndResultsOnly)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
@@ -49,6 +50,36 @@ void TChart::ClearSeries() { SeriesList_.at(0)->Clear(); }
 
 std::size_t TChart::AppendPoint(double voltage, double current) {
   return SeriesList_.at(0)->AddXY(voltage, current);
+}
+
+void TChart::SetMeasured(TMeasuredOverlay measured) {
+  Measured_ = std::move(measured);
+  update();
+}
+
+void TChart::ClearMeasured() { SetMeasured({}); }
+
+void TChart::ShowWhole() {
+  std::vector<TIVPoint> points;
+  for (const TFastLineSeries* series : SeriesList_) {
+    for (const TChartPoint& p : series->Points()) points.push_back({p.X, p.Y});
+  }
+  points.insert(points.end(), Measured_.Markers.begin(), Measured_.Markers.end());
+  points.insert(points.end(), Measured_.FittedLine.begin(), Measured_.FittedLine.end());
+  if (const std::optional<TChartRanges> ranges = WholeViewRanges(points)) {
+    Zoom_.Show(*ranges);
+    update();
+  }
+}
+
+void TChart::keyPressEvent(QKeyEvent* event) try {
+  if (event->key() == Qt::Key_Home && event->modifiers() == Qt::NoModifier) {
+    emit WholeViewRequested();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+} catch (...) {
+  HandlerFailed(std::current_exception());
 }
 
 void TChart::SetSeparators(const TDecimalSeparator& decimalSeparator,
@@ -184,6 +215,9 @@ void TChart::Paint(QPainter& painter) const {
                    ToQString(layout.Left.Title.Text));
   painter.restore();
 
+  const QRect inside(QPoint(plot.Left + 1, plot.Top + 1), QPoint(plot.Right - 1, plot.Bottom - 1));
+  if (!Measured_.Empty()) PaintMeasured(painter, layout);
+
   const TFastLineSeries* series = SeriesList_.empty() ? nullptr : SeriesList_.front();
   if (series != nullptr && series->Count() >= 2) {
     const TPlotScale scale = ScaleOf(layout);
@@ -193,12 +227,68 @@ void TChart::Paint(QPainter& painter) const {
       line.append(QPointF(scale.X.ToPixel(point.X), scale.Y.ToPixel(point.Y)));
     }
     painter.save();
-    painter.setClipRect(QRect(QPoint(plot.Left + 1, plot.Top + 1),
-                              QPoint(plot.Right - 1, plot.Bottom - 1)));
+    painter.setClipRect(inside);
     painter.setPen(QPen(series->SeriesColor(), 1));
     painter.drawPolyline(line);
     painter.restore();
   }
+  if (!Measured_.Legend.empty() && !Measured_.Empty()) PaintLegend(painter, layout);
+}
+
+namespace {
+
+constexpr int kMarkerDiameter = 5;  // px, an open circle
+
+void DrawMarker(QPainter& painter, QPointF centre) {
+  constexpr double radius = kMarkerDiameter / 2.0;
+  painter.drawEllipse(centre, radius, radius);
+}
+
+}  // namespace
+
+void TChart::PaintMeasured(QPainter& painter, const TChartLayout& layout) const {
+  const TPixelRect& plot = layout.Plot;
+  const TPlotScale scale = ScaleOf(layout);
+  painter.save();
+  painter.setClipRect(
+      QRect(QPoint(plot.Left + 1, plot.Top + 1), QPoint(plot.Right - 1, plot.Bottom - 1)));
+  painter.setPen(QPen(MeasuredColor(), 1));
+  painter.setBrush(Qt::NoBrush);
+  if (Measured_.FittedLine.size() >= 2) {
+    QPolygonF line;
+    line.reserve(static_cast<qsizetype>(Measured_.FittedLine.size()));
+    for (const TIVPoint& p : Measured_.FittedLine) {
+      line.append(QPointF(scale.X.ToPixel(p.Voltage), scale.Y.ToPixel(p.Current)));
+    }
+    painter.drawPolyline(line);
+  }
+  for (const TIVPoint& p : Measured_.Markers) {
+    const QPointF centre(scale.X.ToPixel(p.Voltage), scale.Y.ToPixel(p.Current));
+    // Far outside the plot a pixel may exceed what the painter's integer coordinates hold.
+    if (std::abs(centre.x()) < 1e6 && std::abs(centre.y()) < 1e6) DrawMarker(painter, centre);
+  }
+  painter.restore();
+}
+
+void TChart::PaintLegend(QPainter& painter, const TChartLayout& layout) const {
+  const QFontMetrics metrics(AxisFont_);
+  // A long file name is cut in its middle so that the legend stays inside the plot.
+  const QString text = metrics.elidedText(QString::fromStdString(Measured_.Legend), Qt::ElideMiddle,
+                                          LegendTextRoom(layout, kMarkerDiameter));
+  const TLegendLayout legend =
+      PlaceLegend(layout, kMarkerDiameter, {metrics.horizontalAdvance(text), metrics.height()});
+  painter.save();
+  painter.setPen(QPen(Qt::black, 1));
+  painter.setBrush(palette().color(QPalette::Button));
+  painter.drawRect(QRect(legend.Box.Left, legend.Box.Top, legend.Box.Width(), legend.Box.Height()));
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(MeasuredColor(), 1));
+  DrawMarker(painter, QPointF(legend.Marker.X, legend.Marker.Y));
+  painter.setFont(AxisFont_);
+  painter.setPen(Qt::black);
+  painter.drawText(ToQRect(legend.Text), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   text);
+  painter.restore();
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
-// The characteristic chart: a flat chart with fixed axes and one red line series. TChart
+// The characteristic chart: a flat chart with fixed axes and one red line series, and a measured
+// curve beside it when one is shown (TMeasuredOverlay). TChart
 // measures its fonts, lets LayoutChart (chart_geometry.h) place everything and paints the result;
 // the series' changes only mark it for repainting.
 
@@ -62,6 +63,18 @@ class TChart : public QWidget {
   // Separators of the axis labels.
   void SetSeparators(const TDecimalSeparator& decimalSeparator, const std::string& groupSeparator);
 
+  // The measured curve beside the series (nothing by default); each change marks the chart for
+  // repainting.
+  void SetMeasured(TMeasuredOverlay measured);
+  void ClearMeasured();
+  const TMeasuredOverlay& Measured() const { return Measured_; }
+  // The markers' and the fitted line's colour.
+  static QColor MeasuredColor() { return QColor(0, 128, 0); }
+
+  // "全体を表示": shows every point of the series and of the measured curve (WholeViewRanges);
+  // the ranges before stay saved for the up-left drag. Nothing changes when there is no point.
+  void ShowWhole();
+
   const TZoomState& Zoom() const { return Zoom_; }
   // The ranges and separators together, so that another chart can show the same.
   TChartView View() const { return {Zoom_, DecimalSeparator_, GroupSeparator_}; }
@@ -87,21 +100,30 @@ class TChart : public QWidget {
   // this place on the screen. Qt's own context-menu event is switched off, so this is the chart's
   // only menu request; a right drag scrolls instead.
   void ContextMenuRequested(QPoint globalPos);
+  // The key Home while the chart has the focus (it takes it by a click): the window shows the
+  // whole curve.
+  void WholeViewRequested();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   friend class TFastLineSeries;
   void AddSeries(TFastLineSeries* series);
   // The catch of each event handler: hands the exception to the sink.
   void HandlerFailed(std::exception_ptr error);
+  // The measured curve's line and markers, then its legend (above the red line, in a corner the
+  // curve leaves empty).
+  void PaintMeasured(QPainter& painter, const TChartLayout& layout) const;
+  void PaintLegend(QPainter& painter, const TChartLayout& layout) const;
 
   std::vector<TFastLineSeries*> SeriesList_;
   TZoomState Zoom_;
+  TMeasuredOverlay Measured_;
   QFont TitleFont_;
   QFont AxisFont_;
   TDecimalSeparator DecimalSeparator_;

@@ -269,4 +269,67 @@ void TZoomState::Scroll(int dx, int dy, const TPlotScale& scale) {
   Ranges_.Left = Shifted(Ranges_.Left, dy, scale.Y);
 }
 
+void TZoomState::Show(const TChartRanges& ranges) {
+  SaveOnce();
+  Ranges_ = ranges;
+}
+
+namespace {
+
+TAxisRange WithMargin(double minimum, double maximum, double leastSpan) {
+  const double span = maximum - minimum;
+  if (!(span >= leastSpan)) {
+    // Half the sum rather than the sum halved: no overflow near the double range's ends.
+    const double middle = minimum / 2 + maximum / 2;
+    minimum = middle - leastSpan / 2;
+    maximum = middle + leastSpan / 2;
+  }
+  const double margin = (maximum - minimum) * kWholeViewMargin;
+  return {minimum - margin, maximum + margin};
+}
+
+}  // namespace
+
+std::optional<TChartRanges> WholeViewRanges(const std::vector<TIVPoint>& points) {
+  std::optional<TChartRanges> bounds;
+  for (const TIVPoint& p : points) {
+    if (!std::isfinite(p.Voltage) || !std::isfinite(p.Current)) continue;
+    if (!bounds) {
+      bounds = TChartRanges{{p.Voltage, p.Voltage}, {p.Current, p.Current}};
+      continue;
+    }
+    bounds->Bottom.Minimum = std::min(bounds->Bottom.Minimum, p.Voltage);
+    bounds->Bottom.Maximum = std::max(bounds->Bottom.Maximum, p.Voltage);
+    bounds->Left.Minimum = std::min(bounds->Left.Minimum, p.Current);
+    bounds->Left.Maximum = std::max(bounds->Left.Maximum, p.Current);
+  }
+  if (!bounds) return std::nullopt;
+  return TChartRanges{
+      WithMargin(bounds->Bottom.Minimum, bounds->Bottom.Maximum, kWholeViewLeastVoltageSpan),
+      WithMargin(bounds->Left.Minimum, bounds->Left.Maximum, kWholeViewLeastCurrentSpan)};
+}
+
+int LegendTextRoom(const TChartLayout& layout, int markerWidth) {
+  const int left = layout.Left.Line.Right + kLegendInset;
+  const int right = layout.Plot.Right - kLegendInset;
+  return std::max(0, right - left - 3 * kLegendPadding - markerWidth);
+}
+
+TLegendLayout PlaceLegend(const TChartLayout& layout, int markerWidth, TTextSize text) {
+  const int width = kLegendPadding + markerWidth + kLegendPadding + text.Width + kLegendPadding;
+  const int height = kLegendPadding + text.Height + kLegendPadding;
+  TLegendLayout legend;
+  legend.Box.Left = layout.Left.Line.Right + kLegendInset;
+  legend.Box.Right = legend.Box.Left + width;
+  legend.Box.Top = layout.Plot.Top + kLegendInset;
+  legend.Box.Bottom = legend.Box.Top + height;
+  legend.Marker = {legend.Box.Left + kLegendPadding + markerWidth / 2,
+                   legend.Box.Top + kLegendPadding + text.Height / 2};
+  legend.Text.Left = legend.Box.Left + kLegendPadding + markerWidth + kLegendPadding;
+  legend.Text.Top = legend.Box.Top + kLegendPadding;
+  legend.Text.Right = legend.Text.Left + text.Width - 1;
+  legend.Text.Bottom = legend.Text.Top + text.Height - 1;
+  return legend;
+}
+
 }  // namespace ketrano

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cell_model.h"
 #include "core/decimal_separator.h"
 
 namespace ketrano {
@@ -187,11 +188,54 @@ class TZoomState {
   // move with it.
   void Scroll(int dx, int dy, const TPlotScale& scale);
 
+  // Shows these ranges ("全体を表示"); the ranges before the first zoom, scroll or show stay saved,
+  // so the up-left drag still leads back to them.
+  void Show(const TChartRanges& ranges);
+
  private:
   void SaveOnce();
 
   TChartRanges Ranges_;
   std::optional<TChartRanges> Saved_;
+};
+
+// The share of each axis' span that "全体を表示" leaves free beyond the outermost points, on
+// either side, so that no marker sits on the frame.
+inline constexpr double kWholeViewMargin = 0.05;
+// The least spans of a whole view, for points that all share one voltage or one current: the
+// bottom axis' smallest label step, and a microampere.
+inline constexpr double kWholeViewLeastVoltageSpan = kBottomIncrement;  // V
+inline constexpr double kWholeViewLeastCurrentSpan = 1e-6;              // A
+
+// The ranges that show every finite point with kWholeViewMargin of the span free on each side
+// (a span below the least one is widened to it around its middle); absent when no point is
+// finite. The label steps follow from the ranges as for any zoom (LabelStep), so they are the
+// usual 1, 2, 5 steps at a readable count.
+std::optional<TChartRanges> WholeViewRanges(const std::vector<TIVPoint>& points);
+
+// A legend line at the top of the plot, right of the left axis' line: a current-voltage curve
+// leaves that corner empty (its current is highest at the highest voltages, and the left axis'
+// labels stand left of its line). A marker's room of `markerWidth` px, then the text, in a box
+// inset by kLegendInset from the frame and the axis line and padded by kLegendPadding.
+inline constexpr int kLegendInset = 4;    // px from the plot's frame and the axis line
+inline constexpr int kLegendPadding = 3;  // px around the marker and the text
+struct TLegendLayout {
+  TPixelRect Box;      // framed, filled with the chart's colour
+  TPixelPoint Marker;  // the marker's centre
+  TPixelRect Text;
+};
+// The widest text that fits between the axis line and the plot's right frame.
+int LegendTextRoom(const TChartLayout& layout, int markerWidth);
+TLegendLayout PlaceLegend(const TChartLayout& layout, int markerWidth, TTextSize text);
+
+// A measured curve shown beside the series: its points as markers, and once it has been fitted the
+// fitted cell's curve as a thin line, both in the measured colour, with a legend line that names
+// the file. Empty: nothing of it is drawn, and the chart is drawn as without it.
+struct TMeasuredOverlay {
+  std::vector<TIVPoint> Markers;     // in the file's order
+  std::vector<TIVPoint> FittedLine;  // in ascending voltage; empty until a fit
+  std::string Legend;                // UTF-8
+  bool Empty() const { return Markers.empty() && FittedLine.empty(); }
 };
 
 // What a chart shows besides its points: the axes' ranges as zoom and scroll left them, and the

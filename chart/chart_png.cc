@@ -29,11 +29,12 @@ TChartPngWriter::TChartPngWriter(TOffscreenApplication::TFatal fatal) {
 TChartPngWriter::~TChartPngWriter() = default;
 
 std::string TChartPngWriter::Draw(const std::vector<TIVPoint>& points, int width, int height,
-                                  const TChartView& view) {
+                                  const TChartView& view, const TMeasuredOverlay& measured) {
   TChart chart;
   new TFastLineSeries(&chart);  // owned by the chart
   chart.resize(width, height);
   chart.SetView(view);
+  chart.SetMeasured(measured);
   for (const TIVPoint& point : points) chart.AppendPoint(point.Voltage, point.Current);
   const QImage image = chart.grab().toImage();
   if (image.isNull() || image.width() != width || image.height() != height) {

@@ -25,8 +25,10 @@ class TChartPngWriter {
   // the window passes its chart's), as the bytes of a PNG file. Raises std::runtime_error with
   // the reason when the image cannot be made or encoded (with the first of Qt's warnings, when
   // the writer started the application and Qt gave one).
+  // A measured curve, when given, is drawn as the window's chart draws it.
   std::string Draw(const std::vector<TIVPoint>& points, int width, int height,
-                   const TChartView& view = TChartView());
+                   const TChartView& view = TChartView(),
+                   const TMeasuredOverlay& measured = TMeasuredOverlay());
 
  private:
   [[noreturn]] void Fail(const std::string& reason) const;

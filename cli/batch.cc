@@ -82,7 +82,8 @@ std::string RowLine(const TColumns& columns, TCsvRecord& record, bool& unread) {
   for (std::size_t i = 0; i < texts.size(); ++i) {
     texts[i] = columns.Of[i] ? record.Fields[*columns.Of[i]] : std::string(kStartTexts[i]);
   }
-  TRunReport report = RunCell(texts);
+  // A row prints the figures alone: the run keeps neither its progress values nor its points.
+  TRunReport report = RunCell(texts, {}, TReportContent::FiguresOnly);
   if (columns.Exact) AddExactFigures(report);
   out = std::move(record.Fields);
   for (std::string& text : FigureTexts(report)) out.push_back(std::move(text));

@@ -51,24 +51,29 @@ std::string_view ErrorKindName(TRunErrorKind kind) {
   return names[static_cast<std::size_t>(kind)];
 }
 
-TRunReport RunCell(const TParameterTexts& texts, const TDecimalSeparator& separator) {
+TRunReport RunCell(const TParameterTexts& texts, const TDecimalSeparator& separator,
+                   TReportContent content) {
   TRunReport report;
   report.Texts = texts;
-  TReportListener listener(report);
+  TReportListener listener(report, content);
+  std::optional<TCellResults> results;  // as the last whole point left them, also after a fault
   try {
-    // Only the last update of each kind is shown, so only that one is formatted.
-    RunCellFromTexts(texts, separator, listener,
-                     {TCellResults::TTexts::ValuesOnly, &report.Parameters});
+    RunCellFromTexts(texts, separator, listener, {&report.Parameters, &results});
   } catch (const EConvertError& error) {
     report.Error = TRunError{TRunErrorKind::Conversion, error.Message()};
   } catch (const EMathError& error) {
     report.Error = TRunError{KindOf(error.Kind()), error.what()};
   }
-  for (auto& update : report.Results) {
-    if (update && update->Value) update->Text = FormatResult(*update->Value, separator);
+  if (!results) return report;
+  for (TResultKind kind : kResultOrder) {
+    if (results->Result(kind).Shown) {
+      report.Results[static_cast<std::size_t>(kind)] = results->Update(kind);
+    }
   }
-  for (const TPowerPointFigure& figure : kPowerPointFigures) {
-    if (auto& f = report.*figure.Member) f->Text = FormatResult(f->Value, separator);
+  // Imp is |I|, negated as Isc is: the point's current is negative.
+  if (const std::optional<TIVPoint>& best = results->MaximumPowerPoint()) {
+    report.Vmp = TFigure{best->Voltage, FormatResult(best->Voltage, separator)};
+    report.Imp = TFigure{-best->Current, FormatResult(-best->Current, separator)};
   }
   return report;
 }

@@ -52,37 +52,41 @@ struct TRunReport {
   std::optional<std::array<TFigure, 7>> Exact;
 };
 
+// What a report keeps besides the results: everything (the progress values and the points, for
+// the JSON, CSV, summary and PNG), or the figures alone, for a batch row that prints nothing else.
+enum class TReportContent { Everything, FiguresOnly };
+
 // Runs the cell as the run command does (RunCellFromTexts); never throws for a bad cell. Each
-// result's text is the one its last update would show in the window.
-TRunReport RunCell(const TParameterTexts& texts, const TDecimalSeparator& separator = {});
+// result's text is the one its last update would show in the window, formatted once, at the end.
+TRunReport RunCell(const TParameterTexts& texts, const TDecimalSeparator& separator = {},
+                   TReportContent content = TReportContent::Everything);
 
 // Adds the exact figures of the report's cell (--exact), texts with the given separator.
 void AddExactFigures(TRunReport& report, const TDecimalSeparator& separator = {});
 
-// Fills a report from a run, as RunCell does while it runs. Result updates and the maximum power
-// point are kept as values; RunCell formats the last of each.
+// Fills a report's run flags, and its progress values and points unless it keeps the figures
+// alone, while the run goes; RunCell takes the figures from the run's record at its end.
 class TReportListener final : public TCellRunListener {
  public:
-  explicit TReportListener(TRunReport& report) : Report_(report) {}
+  explicit TReportListener(TRunReport& report,
+                           TReportContent content = TReportContent::Everything)
+      : Report_(report), KeepCurve_(content == TReportContent::Everything) {}
 
   void OnRuleFailed(const std::string& message) override {
     Report_.Error = TRunError{TRunErrorKind::Validation, message};
   }
-  void OnProgress(int value) override { Report_.Progress.push_back(value); }
-  void OnPoint(const TIVPoint& point) override { Report_.Points.push_back(point); }
-  void OnResult(const TResultUpdate& update) override {
-    Report_.Results[static_cast<std::size_t>(update.Kind)] = update;
+  void OnProgress(int value) override {
+    if (KeepCurve_) Report_.Progress.push_back(value);
   }
-  // Imp is |I|, negated as Isc is: the point's current is negative.
-  void OnMaximumPowerPoint(const TIVPoint& point) override {
-    Report_.Vmp = TFigure{point.Voltage, {}};
-    Report_.Imp = TFigure{-point.Current, {}};
+  void OnPoint(const TIVPoint& point) override {
+    if (KeepCurve_) Report_.Points.push_back(point);
   }
   void OnMathError(std::string_view, std::string_view) override { Report_.RangeError = true; }
   void OnWorkLimit() override { Report_.WorkLimit = true; }
 
  private:
   TRunReport& Report_;
+  bool KeepCurve_;
 };
 
 // The error of a run in one line for ketrano-cli's stderr and its batch rows: the message, after

@@ -15,7 +15,8 @@ circuit and short circuit. The window is in Japanese.
 .
 The same computation runs without a window in the command-line tool
 ketrano-cli, which writes a summary, JSON, CSV or the chart as a PNG file
-and runs batches of cells from a CSV file.]])
+and runs batches of cells from a CSV file. The Python package ketrano runs
+it on NumPy arrays and pandas frames, and on Dask clusters.]])
 set(CPACK_STRIP_FILES ON)
 # Directories as root creates them, whatever the umask of the one who builds.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -34,5 +35,14 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KETRANO_HOMEPAGE}")
 # put its dialogs into Japanese (qtbase_ja.qm), are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, fonts-ipafont-mincho, qt6-translations-l10n")
+# The Python package: its extension is built for one Python version; pandas and Dask only for
+# figures_frame and ketrano.dask.
+if(TARGET ketrano_python)
+  math(EXPR KETRANO_PYTHON_NEXT_MINOR "${Python3_VERSION_MINOR} + 1")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
+    ", python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR})"
+    ", python3 (<< ${Python3_VERSION_MAJOR}.${KETRANO_PYTHON_NEXT_MINOR}), python3-numpy")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-pandas, python3-dask, python3-distributed")
+endif()
 
 include(CPack)

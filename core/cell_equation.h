@@ -50,7 +50,7 @@ inline constexpr double kExpOverflow = 709.7822265625;
 inline constexpr double kExpUnderflow = -708.39599609375;
 
 // The progress value of a step at voltage V.
-inline int ProgressOf(double voltage) {
+constexpr int ProgressOf(double voltage) {
   return static_cast<int>((static_cast<long double>(voltage) - kFirstVoltage) * kProgressScale);
 }
 
@@ -235,7 +235,7 @@ class TCellEquation {
 struct TDoubleEvaluation {
   double R = 0;       // residual r_d [A]
   double Bound = 0;   // W [A]: see TDoubleEquation
-  // For aiming only: r_d = Linear - Diode, and dr/dI.
+  // For aiming: r_d = Linear - Diode, and dr/dI (which EarlierResidualBound relies on as well).
   double Linear = 0;  // I + Jo*S - g [A]
   double Diode = 0;   // Jo*S * exp(x) [A]
   double Slope = 0;   // [1]
@@ -279,6 +279,30 @@ class TDoubleEquation {
     const double diode = JoS_ * expX;
     return {r, 0x1p-42 * sum + 0x1p-996, current - (g - JoS_), diode,
             LinearSlope() + diode * DiodeRate()};
+  }
+
+  // An upper bound on the computed residual r^ (the extended evaluation's, which the stepping
+  // search decides by) at every candidate before c_q in the sequence c_{k+1} = fl(c_k + 1e-8),
+  // from the double evaluation `ev` at c_q, inside a box that Covers() accepts (Jo >= 0, X below
+  // 2^20); +inf where |c_q| > kEarlierCurrentLimit. One look can so prove the candidates before
+  // it rejected, below the band, besides deciding its own.
+  // Why: between candidates i < q the exact residual rises by
+  //   r_q - r_i = (c_q - c_i)(1 + Rs/Rsh) + (D_i - D_q),   D = Jo*S exp(x) the diode term,
+  // and D_i - D_q = D_q (exp(a Rs (c_q - c_i)) - 1) >= D_q a Rs (c_q - c_i), so the rise is at
+  // least (c_q - c_i) s_q, with s_q = 1 + Rs/Rsh + a Rs D_q the slope at c_q, the least over
+  // [c_i, c_q] since D falls as I grows. The one-end bound (TCellEquation::ErrorTerms) gives
+  // r^_i <= r_q + 2 B(c_q) by giving up the rise, of which its excesses take less than 2^-6:
+  //   r^_i <= r_q + 2 B(c_q) - (63/64)(r_q - r_i).
+  // c_q - c_i >= c_q - c_{q-1} >= 1e-8 - ulp(c_q)/2 (c_q is c_{q-1} + 1e-8 rounded to nearest),
+  // at least (1 - 2^-15) 1e-8 while |c_q| <= 2^10; Slope is within 2^-29 of s_q (relative errors
+  // of a few ulps, and u (6X + 2) from exp, with X <= 2^20); Bound >= |r_d - r_q| + 3 B(c_q).
+  // Together, r^_i <= r_d + Bound - (63/64)(1 - 2^-15)(1 - 2^-29) 1e-8 Slope, and 0.98 is below
+  // that product.
+  static constexpr double kEarlierRiseShare = 0.98;
+  static constexpr double kEarlierCurrentLimit = 0x1p10;  // A
+  static double EarlierResidualBound(const TDoubleEvaluation& ev, double current) {
+    if (!(std::fabs(current) <= kEarlierCurrentLimit)) return HUGE_VAL;
+    return ev.R + ev.Bound - kEarlierRiseShare * kCurrentStep * ev.Slope;
   }
 
   // d(Linear)/dI = 1 + Rs/Rsh [1], and -d(log Diode)/dI = a*Rs [1/A].

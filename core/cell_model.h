@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/decimal_separator.h"
 
@@ -103,52 +102,76 @@ struct TResultUpdate {
   std::optional<double> Value;
 };
 
-// The figures of merit of one run, brought up to date point by point while the sweep runs.
-// Faults in the arithmetic raise EMathError; updates already returned stay valid.
+// The results one accepted point (or the end of a sweep) updates, in the order they are to be
+// shown. Fixed size, so that following the points allocates nothing: a point updates at most six
+// kinds (every one but FF, each once), the end of a sweep FF alone.
+class TResultChanges {
+ public:
+  void Add(TResultKind kind) { Kinds_[Count_++] = kind; }
+  const TResultKind* begin() const { return Kinds_.data(); }
+  const TResultKind* end() const { return Kinds_.data() + Count_; }
+  std::size_t size() const { return Count_; }
+
+ private:
+  std::array<TResultKind, 6> Kinds_{};
+  std::size_t Count_ = 0;
+};
+
+// A displayed result as its last update left it.
+struct TResultValue {
+  bool Shown = false;           // some update has set it
+  std::optional<double> Value;  // absent for the blank " " of a value the run cannot compute
+};
+
+// The figures of merit of one run: a fixed-size record of each result's last update and of the
+// maximum power point, brought up to date point by point while the sweep runs, and turned into
+// texts only when a caller asks (Update). Faults in the arithmetic raise EMathError and leave the
+// record as the point before the faulting one left it.
 class TCellResults {
  public:
   // W/cm^2, the illumination the efficiency is referred to.
   static constexpr double kIncidentPowerDensity = 0.1;
 
-  // Whether updates carry their display texts. ValuesOnly suits a caller that shows only the last
-  // value of each kind: its updates hold the value and an empty text (a blank still has its text
-  // " "), and the caller formats what it keeps with FormatResult. Formatting is most of the cost
-  // of an update.
-  enum class TTexts { Formatted, ValuesOnly };
-
   // Only S is used. The separator goes into every text.
-  explicit TCellResults(const TCellParameters& parameters, TDecimalSeparator separator = {},
-                        TTexts texts = TTexts::Formatted);
+  explicit TCellResults(const TCellParameters& parameters, TDecimalSeparator separator = {});
 
-  // Takes the next accepted point (in sweep order) and returns the updates it causes, in the
-  // order they are to be shown.
-  std::vector<TResultUpdate> Accept(const TIVPoint& point);
+  // Takes the next accepted point (in sweep order); returns the results it updated, in the order
+  // they are to be shown.
+  TResultChanges Accept(const TIVPoint& point);
 
   // After the sweep: the fill factor, or a blank when the Voc or the Isc point was never found.
-  TResultUpdate Finish();
+  TResultChanges Finish();
+
+  const TResultValue& Result(TResultKind kind) const {
+    return State_.Results[static_cast<std::size_t>(kind)];
+  }
+  // The last update of a shown result with its text, as the window's field shows it.
+  TResultUpdate Update(TResultKind kind) const;
 
   // The maximum power point: the accepted point whose |I*V| set Pmax, the first one where points
   // tie; absent until a point with negative current has been accepted. Its voltage is Vmp [V]
   // and |I| is Imp [A]. Not one of the displayed values; the window shows no field for it.
-  const std::optional<TIVPoint>& MaximumPowerPoint() const { return MaximumPower_; }
+  const std::optional<TIVPoint>& MaximumPowerPoint() const { return State_.MaximumPower; }
 
  private:
-  TResultUpdate Make(TResultKind kind, double value) const;
-  TResultUpdate Blank(TResultKind kind) const;
+  // Everything a point changes, so that a point is taken whole or, at a fault, not at all.
+  struct TState {
+    std::array<TResultValue, 7> Results;  // indexed by TResultKind
+    bool VocPending = true;
+    bool IscPending = true;
+    bool HasNegativeCurrent = false;
+    bool HasNegativeVoltage = false;
+    TIVPoint Voc;
+    TIVPoint Isc;
+    TIVPoint LastNegativeCurrent;
+    TIVPoint LastNegativeVoltage;
+    double Pmax = 0.0;  // W
+    std::optional<TIVPoint> MaximumPower;
+  };
 
   double S_;
   TDecimalSeparator Separator_;
-  TTexts Texts_;
-  bool VocPending_ = true;
-  bool IscPending_ = true;
-  bool HasNegativeCurrent_ = false;
-  bool HasNegativeVoltage_ = false;
-  TIVPoint Voc_;
-  TIVPoint Isc_;
-  TIVPoint LastNegativeCurrent_;
-  TIVPoint LastNegativeVoltage_;
-  double Pmax_ = 0.0;  // W
-  std::optional<TIVPoint> MaximumPower_;
+  TState State_;
 };
 
 }  // namespace ketrano

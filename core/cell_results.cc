@@ -12,90 +12,104 @@ namespace {
 // The text a field gets for a value this run has no operands for: what the clear command writes.
 constexpr const char* kBlankText = " ";
 
-}  // namespace
-
-TCellResults::TCellResults(const TCellParameters& parameters, TDecimalSeparator separator,
-                           TTexts texts)
-    : S_(parameters.S), Separator_(std::move(separator)), Texts_(texts) {}
-
-TResultUpdate TCellResults::Make(TResultKind kind, double value) const {
-  if (Texts_ == TTexts::ValuesOnly) return {kind, {}, value};
-  return {kind, FormatResult(value, Separator_), value};
+// Sets a result and notes the change in the order the updates are shown.
+void Set(std::array<TResultValue, 7>& results, TResultChanges& changes, TResultKind kind,
+         std::optional<double> value) {
+  results[static_cast<std::size_t>(kind)] = {true, value};
+  changes.Add(kind);
 }
 
-TResultUpdate TCellResults::Blank(TResultKind kind) const { return {kind, kBlankText, std::nullopt}; }
+}  // namespace
 
-std::vector<TResultUpdate> TCellResults::Accept(const TIVPoint& point) {
+TCellResults::TCellResults(const TCellParameters& parameters, TDecimalSeparator separator)
+    : S_(parameters.S), Separator_(std::move(separator)) {}
+
+TResultUpdate TCellResults::Update(TResultKind kind) const {
+  const TResultValue& result = Result(kind);
+  if (!result.Value) return {kind, kBlankText, std::nullopt};
+  return {kind, FormatResult(*result.Value, Separator_), result.Value};
+}
+
+TResultChanges TCellResults::Accept(const TIVPoint& point) {
   const double v = point.Voltage;
   const double i = point.Current;
-  std::vector<TResultUpdate> updates;
-  updates.reserve(6);
+  TState next = State_;  // taken over only when no fault interrupts the point
+  TResultChanges changes;
 
   // Voc: the voltage of the first point with positive current (no interpolation).
-  if (i > 0 && VocPending_) {
-    Voc_ = point;
-    VocPending_ = false;
-    updates.push_back(Make(TResultKind::Voc, v));
+  if (i > 0 && next.VocPending) {
+    next.Voc = point;
+    next.VocPending = false;
+    Set(next.Results, changes, TResultKind::Voc, v);
   }
   if (i < 0) {
-    LastNegativeCurrent_ = point;
-    HasNegativeCurrent_ = true;
+    next.LastNegativeCurrent = point;
+    next.HasNegativeCurrent = true;
   }
   // Roc: inverse slope of the chord across the zero crossing of the current. Its currents differ
   // in sign, so the divisor is never zero; a tiny divisor can still overflow.
-  if (!VocPending_ && HasNegativeCurrent_) {
-    const long double dv = static_cast<long double>(Voc_.Voltage) - LastNegativeCurrent_.Voltage;
-    const long double di = static_cast<long double>(Voc_.Current) - LastNegativeCurrent_.Current;
-    updates.push_back(Make(TResultKind::Roc, StoreQuotient(dv, di)));
+  if (!next.VocPending && next.HasNegativeCurrent) {
+    const long double dv =
+        static_cast<long double>(next.Voc.Voltage) - next.LastNegativeCurrent.Voltage;
+    const long double di =
+        static_cast<long double>(next.Voc.Current) - next.LastNegativeCurrent.Current;
+    Set(next.Results, changes, TResultKind::Roc, StoreQuotient(dv, di));
   } else {
-    updates.push_back(Blank(TResultKind::Roc));
+    Set(next.Results, changes, TResultKind::Roc, std::nullopt);
   }
 
   // Isc: the negated current at the first voltage above zero.
-  if (v > 0 && IscPending_) {
-    Isc_ = point;
-    IscPending_ = false;
-    updates.push_back(Make(TResultKind::Isc, -i));
+  if (v > 0 && next.IscPending) {
+    next.Isc = point;
+    next.IscPending = false;
+    Set(next.Results, changes, TResultKind::Isc, -i);
   }
   if (v < 0) {
-    LastNegativeVoltage_ = point;
-    HasNegativeVoltage_ = true;
+    next.LastNegativeVoltage = point;
+    next.HasNegativeVoltage = true;
   }
   // Rsc: inverse slope of the chord across zero voltage; skipped while its currents are equal.
-  if (!IscPending_ && HasNegativeVoltage_) {
-    const long double di = static_cast<long double>(Isc_.Current) - LastNegativeVoltage_.Current;
+  if (!next.IscPending && next.HasNegativeVoltage) {
+    const long double di =
+        static_cast<long double>(next.Isc.Current) - next.LastNegativeVoltage.Current;
     if (di != 0) {
-      const long double dv = static_cast<long double>(Isc_.Voltage) - LastNegativeVoltage_.Voltage;
-      updates.push_back(Make(TResultKind::Rsc, StoreQuotient(dv, di)));
+      const long double dv =
+          static_cast<long double>(next.Isc.Voltage) - next.LastNegativeVoltage.Voltage;
+      Set(next.Results, changes, TResultKind::Rsc, StoreQuotient(dv, di));
     }
   } else {
-    updates.push_back(Blank(TResultKind::Rsc));
+    Set(next.Results, changes, TResultKind::Rsc, std::nullopt);
   }
 
   // Pmax: the largest |I*V| at points with negative current, reverse-biased points included.
   if (i < 0) {
     const double power = std::fabs(StoreFinite(PowerProduct(point)));  // W
-    if (!(Pmax_ >= power)) {
-      Pmax_ = power;
-      MaximumPower_ = point;
-    } else if (!MaximumPower_) {
-      MaximumPower_ = point;  // |I*V| = 0 at V = 0: Pmax stays 0 and this point sets it
+    if (!(next.Pmax >= power)) {
+      next.Pmax = power;
+      next.MaximumPower = point;
+    } else if (!next.MaximumPower) {
+      next.MaximumPower = point;  // |I*V| = 0 at V = 0: Pmax stays 0 and this point sets it
     }
   }
-  updates.push_back(Make(TResultKind::Pmax, Pmax_));
+  Set(next.Results, changes, TResultKind::Pmax, next.Pmax);
 
   // Efficiency in percent: Pmax over the light falling on S. The divisor is positive.
   const long double incident = static_cast<long double>(kIncidentPowerDensity) * S_;  // W
-  updates.push_back(Make(TResultKind::Eta, StoreQuotient(Pmax_ * 100.0L, incident)));
-  return updates;
+  Set(next.Results, changes, TResultKind::Eta, StoreQuotient(next.Pmax * 100.0L, incident));
+  State_ = next;
+  return changes;
 }
 
-TResultUpdate TCellResults::Finish() {
-  if (VocPending_ || IscPending_) {
-    return Blank(TResultKind::FF);
+TResultChanges TCellResults::Finish() {
+  TResultChanges changes;
+  std::optional<double> ff;  // a blank without both points
+  if (!State_.VocPending && !State_.IscPending) {
+    const double product =
+        StoreFinite(static_cast<long double>(State_.Voc.Voltage) * State_.Isc.Current);  // W
+    ff = StoreQuotient(State_.Pmax, std::fabs(product));
   }
-  const double product = StoreFinite(static_cast<long double>(Voc_.Voltage) * Isc_.Current);  // W
-  return Make(TResultKind::FF, StoreQuotient(Pmax_, std::fabs(product)));
+  Set(State_.Results, changes, TResultKind::FF, ff);
+  return changes;
 }
 
 }  // namespace ketrano

@@ -6,7 +6,7 @@ namespace ketrano {
 
 namespace {
 
-// Passes the sweep's output on, with the result updates each accepted point causes.
+// Passes the sweep's output on, with the result changes each accepted point causes.
 class TResultsFollower final : public TSweepListener {
  public:
   TResultsFollower(TCellResults& results, TCellRunListener& listener)
@@ -16,10 +16,8 @@ class TResultsFollower final : public TSweepListener {
 
   void OnPoint(const TIVPoint& point) override {
     Listener_.OnPoint(point);
-    for (const TResultUpdate& update : Results_.Accept(point)) Listener_.OnResult(update);
-    if (const std::optional<TIVPoint>& best = Results_.MaximumPowerPoint()) {
-      Listener_.OnMaximumPowerPoint(*best);
-    }
+    const TResultChanges changes = Results_.Accept(point);
+    Listener_.OnResults(Results_, changes);
   }
 
   void OnMathError(std::string_view function, std::string_view kind) override {
@@ -42,10 +40,12 @@ void RunCellFromTexts(const TParameterTexts& texts, const TDecimalSeparator& sep
     listener.OnRuleFailed(*failure);
     return;
   }
-  TCellResults results(parameters, separator, options.Texts);
+  std::optional<TCellResults> own;
+  TCellResults& results = (options.Results ? *options.Results : own).emplace(parameters, separator);
   TResultsFollower follower(results, listener);
   RunSweep(parameters, follower);
-  listener.OnResult(results.Finish());
+  const TResultChanges ff = results.Finish();
+  listener.OnResults(results, ff);
   listener.OnRunEnd();
 }
 

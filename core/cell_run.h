@@ -14,26 +14,27 @@
 namespace ketrano {
 
 // Receives one run, synchronously and in order: the sweep's output as TSweepListener has it, each
-// accepted point's result updates right after its OnPoint, then FF's update and OnRunEnd.
+// accepted point's result changes right after its OnPoint, then FF's change and OnRunEnd.
 class TCellRunListener : public TSweepListener {
  public:
   // A rule failed (the first in ValidateParameters' order): the run ends here, before the sweep.
   virtual void OnRuleFailed(const std::string& message) = 0;
-  // One update of a displayed result, in the order it is to be shown.
-  virtual void OnResult(const TResultUpdate& update) = 0;
-  // After an accepted point's updates, once a point with negative current has been accepted: the
-  // maximum power point so far (TCellResults::MaximumPowerPoint).
-  virtual void OnMaximumPowerPoint(const TIVPoint& /*point*/) {}
+  // After an accepted point's OnPoint, and once after the sweep for FF: the results that changed,
+  // in the order they are to be shown; results.Update(kind) gives each one's text. A listener
+  // that shows only the last of each reads the record after the run instead
+  // (TCellRunOptions::Results) and leaves this as it is.
+  virtual void OnResults(const TCellResults& /*results*/, const TResultChanges& /*changes*/) {}
   // The sweep has ended and FF has been updated: the run is complete.
   virtual void OnRunEnd() {}
 };
 
 struct TCellRunOptions {
-  // Formatted for a listener that shows every update; ValuesOnly for one that keeps only the last
-  // of each kind and formats that (TCellResults::TTexts).
-  TCellResults::TTexts Texts = TCellResults::TTexts::Formatted;
   // When given, each parameter's value as soon as its text is converted (ParseParameters).
   std::array<std::optional<double>, 7>* Converted = nullptr;
+  // When given, the figures of merit are kept here from the start of the sweep on: after the run,
+  // or after a fault, they stand as the last whole point (and FF) left them. Left empty by a run
+  // that ends before the sweep.
+  std::optional<TCellResults>* Results = nullptr;
 };
 
 // Runs the cell of `texts` (S, Jo, Jph, Rs, Rsh, n, T) through `listener`. The separator is the

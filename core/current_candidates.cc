@@ -77,7 +77,7 @@ void TCurrentCandidates::Reset(double start, double limit) {
   while (c < limit) {
     const double next = c + kCurrentStep;
     if (next == c) {  // stalled: the plain search evaluates this candidate and ends
-      Runs_.push_back({Count_, c, 0.0, 0.0});
+      Runs_.push_back({Count_, 1, c, c, 0.0, 0.0});
       ++Count_;
       return;
     }
@@ -87,9 +87,10 @@ void TCurrentCandidates::Reset(double start, double limit) {
                             ((std::bit_cast<std::uint64_t>(c) >> 52) & 0x7ff) != 0;
     const double step = next - c;  // exact when both lie in one binade
     const std::int64_t length = sameBinade ? RunLength(c, next, limit) : 1;
-    Runs_.push_back({Count_, c, sameBinade ? step : 0.0, sameBinade ? 1 / step : 0.0});
+    const double last = c + static_cast<double>(length - 1) * step;  // exact, as in At
+    Runs_.push_back({Count_, length, c, last, sameBinade ? step : 0.0, sameBinade ? 1 / step : 0.0});
     Count_ += length;
-    c = length == 1 ? next : c + static_cast<double>(length - 1) * step + kCurrentStep;
+    c = length == 1 ? next : last + kCurrentStep;
   }
 }
 
@@ -101,9 +102,15 @@ std::size_t TCurrentCandidates::FindRunOfIndex(std::int64_t k) const {
   return static_cast<std::size_t>(run - Runs_.begin()) - 1;
 }
 
-std::int64_t TCurrentCandidates::FirstAtOrAbove(double value) const {
-  // The candidates below `value` are those at or below its predecessor.
-  return LastAtOrBelow(std::nextafter(value, -HUGE_VAL)) + 1;
+std::int64_t TCurrentCandidates::FirstAtOrAboveElsewhere(double value) const {
+  if (!(value > Start_)) return 0;  // also for an empty sequence, and for a NaN
+  // The first run whose last candidate is at or above the value (runs end in increasing order).
+  const auto run = std::lower_bound(Runs_.begin(), Runs_.end(), value,
+                                    [](const TRun& r, double v) { return r.Last < v; });
+  if (run == Runs_.end()) return Count_;
+  Hint_ = static_cast<std::size_t>(run - Runs_.begin());
+  if (value <= run->Start) return run->First;
+  return run->First + Ceiling(*run, value);
 }
 
 std::int64_t TCurrentCandidates::LastAtOrBelow(double value) const {
@@ -119,20 +126,10 @@ std::int64_t TCurrentCandidates::LastAtOrBelow(double value) const {
     index = Hint_ = static_cast<std::size_t>(run - Runs_.begin()) - 1;
   }
   const TRun& run = Runs_[index];
-  const std::int64_t length = RunEnd(index) - run.First;
-  if (length == 1) return run.First;
-  // The quotient is off by at most 3 * 2^-53 of itself, and a run holds fewer than 2^53
-  // candidates: within a few of the index, which the exact comparisons below settle.
-  const double quotient = (value - run.Start) * run.Inverse;
-  std::int64_t j = 0;
-  if (quotient >= static_cast<double>(length - 1)) {
-    j = length - 1;
-  } else if (quotient > 0) {
-    j = static_cast<std::int64_t>(quotient);
-  }
-  while (j + 1 < length && run.Start + static_cast<double>(j + 1) * run.Step <= value) ++j;
-  while (j > 0 && run.Start + static_cast<double>(j) * run.Step > value) --j;
-  return run.First + j;
+  if (value >= run.Last) return run.First + run.Length - 1;
+  // Start <= value < Last: the candidate after the last at or below is the first above, and the
+  // first at or above the value's successor.
+  return run.First + Ceiling(run, std::nextafter(value, HUGE_VAL)) - 1;
 }
 
 }  // namespace ketrano

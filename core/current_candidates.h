@@ -9,6 +9,7 @@
 // increment; everything else (binade edges, ties, subnormals, zero) as runs of one candidate.
 // A sequence that stalls (1e-8 below half an ulp of c) ends at the stalled candidate.
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -30,8 +31,18 @@ class TCurrentCandidates {
     return run.Start + static_cast<double>(k - run.First) * run.Step;
   }
 
-  // The smallest k with c_k >= value, or Count() when there is none.
-  std::int64_t FirstAtOrAbove(double value) const;
+  // The smallest k with c_k >= value, or Count() when there is none. Where the value lies within
+  // the run used last, as the searches' aims nearly always do, it is computed from the value
+  // directly (Ceiling); elsewhere found by a search over the runs.
+  std::int64_t FirstAtOrAbove(double value) const {
+    if (!Runs_.empty()) [[likely]] {
+      const TRun& run = Runs_[Hint_];
+      if (value >= run.Start && value <= run.Last) [[likely]] {
+        return run.First + Ceiling(run, value);
+      }
+    }
+    return FirstAtOrAboveElsewhere(value);
+  }
 
   // The largest k with c_k <= value, or -1 when there is none. Costs a search over the runs, not
   // over the candidates.
@@ -42,22 +53,40 @@ class TCurrentCandidates {
 
  private:
   struct TRun {
-    std::int64_t First;  // index of the run's first candidate
-    double Start;        // c_First
-    double Step;         // constant increment inside the run [A]
-    double Inverse;      // 1 / Step, or 0 for a run of one candidate
+    std::int64_t First;   // index of the run's first candidate
+    std::int64_t Length;  // candidates in the run
+    double Start;         // c_First
+    double Last;          // c_{First + Length - 1}
+    double Step;          // constant increment inside the run [A]
+    double Inverse;       // 1 / Step, or 0 for a run of one candidate
   };
 
-  std::int64_t RunEnd(std::size_t run) const {
-    return run + 1 == Runs_.size() ? Count_ : Runs_[run + 1].First;
-  }
   // The run holding candidate k. Searches look at candidates close to each other, so the run
   // used last is tried first.
   std::size_t RunOfIndex(std::int64_t k) const {
-    if (k >= Runs_[Hint_].First && k < RunEnd(Hint_)) [[likely]] return Hint_;
+    const TRun& run = Runs_[Hint_];
+    if (static_cast<std::uint64_t>(k - run.First) < static_cast<std::uint64_t>(run.Length))
+        [[likely]] {
+      return Hint_;
+    }
     return Hint_ = FindRunOfIndex(k);
   }
   std::size_t FindRunOfIndex(std::int64_t k) const;
+
+  // The least j with c_{First + j} >= value, for a value in [run.Start, run.Last]. The candidates
+  // of a run are Start + j * Step, exactly; value - Start is exact (both in the run's binade), and
+  // the quotient by the rounded Inverse is off by at most 2^-51 of itself, within one of the index
+  // for runs shorter than 2^51 and within a few for longer ones: exact comparisons settle it.
+  static std::int64_t Ceiling(const TRun& run, double value) {
+    const double quotient = (value - run.Start) * run.Inverse;  // >= 0
+    std::int64_t j = quotient < static_cast<double>(run.Length - 1)
+                         ? static_cast<std::int64_t>(quotient)  // its floor
+                         : run.Length - 1;
+    while (j > 0 && run.Start + static_cast<double>(j - 1) * run.Step >= value) --j;
+    while (run.Start + static_cast<double>(j) * run.Step < value) ++j;
+    return j;
+  }
+  std::int64_t FirstAtOrAboveElsewhere(double value) const;
 
   std::vector<TRun> Runs_;
   mutable std::size_t Hint_ = 0;  // the run used last; a cache, so const use is not thread-safe

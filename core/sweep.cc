@@ -37,17 +37,22 @@ class TSweepSearch {
         VoltageLow_(voltageLow),
         VoltageHigh_(voltageHigh) {}
 
-  std::optional<double> Search(double voltage, double start) {
+  TSearchAnswer Search(double voltage, double start) {
     if (!Chosen_) {
       Chosen_ = true;
       UseMonotone_ = Monotone_.Covers(VoltageLow_, VoltageHigh_, start);
     }
     if (UseMonotone_) {
       const TMonotoneSearch::TOutcome outcome = Monotone_.Search(voltage, start);
-      if (outcome.Decided) return outcome.Accepted;
+      if (outcome.Decided()) {
+        return {outcome.Kind == TMonotoneSearch::TOutcome::TKind::Accepted, outcome.Current};
+      }
     }
-    return General_.Search(voltage, start);
+    const std::optional<double> accepted = General_.Search(voltage, start);
+    return {accepted.has_value(), accepted.value_or(0)};
   }
+
+  std::int64_t Evaluations() const { return Limit_.Spent(); }
 
  private:
   TWorkLimit Limit_;
@@ -63,14 +68,16 @@ class TSweepSearch {
 std::optional<double> SearchCurrent(const TCellParameters& parameters, double voltage,
                                     double start, TSweepListener& listener) {
   TSweepSearch search(parameters, listener, voltage, voltage);
-  return search.Search(voltage, start);
+  const TSearchAnswer answer = search.Search(voltage, start);
+  return answer ? std::optional(*answer) : std::nullopt;
 }
 
-void RunSweep(const TCellParameters& parameters, TSweepListener& listener) {
+TSweepCost RunSweep(const TCellParameters& parameters, TSweepListener& listener) {
   // Every voltage of the sweep lies in [first voltage, voltage limit).
   TSweepSearch search(parameters, listener, kFirstVoltage, kVoltageLimit);
   WalkVoltages(parameters, listener,
                [&](double voltage, double start) { return search.Search(voltage, start); });
+  return {search.Evaluations()};
 }
 
 }  // namespace ketrano

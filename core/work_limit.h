@@ -29,6 +29,8 @@ class TWorkLimit {
     return false;
   }
   bool Exhausted() const { return Reported_; }
+  // The evaluations counted so far.
+  std::int64_t Spent() const { return Spent_; }
 
   // Every sweep that the tests and the fuzzer compare with the stepping search stays below it:
   // one that met it would differ from the stepping search's record, which has no work-limit

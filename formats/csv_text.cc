@@ -1,5 +1,6 @@
 #include "formats/csv_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -35,11 +36,37 @@ std::string CsvLine(const std::vector<std::string>& fields) {
   return line;
 }
 
-std::string PointsCsv(const std::vector<TIVPoint>& points) {
-  std::string text = "voltage_V,current_A,power_W\n";
-  for (const TIVPoint& point : points) {
-    text += ShortestText(point.Voltage) + "," + ShortestText(point.Current) + "," +
-            ShortestText(static_cast<double>(PowerProduct(point))) + "\n";
+std::string PointsCsv(const std::vector<TIVPoint>& points, const TMeasuredColumns& measured) {
+  const bool fitted = !measured.FittedCurrents.empty();
+  std::string text = "voltage_V,current_A,power_W";
+  if (!measured.Points.empty()) {
+    text += fitted ? ",measured_voltage_V,measured_current_A,fitted_current_A"
+                   : ",measured_voltage_V,measured_current_A";
+  }
+  text += "\n";
+  const std::size_t rows = std::max(points.size(), measured.Points.size());
+  for (std::size_t i = 0; i < rows; ++i) {
+    if (i < points.size()) {
+      const TIVPoint& point = points[i];
+      text += ShortestText(point.Voltage) + "," + ShortestText(point.Current) + "," +
+              ShortestText(static_cast<double>(PowerProduct(point)));
+    } else {
+      text += ",,";
+    }
+    if (i < measured.Points.size()) {
+      // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "," + a temporary.
+      text += ',';
+      text += ShortestText(measured.Points[i].Voltage);
+      text += ',';
+      text += ShortestText(measured.Points[i].Current);
+      if (fitted) {
+        text += ',';
+        text += ShortestText(measured.FittedCurrents.at(i));
+      }
+    } else if (!measured.Points.empty()) {
+      text += fitted ? ",,," : ",,";
+    }
+    text += "\n";
   }
   return text;
 }

@@ -18,6 +18,13 @@ namespace {
 
 using testing_support::DefaultCell;
 
+// The updates a point (or the end) caused, with their texts, as the window shows them.
+std::vector<TResultUpdate> Updates(const TCellResults& results, const TResultChanges& changes) {
+  std::vector<TResultUpdate> updates;
+  for (const TResultKind kind : changes) updates.push_back(results.Update(kind));
+  return updates;
+}
+
 std::string Describe(const std::vector<TResultUpdate>& updates) {
   std::string text;
   for (const TResultUpdate& u : updates) {
@@ -26,17 +33,26 @@ std::string Describe(const std::vector<TResultUpdate>& updates) {
   return text;
 }
 
+// Takes a point and describes the updates it caused.
+std::string AcceptAndDescribe(TCellResults& results, const TIVPoint& point) {
+  return Describe(Updates(results, results.Accept(point)));
+}
+
 TEST(CellResults, UpdatesComeInStepOrderWithBlanksForMissingChords) {
   TCellResults results(TCellParameters{.S = 2});
   // Reverse bias: no Voc, no Isc yet; Roc and Rsc have no operands and are blank.
-  EXPECT_EQ(Describe(results.Accept({-0.1, -0.02})), "Roc= ;Rsc= ;Pmax=0.002;eta=1;");
+  EXPECT_EQ(AcceptAndDescribe(results, {-0.1, -0.02}), "Roc= ;Rsc= ;Pmax=0.002;eta=1;");
   // First positive voltage: Isc point; Rsc from the chord to the point at -0.1 V.
-  EXPECT_EQ(Describe(results.Accept({0.1, -0.018})), "Roc= ;Isc=0.018;Rsc=100;Pmax=0.002;eta=1;");
-  EXPECT_EQ(Describe(results.Accept({0.5, -0.01})), "Roc= ;Rsc=100;Pmax=0.005;eta=2.5;");
+  EXPECT_EQ(AcceptAndDescribe(results, {0.1, -0.018}),
+            "Roc= ;Isc=0.018;Rsc=100;Pmax=0.002;eta=1;");
+  EXPECT_EQ(AcceptAndDescribe(results, {0.5, -0.01}), "Roc= ;Rsc=100;Pmax=0.005;eta=2.5;");
   // First positive current: Voc point; Roc from the chord to the last negative current.
-  EXPECT_EQ(Describe(results.Accept({0.6, 0.01})), "Voc=0.6;Roc=5;Rsc=100;Pmax=0.005;eta=2.5;");
-  EXPECT_EQ(Describe(results.Accept({0.7, 0.03})), "Roc=5;Rsc=100;Pmax=0.005;eta=2.5;");
-  const TResultUpdate ff = results.Finish();
+  EXPECT_EQ(AcceptAndDescribe(results, {0.6, 0.01}),
+            "Voc=0.6;Roc=5;Rsc=100;Pmax=0.005;eta=2.5;");
+  EXPECT_EQ(AcceptAndDescribe(results, {0.7, 0.03}), "Roc=5;Rsc=100;Pmax=0.005;eta=2.5;");
+  const std::vector<TResultUpdate> end = Updates(results, results.Finish());
+  ASSERT_EQ(end.size(), 1u);
+  const TResultUpdate& ff = end[0];
   EXPECT_EQ(ff.Kind, TResultKind::FF);
   ASSERT_TRUE(ff.Value.has_value());
   EXPECT_DOUBLE_EQ(*ff.Value, 0.005 / (0.6 * 0.018));
@@ -44,52 +60,57 @@ TEST(CellResults, UpdatesComeInStepOrderWithBlanksForMissingChords) {
 
 TEST(CellResults, BlankUpdatesCarryNoValue) {
   TCellResults results(DefaultCell());
-  for (const TResultUpdate& u : results.Accept({-0.2, -0.005})) {
+  for (const TResultUpdate& u : Updates(results, results.Accept({-0.2, -0.005}))) {
     EXPECT_EQ(u.Value.has_value(), u.Text != " ") << Describe({u});
   }
-  EXPECT_EQ(results.Finish().Text, " ");  // neither Voc nor Isc point
+  EXPECT_EQ(Describe(Updates(results, results.Finish())), "FF= ;");  // neither Voc nor Isc point
 }
 
 TEST(CellResults, EqualChordCurrentsYieldNoRsc) {
   TCellResults results(DefaultCell());
   results.Accept({-0.01, -0.005});
-  EXPECT_EQ(Describe(results.Accept({0.01, -0.005})), "Roc= ;Isc=0.005;Pmax=0.00005;eta=0.1;");
+  EXPECT_EQ(AcceptAndDescribe(results, {0.01, -0.005}), "Roc= ;Isc=0.005;Pmax=0.00005;eta=0.1;");
 }
 
 TEST(CellResults, FirstPositiveVoltageWithPositiveCurrentIsBothVocAndIsc) {
   TCellResults results(DefaultCell());
   results.Accept({-0.01, -0.001});
-  const std::string updates = Describe(results.Accept({0.01, 0.002}));
+  const std::string updates = AcceptAndDescribe(results, {0.01, 0.002});
   EXPECT_NE(updates.find("Voc=0.01;"), std::string::npos) << updates;
   EXPECT_NE(updates.find("Isc=-0.002;"), std::string::npos) << updates;
 }
 
 TEST(CellResults, DecimalSeparatorReachesEveryText) {
   TCellResults results(TCellParameters{.S = 2}, ",");
-  EXPECT_EQ(Describe(results.Accept({-0.1, -0.025})), "Roc= ;Rsc= ;Pmax=0,0025;eta=1,25;");
+  EXPECT_EQ(AcceptAndDescribe(results, {-0.1, -0.025}), "Roc= ;Rsc= ;Pmax=0,0025;eta=1,25;");
 }
 
-// Without texts the updates are the same kinds, values and blanks in the same order; only the
-// texts of values are left out.
-TEST(CellResults, ValuesOnlyUpdatesMatchTheFormattedOnes) {
-  const std::vector<TIVPoint> points = {{-0.1, -0.02}, {0.1, -0.018}, {0.5, -0.01}, {0.6, 0.01},
-                                        {0.7, 0.03}};
-  TCellResults formatted(TCellParameters{.S = 2});
-  TCellResults valuesOnly(TCellParameters{.S = 2}, ".", TCellResults::TTexts::ValuesOnly);
-  const auto expectSame = [](const TResultUpdate& f, const TResultUpdate& v) {
-    EXPECT_EQ(v.Kind, f.Kind);
-    EXPECT_EQ(v.Value, f.Value);
-    EXPECT_EQ(v.Text, f.Value ? "" : f.Text) << Describe({f});
+// The record holds what the updates said: after every point, each kind an update has named
+// reads back as the text and value of its last update, and no other kind is shown. A kind set
+// without being named among the changes, or named without being set, fails this.
+TEST(CellResults, RecordHoldsTheLastUpdateOfEachKind) {
+  const testing_support::TSweepRecord record = testing_support::Record(RunSweep, DefaultCell());
+  ASSERT_GT(record.Points.size(), 50u);
+  TCellResults results(DefaultCell());
+  std::map<TResultKind, TResultUpdate> shown;  // as the window's fields have it
+  const auto check = [&](const TResultChanges& changes) {
+    std::vector<TResultKind> seen;
+    for (const TResultKind kind : changes) {
+      ASSERT_EQ(std::count(seen.begin(), seen.end(), kind), 0) << ResultName(kind);
+      seen.push_back(kind);
+      shown.insert_or_assign(kind, results.Update(kind));
+    }
+    for (const TResultKind kind : kResultOrder) {
+      const auto it = shown.find(kind);
+      ASSERT_EQ(results.Result(kind).Shown, it != shown.end()) << ResultName(kind);
+      if (it == shown.end()) continue;
+      EXPECT_EQ(results.Result(kind).Value, it->second.Value) << ResultName(kind);
+      EXPECT_EQ(results.Update(kind).Text, it->second.Text) << ResultName(kind);
+    }
   };
-  for (const TIVPoint& point : points) {
-    const auto f = formatted.Accept(point);
-    const auto v = valuesOnly.Accept(point);
-    ASSERT_EQ(v.size(), f.size());
-    for (std::size_t i = 0; i < f.size(); ++i) expectSame(f[i], v[i]);
-  }
-  expectSame(formatted.Finish(), valuesOnly.Finish());
-  TCellResults blankFf(DefaultCell(), ".", TCellResults::TTexts::ValuesOnly);
-  EXPECT_EQ(blankFf.Finish().Text, " ");
+  for (const TIVPoint& point : record.Points) check(results.Accept(point));
+  check(results.Finish());
+  EXPECT_EQ(shown.size(), kResultOrder.size());
 }
 
 struct TFaultCase {
@@ -101,12 +122,17 @@ struct TFaultCase {
 
 class ResultFault : public testing::TestWithParam<TFaultCase> {};
 
-TEST_P(ResultFault, RaisesTheFault) {
+// The fault is raised, and the record stays as the points before it left it: a point that faults
+// changes nothing, though some of its results (Voc before Roc, Isc before Rsc) come before the
+// fault.
+TEST_P(ResultFault, RaisesTheFaultAndKeepsTheRecordOfTheWholePoints) {
   const TFaultCase& c = GetParam();
   TCellResults results(DefaultCell());
+  TCellResults whole(DefaultCell());  // takes the points that did not fault
   try {
     for (std::size_t i = 0; i < c.Points.size(); ++i) {
       results.Accept(c.Points[i]);
+      whole.Accept(c.Points[i]);
       ASSERT_TRUE(i + 1 < c.Points.size() || c.FaultInFinish) << "no fault at the last point";
     }
     results.Finish();
@@ -114,12 +140,18 @@ TEST_P(ResultFault, RaisesTheFault) {
   } catch (const EMathError& error) {
     EXPECT_EQ(error.Kind(), c.Kind);
   }
+  for (const TResultKind kind : kResultOrder) {
+    EXPECT_EQ(results.Result(kind).Shown, whole.Result(kind).Shown) << ResultName(kind);
+    EXPECT_EQ(results.Result(kind).Value, whole.Result(kind).Value) << ResultName(kind);
+  }
+  EXPECT_EQ(results.MaximumPowerPoint().has_value(), whole.MaximumPowerPoint().has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ResultFault,
     testing::Values(
-        // Chord currents 1e-320 apart: the inverse slope leaves the double range.
+        // Chord currents 1e-320 apart: the inverse slope leaves the double range, at the point
+        // that also sets Voc (Roc) and Isc (Rsc).
         TFaultCase{"roc_overflow", {{0.5, -1e-320}, {0.6, 0.0}, {0.7, 4e-320}}, false,
                    TFaultKind::Overflow},
         TFaultCase{"rsc_overflow", {{-0.01, -1e-320}, {0.01, 0.0}}, false,
@@ -139,10 +171,9 @@ std::map<TResultKind, std::string> LastTexts(const TCellParameters& p) {
   TCellResults results(p);
   std::map<TResultKind, std::string> texts;
   for (const TIVPoint& point : record.Points) {
-    for (const TResultUpdate& u : results.Accept(point)) texts[u.Kind] = u.Text;
+    for (const TResultUpdate& u : Updates(results, results.Accept(point))) texts[u.Kind] = u.Text;
   }
-  const TResultUpdate ff = results.Finish();
-  texts[ff.Kind] = ff.Text;
+  for (const TResultUpdate& u : Updates(results, results.Finish())) texts[u.Kind] = u.Text;
   return texts;
 }
 

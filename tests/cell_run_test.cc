@@ -33,11 +33,15 @@ class TRunLog final : public TCellRunListener {
   void OnRuleFailed(const std::string& message) override { Lines.push_back("rule" + message); }
   void OnProgress(int value) override { Lines.push_back("progress " + std::to_string(value)); }
   void OnPoint(const TIVPoint& point) override { Lines.push_back("point " + Exact(point)); }
-  void OnResult(const TResultUpdate& update) override {
-    Lines.push_back("result " + std::string(ResultName(update.Kind)) + " '" + update.Text + "' " +
-                    (update.Value ? Exact(*update.Value) : "blank"));
+  // Each change with its text, then the maximum power point as it stands.
+  void OnResults(const TCellResults& results, const TResultChanges& changes) override {
+    for (const TResultKind kind : changes) Lines.push_back(ResultLine(results.Update(kind)));
+    if (results.MaximumPowerPoint()) Lines.push_back("mpp " + Exact(*results.MaximumPowerPoint()));
   }
-  void OnMaximumPowerPoint(const TIVPoint& point) override { Lines.push_back("mpp " + Exact(point)); }
+  static std::string ResultLine(const TResultUpdate& update) {
+    return "result " + std::string(ResultName(update.Kind)) + " '" + update.Text + "' " +
+           (update.Value ? Exact(*update.Value) : "blank");
+  }
   void OnMathError(std::string_view function, std::string_view kind) override {
     Lines.push_back("math " + std::string(function) + " " + std::string(kind));
   }
@@ -49,16 +53,14 @@ class TRunLog final : public TCellRunListener {
 // point followed by what a TCellResults of its own makes of it, then FF and the end; a fault
 // ends it.
 std::vector<std::string> ComposedLog(const TParameterTexts& texts,
-                                     const TDecimalSeparator& separator,
-                                     TCellResults::TTexts mode) {
+                                     const TDecimalSeparator& separator) {
   class TComposer final : public TSweepListener {
    public:
     TComposer(TRunLog& log, TCellResults& results) : Log_(log), Results_(results) {}
     void OnProgress(int value) override { Log_.OnProgress(value); }
     void OnPoint(const TIVPoint& point) override {
       Log_.OnPoint(point);
-      for (const TResultUpdate& update : Results_.Accept(point)) Log_.OnResult(update);
-      if (Results_.MaximumPowerPoint()) Log_.OnMaximumPowerPoint(*Results_.MaximumPowerPoint());
+      Log_.OnResults(Results_, Results_.Accept(point));
     }
     void OnMathError(std::string_view function, std::string_view kind) override {
       Log_.OnMathError(function, kind);
@@ -70,12 +72,12 @@ std::vector<std::string> ComposedLog(const TParameterTexts& texts,
     TCellResults& Results_;
   };
   const TCellParameters parameters = ParseParameters(texts, separator);
-  TCellResults results(parameters, separator, mode);
+  TCellResults results(parameters, separator);
   TRunLog log;
   TComposer composer(log, results);
   try {
     RunSweep(parameters, composer);
-    log.OnResult(results.Finish());
+    log.OnResults(results, results.Finish());
     log.OnRunEnd();
   } catch (const EMathError& fault) {
     log.Lines.push_back(std::string("fault ") + fault.what());
@@ -92,7 +94,6 @@ struct TSweptRow {
   const char* Name;
   TParameterTexts Texts;
   TDecimalSeparator Separator;
-  TCellResults::TTexts Mode;
   const char* Passes;    // a line the run passes through, "" for none
   const char* LastLine;  // how the run ends
 };
@@ -105,7 +106,7 @@ TEST_P(RunCellFromTextsSwept, TellsTheSweepWithEachPointsResultsThenFFAndTheEnd)
   const TSweptRow& row = GetParam();
   TRunLog log;
   try {
-    RunCellFromTexts(row.Texts, row.Separator, log, {row.Mode, nullptr});
+    RunCellFromTexts(row.Texts, row.Separator, log);
   } catch (const EMathError& fault) {
     log.Lines.push_back(std::string("fault ") + fault.what());
   }
@@ -114,7 +115,37 @@ TEST_P(RunCellFromTextsSwept, TellsTheSweepWithEachPointsResultsThenFFAndTheEnd)
   if (*row.Passes != '\0') {
     EXPECT_NE(std::find(log.Lines.begin(), log.Lines.end(), row.Passes), log.Lines.end());
   }
-  EXPECT_EQ(log.Lines, ComposedLog(row.Texts, row.Separator, row.Mode));
+  EXPECT_EQ(log.Lines, ComposedLog(row.Texts, row.Separator));
+}
+
+// The record a caller keeps (TCellRunOptions::Results) ends as the updates told it, also when a
+// fault ends the run: each kind shown reads as its last "result" line, and the maximum power point
+// as the last "mpp" line.
+TEST_P(RunCellFromTextsSwept, KeepsTheRecordAsTheUpdatesLeftIt) {
+  const TSweptRow& row = GetParam();
+  TRunLog log;
+  std::optional<TCellResults> results;
+  try {
+    RunCellFromTexts(row.Texts, row.Separator, log, {nullptr, &results});
+  } catch (const EMathError&) {
+  }
+  ASSERT_TRUE(results.has_value());
+  for (const TResultKind kind : kResultOrder) {
+    const std::string prefix = "result " + std::string(ResultName(kind)) + " ";
+    const auto last = std::find_if(log.Lines.rbegin(), log.Lines.rend(), [&](const std::string& l) {
+      return l.starts_with(prefix);
+    });
+    ASSERT_EQ(results->Result(kind).Shown, last != log.Lines.rend()) << ResultName(kind);
+    if (last != log.Lines.rend()) {
+      EXPECT_EQ(TRunLog::ResultLine(results->Update(kind)), *last);
+    }
+  }
+  const auto mpp = std::find_if(log.Lines.rbegin(), log.Lines.rend(),
+                                [](const std::string& l) { return l.starts_with("mpp "); });
+  ASSERT_EQ(results->MaximumPowerPoint().has_value(), mpp != log.Lines.rend());
+  if (results->MaximumPowerPoint()) {
+    EXPECT_EQ("mpp " + Exact(*results->MaximumPowerPoint()), *mpp);
+  }
 }
 
 const TParameterTexts kStart = StartTexts(".");
@@ -122,55 +153,43 @@ const TParameterTexts kStart = StartTexts(".");
 INSTANTIATE_TEST_SUITE_P(
     Rows, RunCellFromTextsSwept,
     testing::Values(
-        TSweptRow{"default_cell", kStart, ".", TCellResults::TTexts::Formatted, "", "end"},
-        TSweptRow{"comma_texts_values_only", StartTexts(","), ",",
-                  TCellResults::TTexts::ValuesOnly, "", "end"},
-        TSweptRow{"comma_texts_formatted", StartTexts(","), ",", TCellResults::TTexts::Formatted,
-                  "", "end"},
-        TSweptRow{"range_error_then_complete", With(kStart, 6, "10"), ".",
-                  TCellResults::TTexts::Formatted, "math exp OVERFLOW", "end"},
-        TSweptRow{"huge_shunt_keeps_rsc", With(kStart, 4, "1e12"), ".",
-                  TCellResults::TTexts::Formatted, "", "end"},
+        TSweptRow{"default_cell", kStart, ".", "", "end"},
+        TSweptRow{"comma_texts", StartTexts(","), ",", "", "end"},
+        TSweptRow{"range_error_then_complete", With(kStart, 6, "10"), ".", "math exp OVERFLOW",
+                  "end"},
+        TSweptRow{"huge_shunt_keeps_rsc", With(kStart, 4, "1e12"), ".", "", "end"},
         TSweptRow{"invalid_operation_ends_the_run", With(With(kStart, 1, "0"), 6, "10"), ".",
-                  TCellResults::TTexts::Formatted, "math exp OVERFLOW",
-                  "fault 不正な浮動小数点数演算命令"},
+                  "math exp OVERFLOW", "fault 不正な浮動小数点数演算命令"},
         TSweptRow{"work_limit",
                   With(With(With(kStart, 1, "-1e289"), 3, "1e259"), 6, "1e275"), ".",
-                  TCellResults::TTexts::Formatted, "work limit", "end"}),
+                  "work limit", "end"}),
     [](const testing::TestParamInfo<TSweptRow>& info) { return std::string(info.param.Name); });
 
-// The texts of a formatted run are FormatResult's, with the run's separator; a values-only run
-// leaves them empty except for the blank.
-TEST(RunCellFromTexts, ResultTextsFollowTheMode) {
-  for (const TCellResults::TTexts mode :
-       {TCellResults::TTexts::Formatted, TCellResults::TTexts::ValuesOnly}) {
-    class TTextCheck final : public TCellRunListener {
-     public:
-      explicit TTextCheck(TCellResults::TTexts mode) : Mode_(mode) {}
-      int Checked = 0;
-      void OnRuleFailed(const std::string&) override { ADD_FAILURE(); }
-      void OnProgress(int) override {}
-      void OnPoint(const TIVPoint&) override {}
-      void OnMathError(std::string_view, std::string_view) override {}
-      void OnResult(const TResultUpdate& update) override {
+// The texts of a run are FormatResult's, with the run's separator, and " " for a blank.
+TEST(RunCellFromTexts, ResultTextsCarryTheRunsSeparator) {
+  class TTextCheck final : public TCellRunListener {
+   public:
+    int Checked = 0;
+    void OnRuleFailed(const std::string&) override { ADD_FAILURE(); }
+    void OnProgress(int) override {}
+    void OnPoint(const TIVPoint&) override {}
+    void OnMathError(std::string_view, std::string_view) override {}
+    void OnResults(const TCellResults& results, const TResultChanges& changes) override {
+      for (const TResultKind kind : changes) {
+        const TResultUpdate update = results.Update(kind);
         ++Checked;
         if (!update.Value) {
           EXPECT_EQ(update.Text, " ");
-        } else if (Mode_ == TCellResults::TTexts::Formatted) {
+        } else {
           EXPECT_EQ(update.Text, FormatResult(*update.Value, ","));
           EXPECT_EQ(update.Text.find('.'), std::string::npos) << update.Text;
-        } else {
-          EXPECT_EQ(update.Text, "");
         }
       }
-
-     private:
-      TCellResults::TTexts Mode_;
-    };
-    TTextCheck check(mode);
-    RunCellFromTexts(StartTexts(","), ",", check, {mode, nullptr});
-    EXPECT_GT(check.Checked, 99 * 4);  // at least four updates per point
-  }
+    }
+  };
+  TTextCheck check;
+  RunCellFromTexts(StartTexts(","), ",", check);
+  EXPECT_GT(check.Checked, 99 * 4);  // at least four updates per point
 }
 
 // Runs that end before the sweep: a failed rule is told and nothing else; a text that is no
@@ -192,9 +211,10 @@ TEST_P(RunCellFromTextsEarly, EndsBeforeTheSweep) {
   const TEarlyRow& row = GetParam();
   TRunLog log;
   std::array<std::optional<double>, 7> converted;
+  std::optional<TCellResults> results;
   std::string raised;
   try {
-    RunCellFromTexts(row.Texts, ".", log, {TCellResults::TTexts::Formatted, &converted});
+    RunCellFromTexts(row.Texts, ".", log, {&converted, &results});
   } catch (const EConvertError& error) {
     raised = error.Message();
   } catch (const EMathError& error) {
@@ -202,6 +222,7 @@ TEST_P(RunCellFromTextsEarly, EndsBeforeTheSweep) {
   }
   EXPECT_EQ(raised, row.Raised);
   EXPECT_EQ(log.Lines, row.Lines);
+  EXPECT_FALSE(results.has_value());  // no sweep, no figures
   for (std::size_t i = 0; i < converted.size(); ++i) {
     EXPECT_EQ(converted[i].has_value(), i < row.Converted) << kParameterNames[i];
   }

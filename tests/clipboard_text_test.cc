@@ -47,6 +47,42 @@ INSTANTIATE_TEST_SUITE_P(
                    "電圧 [V]\t電流 [A]\n0\u066b72\t0\u066b0046\n"}),
     [](const testing::TestParamInfo<TPointsRow>& info) { return info.param.Name; });
 
+struct TMeasuredRow {
+  const char* Name;
+  std::vector<TIVPoint> Points;
+  TMeasuredColumns Measured;
+  std::string Expected;
+};
+
+class MeasuredClipboardTextTest : public testing::TestWithParam<TMeasuredRow> {};
+
+TEST_P(MeasuredClipboardTextTest, MeasuredColumnsStandBesideWithEmptyCellsPastTheShorterSide) {
+  const TMeasuredRow& row = GetParam();
+  EXPECT_EQ(PointsClipboardText(row.Points, TDecimalSeparator(","), row.Measured), row.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MeasuredClipboardTextTest,
+    testing::Values(
+        TMeasuredRow{"more_measured_than_accepted",
+                     {{0, -0.005}},
+                     {{{0.1, -0.5}, {0.25, 0.5}}, {}},
+                     "電圧 [V]\t電流 [A]\t測定電圧 [V]\t測定電流 [A]\n"
+                     "0\t-0,005\t0,1\t-0,5\n"
+                     "\t\t0,25\t0,5\n"},
+        TMeasuredRow{"fitted_and_fewer_measured",
+                     {{0, -0.005}, {0.01, -0.004}},
+                     {{{0.1, -0.5}}, {-0.49}},
+                     "電圧 [V]\t電流 [A]\t測定電圧 [V]\t測定電流 [A]\t合わせた電流 [A]\n"
+                     "0\t-0,005\t0,1\t-0,5\t-0,49\n"
+                     "0,01\t-0,004\t\t\t\n"},
+        TMeasuredRow{"measured_without_a_run",
+                     {},
+                     {{{0.1, -0.5}}, {-0.49}},
+                     "電圧 [V]\t電流 [A]\t測定電圧 [V]\t測定電流 [A]\t合わせた電流 [A]\n"
+                     "\t\t0,1\t-0,5\t-0,49\n"}),
+    [](const testing::TestParamInfo<TMeasuredRow>& info) { return info.param.Name; });
+
 TEST(ResultsClipboardText, IsNameTextUnitPerFieldWithTheFieldsTextsAsTheyAre) {
   // Texts as a comma locale's fields show them, and blanks of one space: nothing is reformatted.
   EXPECT_EQ(ResultsClipboardText({"0,66", "0,004999", "0,002512", " ", "5,0244", " ", "1E+20"}),

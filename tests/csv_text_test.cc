@@ -36,6 +36,38 @@ TEST(PointsCsv, ColumnsReadBackToTheSameDoubles) {
   }
 }
 
+TEST(PointsCsv, MeasuredColumnsStandBesideWithEmptyFieldsPastTheShorterSide) {
+  const std::vector<TIVPoint> accepted = {{0, -0.005}, {0.5, -0.004}};
+  struct TCase {
+    const char* Name;
+    std::vector<TIVPoint> Points;
+    TMeasuredColumns Measured;
+    std::string Expected;
+  };
+  const std::vector<TCase> cases = {
+      {"fewer_measured_fitted",
+       accepted,
+       {{{0.1, -0.5}}, {-0.49}},
+       "voltage_V,current_A,power_W,measured_voltage_V,measured_current_A,fitted_current_A\n"
+       "0,-0.005,-0,0.1,-0.5,-0.49\n"
+       "0.5,-0.004,-0.002,,,\n"},
+      {"more_measured",
+       {accepted[0]},
+       {{{0.1, -0.5}, {0.3, 0.25}}, {}},
+       "voltage_V,current_A,power_W,measured_voltage_V,measured_current_A\n"
+       "0,-0.005,-0,0.1,-0.5\n"
+       ",,,0.3,0.25\n"},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(PointsCsv(c.Points, c.Measured), c.Expected) << c.Name;
+    // Every line has as many fields as the header.
+    const std::vector<TCsvRecord> records = ReadCsvRecords(PointsCsv(c.Points, c.Measured));
+    for (const TCsvRecord& record : records) {
+      EXPECT_EQ(record.Fields.size(), records.front().Fields.size()) << c.Name;
+    }
+  }
+}
+
 TEST(PointsCsv, ShortestRoundTripText) {
   EXPECT_EQ(ShortestText(-0.2), "-0.2");
   EXPECT_EQ(ShortestText(0.1 + 0.2), "0.30000000000000004");

@@ -50,6 +50,21 @@ void ExpectSameAsAddition(double start, std::size_t maxCount) {
       ASSERT_EQ(candidates.LastAtOrBelow(between), index) << std::hexfloat << between;
     }
   }
+  // The same lookups in random order, so that the run used last is mostly not the one asked
+  // for, and values just above a candidate and between two.
+  std::mt19937_64 random(static_cast<std::uint64_t>(plain.size()));
+  for (int i = 0; i < 20'000 && !plain.empty(); ++i) {
+    const std::size_t k = random() % plain.size();
+    const auto index = static_cast<std::int64_t>(k);
+    const double above = std::nextafter(plain[k], HUGE_VAL);
+    ASSERT_EQ(candidates.FirstAtOrAbove(plain[k]), index) << std::hexfloat << plain[k];
+    ASSERT_EQ(candidates.FirstAtOrAbove(above), index + 1) << std::hexfloat << above;
+    ASSERT_EQ(candidates.LastAtOrBelow(above), index) << std::hexfloat << above;
+    if (k + 1 < plain.size()) {
+      const double between = plain[k] + (plain[k + 1] - plain[k]) / 2;
+      ASSERT_EQ(candidates.FirstAtOrAbove(between), index + 1) << std::hexfloat << between;
+    }
+  }
 }
 
 struct TStartCase {

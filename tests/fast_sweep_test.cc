@@ -343,6 +343,61 @@ TEST(DoubleBound, CoversItsOwnErrorAndThreeExtendedBounds) {
   EXPECT_LT(worstRatio, 0.25L);
 }
 
+// One look proves the candidates before it rejected: the computed residual r^ (the stepping
+// search's) at every earlier candidate of a search lies at or below
+// TDoubleEquation::EarlierResidualBound. Half the looks are at the candidate a search accepts,
+// where the bound is what decides it alone. The share of a step's rise the bound counts on (0.98
+// of 1e-8 times the slope) is nearly all the residual really rises by, so the bound is tight.
+TEST(DoubleBound, EarlierResidualBoundHoldsAtEveryEarlierCandidate) {
+  std::mt19937_64 random(71);
+  TCurrentCandidates candidates;
+  int checked = 0, decisive = 0;
+  double leastRise = HUGE_VAL;  // (r_d(c_q) - r^(c_{q-1})) / (1e-8 Slope) at c_q
+  for (int i = 0; i < 60'000; ++i) {
+    TCellParameters p = i % 2 ? RealisticCell(random) : WildCell(random);
+    p.Jo = std::fabs(p.Jo);
+    const double voltage = -0.2 + 0.01 * static_cast<double>(random() % 180);
+    const double start = -p.Jph * p.S - Uniform(random, 0, 2e-4);
+    candidates.Reset(start, kCurrentLimit);
+    const std::int64_t count = candidates.Count();
+    if (count < 2) continue;
+    std::int64_t q = 1 + static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(count - 1));
+    if (i % 4 < 2) {
+      TCountingListener ignore;
+      std::optional<double> accepted;
+      try {
+        accepted = SearchCurrent(p, voltage, start, ignore);
+      } catch (const EMathError&) {
+      }
+      if (!accepted || *accepted == start) continue;
+      q = candidates.FirstAtOrAbove(*accepted);
+    }
+    const std::int64_t distance = i % 3 ? 1 : std::int64_t{1} << (random() % 20);
+    const std::int64_t k = std::max<std::int64_t>(0, q - distance);
+    const TDoubleEquation quick(p);
+    if (!quick.Covers(voltage, voltage, candidates.At(k), candidates.At(q))) continue;
+    const TDoubleEvaluation atQ = quick.Evaluate(voltage, candidates.At(q));
+    const double bound = TDoubleEquation::EarlierResidualBound(atQ, candidates.At(q));
+    const TEvaluation atK = TCellEquation(p).Evaluate(voltage, candidates.At(k));
+    const std::string where = Describe(p) + " V=" + std::to_string(voltage) +
+                              " k=" + std::to_string(k) + " q=" + std::to_string(q);
+    ASSERT_FALSE(atK.Faulted || atK.RangeError) << where;
+    ASSERT_LE(atK.R, bound) << where;
+    ++checked;
+    if (bound < -kTolerance && !(atQ.R < -kTolerance)) ++decisive;
+    // The rise, where the rounding bound is small beside it.
+    if (k == q - 1 && atQ.Bound < 1e-3 * kCurrentStep * atQ.Slope) {
+      leastRise = std::min(leastRise, (atQ.R - atK.R) / (kCurrentStep * atQ.Slope));
+    }
+  }
+  std::printf("checked %d candidates, %d where the bound decides; least rise %.6f\n", checked,
+              decisive, leastRise);
+  EXPECT_GT(checked, 25'000);
+  EXPECT_GT(decisive, 5'000);
+  EXPECT_GE(leastRise, TDoubleEquation::kEarlierRiseShare);
+  EXPECT_LT(leastRise, 1.001);
+}
+
 // A box that Covers accepts holds no candidate that faults or meets the range error: its corners
 // and points inside, for cells across the whole double range.
 TEST(DoubleBound, CoveredBoxesNeitherFaultNorMeetTheRangeError) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
+#include <string>
 
 #include "core/sweep_loop.h"
 #include "core/work_limit.h"
@@ -31,8 +33,8 @@ void RunMonotoneSweep(const TCellParameters& p, TSweepListener& listener) {
   ASSERT_TRUE(search.Covers(kFirstVoltage, kVoltageLimit, FirstStartCurrent(p))) << Describe(p);
   WalkVoltages(p, listener, [&](double voltage, double start) {
     const TMonotoneSearch::TOutcome outcome = search.Search(voltage, start);
-    EXPECT_TRUE(outcome.Decided) << "V=" << voltage << " " << Describe(p);
-    return outcome.Accepted;
+    EXPECT_TRUE(outcome.Decided()) << "V=" << voltage << " " << Describe(p);
+    return outcome.Accepted();
   });
 }
 
@@ -97,6 +99,52 @@ TEST(MonotoneSearch, RealisticCellsSameAsPlainSearch) {
     EXPECT_FALSE(comparison.PlainOverran) << Describe(p);
     EXPECT_EQ(comparison.Difference, "") << Describe(p);
   }
+}
+
+// What lies below the band stays below it as the voltage rises, which lets a search end every
+// later search from the same start without a look: for a Below verdict at candidate q and voltage
+// V (r_d + W < -tol, or r^ + W < -tol from the extended evaluation), the computed residual r^ of
+// every candidate up to q at every later voltage of the sweep lies below r_d + W and r^ + W at
+// (V, q). Cells the monotone search takes, candidates from the first start to the limit.
+TEST(MonotoneSearch, BelowTheBandStaysBelowAtLaterVoltages) {
+  std::mt19937_64 random(1901);
+  TCurrentCandidates candidates;
+  int checked = 0, nearlyEqual = 0;
+  for (int i = 0; i < 40'000; ++i) {
+    TCellParameters p = testing_support::RealisticCell(random);
+    if (i % 3 == 1) p.Rsh = testing_support::LogUniform(random, 1e9, 1e12);  // little fall
+    const double start = FirstStartCurrent(p);
+    const TDoubleEquation quick(p);
+    if (!quick.Covers(kFirstVoltage, kVoltageLimit, start, kCurrentLimit)) continue;
+    candidates.Reset(start, kCurrentLimit);
+    const std::int64_t count = candidates.Count();
+    if (count < 1) continue;
+    const auto steps = static_cast<std::uint64_t>(kVoltageGrid.size());
+    const std::size_t step = random() % (steps - 1);
+    const std::size_t later = step + 1 + (i % 2 ? 0 : random() % (steps - 1 - step));
+    const std::int64_t q =
+        i % 2 ? count - 1 : static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(count));
+    const std::int64_t k =
+        i % 3 ? q : static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(q + 1));
+    const double voltage = kVoltageGrid[step].Voltage;
+    const TCellEquation equation(p);
+    const TDoubleEvaluation atQ = quick.Evaluate(voltage, candidates.At(q));
+    const double exactAtQ = equation.Evaluate(voltage, candidates.At(q)).R;
+    const TEvaluation laterAtK = equation.Evaluate(kVoltageGrid[later].Voltage, candidates.At(k));
+    const std::string where = Describe(p) + " step=" + std::to_string(step) +
+                              " later=" + std::to_string(later) + " k=" + std::to_string(k) +
+                              " q=" + std::to_string(q);
+    ASSERT_FALSE(laterAtK.Faulted || laterAtK.RangeError) << where;
+    ASSERT_LE(laterAtK.R, atQ.R + atQ.Bound) << where;
+    ASSERT_LE(laterAtK.R, exactAtQ + atQ.Bound) << where;
+    ++checked;
+    // Where the residual hardly falls the comparison is close: a residual that rose with the
+    // voltage would fail it.
+    nearlyEqual += k == q && atQ.R + atQ.Bound - laterAtK.R < 1e-3 * kTolerance;
+  }
+  std::printf("checked %d, %d of them within 1e-3 tol\n", checked, nearlyEqual);
+  EXPECT_GT(checked, 30'000);
+  EXPECT_GT(nearlyEqual, 800);
 }
 
 }  // namespace

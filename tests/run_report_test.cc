@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "core/format_result.h"
@@ -141,7 +142,7 @@ TEST(CliReport, TextsAreThoseOfTheLastFormattedUpdate) {
     explicit TWindowLike(const TCellParameters& p) : Results(p) {}
     void OnProgress(int) override {}
     void OnPoint(const TIVPoint& point) override {
-      for (const TResultUpdate& u : Results.Accept(point)) Texts[u.Kind] = u.Text;
+      for (const TResultKind kind : Results.Accept(point)) Texts[kind] = Results.Update(kind).Text;
     }
     void OnMathError(std::string_view, std::string_view) override {}
   };
@@ -151,8 +152,9 @@ TEST(CliReport, TextsAreThoseOfTheLastFormattedUpdate) {
     const TCellParameters p = ParseParameters(texts, ".");
     TWindowLike window(p);
     RunSweep(p, window);
-    const TResultUpdate ff = window.Results.Finish();
-    window.Texts[ff.Kind] = ff.Text;
+    for (const TResultKind kind : window.Results.Finish()) {
+      window.Texts[kind] = window.Results.Update(kind).Text;
+    }
     const TRunReport report = RunCell(texts);
     for (TResultKind kind : kResultOrder) {
       const auto& update = report.Results[static_cast<std::size_t>(kind)];
@@ -162,6 +164,35 @@ TEST(CliReport, TextsAreThoseOfTheLastFormattedUpdate) {
         EXPECT_EQ(update->Text, text->second) << ResultName(kind) << " of " << texts[0];
       }
     }
+  }
+}
+
+// A batch row's run keeps neither progress values nor points, and everything else as a full run
+// has it: results, texts, flags and error, for cells that complete, fault, meet the range error,
+// fail a rule or fail to convert.
+TEST(CliReport, FiguresOnlyRunKeepsNoCurveAndTheSameFigures) {
+  const std::vector<TParameterTexts> cells = {
+      StartTexts("."), With(0, "243"), With(4, "1e12"), With(6, "10"),
+      [] {
+        TParameterTexts texts = With(6, "10");
+        texts[1] = "0";  // the invalid operation after the range error
+        return texts;
+      }(),
+      With(5, "3"), With(2, "abc")};
+  for (const TParameterTexts& texts : cells) {
+    TRunReport full = RunCell(texts, ".", TReportContent::Everything);
+    const TRunReport figures = RunCell(texts, ".", TReportContent::FiguresOnly);
+    EXPECT_TRUE(figures.Progress.empty());
+    EXPECT_TRUE(figures.Points.empty());
+    EXPECT_EQ(figures.Progress.capacity(), 0u);
+    EXPECT_EQ(figures.Points.capacity(), 0u);
+    const bool swept = !full.Error || (full.Error->Kind != TRunErrorKind::Validation &&
+                                       full.Error->Kind != TRunErrorKind::Conversion);
+    EXPECT_EQ(full.Progress.empty(), !swept) << texts[0];
+    full.Progress.clear();
+    full.Points.clear();
+    EXPECT_EQ(ToJson(figures), ToJson(full)) << texts[0] << " " << texts[6];
+    EXPECT_EQ(BatchErrorText(figures), BatchErrorText(full));
   }
 }
 

@@ -76,6 +76,26 @@ INSTANTIATE_TEST_SUITE_P(
                     TWalkCase{"steps_around_zero_volt", {19, 20, 21}}),
     [](const testing::TestParamInfo<TWalkCase>& info) { return info.param.Name; });
 
+// The grid made at compile time is the one run-time arithmetic gives: the same repeated double
+// additions, and progress values whose extended-precision product and truncation come out the
+// same at run time (the voltages pass through a volatile, so that nothing is folded).
+TEST(VoltageGrid, IsTheRunTimeAccumulationWithItsProgressValues) {
+  volatile double step = 0.01;
+  double voltage = -0.2;
+  std::size_t steps = 0;
+  for (; voltage < 1.6; voltage += step, ++steps) {
+    ASSERT_LT(steps, kVoltageGrid.size());
+    volatile double stored = voltage;
+    const int progress =
+        static_cast<int>((static_cast<long double>(stored) - (-0.2)) * 1000);
+    EXPECT_EQ(kVoltageGrid[steps].Voltage, voltage) << steps;
+    EXPECT_EQ(kVoltageGrid[steps].Progress, progress) << steps;
+    EXPECT_EQ(kVoltageGrid[steps].Progress, 10 * static_cast<int>(steps)) << steps;
+  }
+  EXPECT_EQ(steps, kVoltageGrid.size());
+  EXPECT_EQ(steps, static_cast<std::size_t>(kSteps));
+}
+
 // The range error reaches the listener the first time it is met and never again, after the points
 // reported before it.
 TEST(RangeErrorReport, ReportsTheFirstRangeErrorOnly) {

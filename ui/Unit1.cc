@@ -3,12 +3,16 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMimeData>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -20,13 +24,19 @@
 #include "chart/chart_png.h"
 #include "chart/fonts.h"
 #include "core/cell_run.h"
+#include "core/exact_curve.h"
+#include "core/exact_figures.h"
+#include "core/fit.h"
+#include "core/measured_figures.h"
 #include "core/parameters.h"
 #include "core/voc_limit.h"
 #include "formats/clipboard_text.h"
 #include "formats/csv_text.h"
+#include "formats/measured_curve.h"
 #include "ui/Unit2.h"
 #include "ui/application.h"
 #include "ui/chart_export.h"
+#include "ui/fit_box.h"
 
 namespace ketrano {
 
@@ -39,6 +49,7 @@ constexpr QSize kWindowOuterSize(583, 637); // px, frame included
 constexpr QSize kControlsExtent(529, 585);  // px, right and bottom edge of the outermost controls
 constexpr int kLabelHeight = 12;            // px
 constexpr int kProgressMaximum = 1000;
+constexpr int kFittedLinePoints = 200;      // of the fitted curve, over the measured voltages
 
 template <class T>
 T* Make(QWidget* parent, const char* name) {
@@ -80,18 +91,41 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int x, int y, int wid
   return button;
 }
 
+// A drag the window opens as a measured curve: exactly one file of this computer.
+bool IsOneLocalFile(const QMimeData* data) {
+  const QList<QUrl> urls = data->urls();
+  return urls.size() == 1 && urls.front().isLocalFile();
+}
+
 // What an edit field must not do with the keyboard here. A QLineEdit inserts the text of every
 // key it has no use for, so Alt+F put "f" into S where the user meant a menu's access key, and
 // the next run failed; AltGr is not Alt (X11 reports it as a level shift, Windows as Ctrl+Alt),
 // so the characters typed with it still reach the field. And on X11 the Menu key also sends the
 // focus widget a context-menu event ahead of the key itself, which opened the field's own menu
-// instead of the chart's; the key then reaches the window's shortcut.
+// instead of the chart's; the key then reaches the window's shortcut. A file dragged over a
+// field is the window's too: a file manager's drag carries the path as text as well, which the
+// field would have inserted; its drop is handed to `openDropped`, as a drop on the window is.
 class TFieldKeyFilter final : public QObject {
  public:
-  using QObject::QObject;
+  TFieldKeyFilter(QObject* parent, std::function<void(const QMimeData&)> openDropped)
+      : QObject(parent), OpenDropped_(std::move(openDropped)) {}
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override try {
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+        if (!IsOneLocalFile(static_cast<const QDropEvent*>(event)->mimeData())) return false;
+        static_cast<QDragMoveEvent*>(event)->acceptProposedAction();
+        return true;
+      case QEvent::Drop:
+        if (!IsOneLocalFile(static_cast<const QDropEvent*>(event)->mimeData())) return false;
+        static_cast<QDropEvent*>(event)->acceptProposedAction();
+        OpenDropped_(*static_cast<const QDropEvent*>(event)->mimeData());
+        return true;
+      default:
+        break;
+    }
     if (event->type() == QEvent::ContextMenu) {
       return static_cast<const QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard;
     }
@@ -104,6 +138,9 @@ class TFieldKeyFilter final : public QObject {
     HandleException(std::current_exception());
     return false;
   }
+
+ private:
+  std::function<void(const QMimeData&)> OpenDropped_;
 };
 
 // Holds the progress bar's painting while it lives, so that a run costs one repaint after it.
@@ -159,7 +196,10 @@ class TRunView final : public TCellRunListener {
     Form_.Chart1->AppendPoint(point.Voltage, point.Current);
   }
 
-  void OnResult(const TResultUpdate& update) override { Form_.ShowResult(update); }
+  // Every update at each point, as the fields have always shown them.
+  void OnResults(const TCellResults& results, const TResultChanges& changes) override {
+    for (const TResultKind kind : changes) Form_.ShowResult(results.Update(kind));
+  }
 
   // The sweep reports the range error once per run.
   void OnMathError(std::string_view function, std::string_view kind) override {
@@ -203,7 +243,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   QWidget* client = ClientArea_;
 
   Chart1 = Place(Make<TChart>(client, "Chart1"), 24, 216, 400, 321);
-  Chart1->setFocusPolicy(Qt::NoFocus);
+  // A click gives the chart the focus (for Home), Tab never does: the designed order stays.
+  Chart1->setFocusPolicy(Qt::ClickFocus);
   Series1 = new TFastLineSeries(Chart1);
   Series1->setObjectName(QStringLiteral("Series1"));
   Edit1 = MakeEdit(client, "Edit1", 96, 32);
@@ -284,7 +325,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   for (std::size_t i = 0; i + 1 < std::size(focusChain); ++i) {
     setTabOrder(focusChain[i], focusChain[i + 1]);
   }
-  auto* fieldKeys = new TFieldKeyFilter(this);
+  auto* fieldKeys =
+      new TFieldKeyFilter(this, [this](const QMimeData& data) { OpenDropped(data); });
   for (QLineEdit* field : InputFields()) field->installEventFilter(fieldKeys);
   for (QLineEdit* field : ResultFields()) field->installEventFilter(fieldKeys);
 
@@ -293,6 +335,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   ConnectHandler(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
   ConnectHandler(ver1, &QAction::triggered, this, &TForm1::ver1Click);
   BuildChartMenu();
+  setAcceptDrops(true);
 
   resize(kWindowOuterSize);
   move(kWindowPosition);
@@ -320,6 +363,20 @@ void TForm1::BuildChartMenu() {
   SavePng1 = add("SavePng1", QStringLiteral("画像で保存…"), &TForm1::SavePng1Click);
   Print1 = add("Print1", QStringLiteral("印刷…"), &TForm1::Print1Click);
   CopyResults1 = add("CopyResults1", QStringLiteral("結果をコピー"), &TForm1::CopyResults1Click);
+  PopupMenu1->addSeparator();
+  OpenMeasured1 =
+      add("OpenMeasured1", QStringLiteral("測定データを開く…"), &TForm1::OpenMeasured1Click);
+  ShowWhole1 = add("ShowWhole1", QStringLiteral("全体を表示"), &TForm1::ShowWhole1Click);
+  FitMeasured1 =
+      add("FitMeasured1", QStringLiteral("測定データに合わせる"), &TForm1::FitMeasured1Click);
+  ClearMeasured1 =
+      add("ClearMeasured1", QStringLiteral("測定データを消す"), &TForm1::ClearMeasured1Click);
+  // The chart's own key: it has the focus after a click on it. In an edit field Home stays the
+  // field's.
+  ShowWhole1->setShortcut(QKeySequence(Qt::Key_Home));
+  ShowWhole1->setShortcutVisibleInContextMenu(true);
+  ConnectHandler(Chart1, &TChart::WholeViewRequested, this, &TForm1::ShowWhole1Click);
+  UpdateMeasuredActions();
 
   // The keys are shown in the menu; the window's shortcuts below carry them, because they must
   // look at the focus first, and the menu's own actions must not (the menu may be opened while an
@@ -345,6 +402,14 @@ void TForm1::BuildChartMenu() {
           [this](QPoint globalPos) { RunHandler([&] { Chart1ContextPopup(globalPos); }); });
   Chart1->SetHandlerExceptionSink(HandleException);
   SaveFolder_ = QDir::currentPath();
+  OpenFolder_ = SaveFolder_;
+  ChooseOpenFile = [this](const QString& caption, const QString& folder, const QString& filter) {
+    return QFileDialog::getOpenFileName(this, caption, folder, filter);
+  };
+  ShowFitText = [this](const QString& text) {
+    TFitBox box(text, this);
+    box.exec();
+  };
   ChooseSaveFile = [this](const QString& caption, const QString& fileName, const QString& filter) {
     return AskForSaveFile(caption, fileName, filter);
   };
@@ -453,6 +518,7 @@ void TForm1::Button2Click() {
   for (QLineEdit* field : ResultFields()) field->setText(QStringLiteral(" "));
   ClearVocLimitTips();
   Chart1->ClearSeries();
+  ClearMeasured1Click();
 }
 
 std::array<QLineEdit*, 3> TForm1::VocLimitFields() const {
@@ -492,6 +558,143 @@ void TForm1::SaveKeyPressed() {
 
 void TForm1::Chart1ContextPopup(QPoint globalPos) { PopupMenu1->popup(globalPos); }
 
+void TForm1::UpdateMeasuredActions() {
+  const bool shown = !Measured_.Points.empty();
+  ClearMeasured1->setEnabled(shown);
+  FitMeasured1->setEnabled(shown);
+}
+
+void TForm1::OpenMeasured1Click() {
+  const QString path =
+      ChooseOpenFile(QStringLiteral("測定データを開く"), OpenFolder_,
+                     QStringLiteral("測定データ (*.csv *.txt *.dat);;すべてのファイル (*)"));
+  if (path.isEmpty()) return;
+  OpenFolder_ = QFileInfo(path).absolutePath();
+  OpenMeasured(path);
+}
+
+void TForm1::OpenMeasured(const QString& path) {
+  QFile file(path);
+  const auto fail = [&path, &file] {
+    throw std::runtime_error(("'" + path + "' を開けません: " + file.errorString()).toStdString());
+  };
+  if (!file.open(QIODevice::ReadOnly)) fail();
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) fail();
+  const std::string name = QFileInfo(path).fileName().toStdString();
+  // Raises the reader's message before anything of the window changes.
+  TMeasuredCurve curve = ReadMeasuredCurve(
+      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), name);
+  Measured_ = {std::move(curve.Points), {}};
+  MeasuredName_ = name;
+  Chart1->SetMeasured({Measured_.Points, {}, MeasuredName_});
+  UpdateMeasuredActions();
+}
+
+void TForm1::ClearMeasured1Click() {
+  Measured_ = {};
+  MeasuredName_.clear();
+  Chart1->ClearMeasured();
+  UpdateMeasuredActions();
+}
+
+void TForm1::ShowWhole1Click() { Chart1->ShowWhole(); }
+
+namespace {
+
+// The wait cursor while the fit runs on the event loop's thread.
+class TWaitCursor {
+ public:
+  TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+// The fitted cell's curve at kFittedLinePoints voltages evenly over the measured ones.
+std::vector<TIVPoint> FittedLine(const TExactCurve& curve, const std::vector<TIVPoint>& points) {
+  const auto [lowest, highest] = std::ranges::minmax(points, {}, &TIVPoint::Voltage);
+  std::vector<TIVPoint> line;
+  line.reserve(kFittedLinePoints);
+  for (int i = 0; i < kFittedLinePoints; ++i) {
+    const double v = i + 1 == kFittedLinePoints
+                         ? highest.Voltage
+                         : lowest.Voltage + (highest.Voltage - lowest.Voltage) * i /
+                                                (kFittedLinePoints - 1);
+    line.push_back({v, curve.Current(v)});
+  }
+  return line;
+}
+
+}  // namespace
+
+void TForm1::FitMeasured1Click() {
+  if (Measured_.Points.empty()) return;
+  // S and T by the run's conversion and rules; the other five are the fit's to find, so their
+  // fields' texts do not matter here and the start values stand in for them.
+  TParameterTexts texts = StartTexts(DecimalSeparator_);
+  texts[0] = Edit1->text().toStdString();
+  texts[6] = Edit7->text().toStdString();
+  const TCellParameters given = ParseParameters(texts, DecimalSeparator_);
+  if (const std::optional<std::string> message = ValidateParameters(given)) {
+    ShowMessage(QString::fromStdString(*message));
+    return;
+  }
+  TFitRequest request;
+  request.Points = Measured_.Points;
+  request.S = given.S;
+  request.T = given.T;
+  TFitOutcome outcome;
+  outcome.Source = MeasuredName_;
+  {
+    const TWaitCursor wait;
+    try {
+      outcome.Fit = FitCurve(request);
+    } catch (const EFitError& error) {
+      outcome.Failure = error.what();
+    }
+  }
+  if (outcome.Fit) {
+    outcome.Exact = ExactFigures(outcome.Fit->Cell);
+    outcome.Measured = MeasuredFigures(Measured_.Points, given.S);
+  }
+  if (const auto fitted = FittedFieldTexts(outcome, DecimalSeparator_)) {
+    for (std::size_t j = 0; j < fitted->size(); ++j) {
+      QLineEdit* field = InputFields()[j + 1];
+      field->setText(QString::fromStdString((*fitted)[j]));
+      field->setCursorPosition(0);  // the text's start shows, as the results' fields do
+    }
+    const TExactCurve curve(CircuitOf(outcome.Fit->Cell));
+    Measured_.FittedCurrents.clear();
+    for (const TIVPoint& p : Measured_.Points) {
+      Measured_.FittedCurrents.push_back(curve.Current(p.Voltage));
+    }
+    Chart1->SetMeasured({Measured_.Points, FittedLine(curve, Measured_.Points), MeasuredName_});
+    Button1Click();
+  }
+  ShowFitText(QString::fromStdString(FitBoxText(outcome, DecimalSeparator_)));
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) try {
+  if (IsOneLocalFile(event->mimeData())) event->acceptProposedAction();
+} catch (...) {
+  HandleException(std::current_exception());
+}
+
+void TForm1::dropEvent(QDropEvent* event) try {
+  if (!IsOneLocalFile(event->mimeData())) return;
+  event->acceptProposedAction();
+  OpenDropped(*event->mimeData());
+} catch (...) {
+  HandleException(std::current_exception());
+}
+
+void TForm1::OpenDropped(const QMimeData& data) {
+  const QString path = data.urls().front().toLocalFile();
+  // The handler's own boundary: a bad file shows the error box and the drop ends normally.
+  RunHandler([&] { OpenMeasured(path); });
+}
+
 std::vector<TIVPoint> TForm1::ChartPoints() const {
   std::vector<TIVPoint> points;
   points.reserve(Series1->Count());
@@ -501,7 +704,7 @@ std::vector<TIVPoint> TForm1::ChartPoints() const {
 
 void TForm1::CopyPoints1Click() {
   QGuiApplication::clipboard()->setText(
-      QString::fromStdString(PointsClipboardText(ChartPoints(), DecimalSeparator_)));
+      QString::fromStdString(PointsClipboardText(ChartPoints(), DecimalSeparator_, Measured_)));
 }
 
 void TForm1::CopyResults1Click() {
@@ -521,14 +724,16 @@ void TForm1::SaveAs(const QString& caption, const QString& fileName, const QStri
 
 void TForm1::SaveCsv1Click() {
   SaveAs(QStringLiteral("CSVで保存"), QStringLiteral("ketrano.csv"),
-         QStringLiteral("CSV ファイル (*.csv)"), [this] { return PointsCsv(ChartPoints()); });
+         QStringLiteral("CSV ファイル (*.csv)"),
+         [this] { return PointsCsv(ChartPoints(), Measured_); });
 }
 
 void TForm1::SavePng1Click() {
   SaveAs(QStringLiteral("画像で保存"), QStringLiteral("ketrano.png"),
          QStringLiteral("PNG 画像 (*.png)"), [this] {
            TChartPngWriter writer;
-           return writer.Draw(ChartPoints(), Chart1->width(), Chart1->height(), Chart1->View());
+           return writer.Draw(ChartPoints(), Chart1->width(), Chart1->height(), Chart1->View(),
+                              Chart1->Measured());
          });
 }
 

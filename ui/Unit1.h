@@ -19,7 +19,9 @@
 
 #include "chart/chart.h"
 #include "core/cell_model.h"
+#include "formats/csv_text.h"
 
+class QMimeData;
 class QPrinter;
 
 namespace ketrano {
@@ -110,6 +112,11 @@ class TForm1 : public QMainWindow {
   QAction* SavePng1;      // "画像で保存…"
   QAction* Print1;        // "印刷…"
   QAction* CopyResults1;  // "結果をコピー"
+  // The measured curve (after a separator): opened by the menu or by a file dropped on the window.
+  QAction* OpenMeasured1;   // "測定データを開く…"
+  QAction* ClearMeasured1;  // "測定データを消す", enabled while a curve is shown
+  QAction* ShowWhole1;      // "全体を表示", Home on the chart
+  QAction* FitMeasured1;    // "測定データに合わせる", enabled while a curve is shown
 
   // Opens the chart's menu at this place on the screen.
   void Chart1ContextPopup(QPoint globalPos);
@@ -124,6 +131,35 @@ class TForm1 : public QMainWindow {
   void Print1Click();
   // "結果をコピー": the seven result fields as "name<TAB>text<TAB>unit" lines.
   void CopyResults1Click();
+  // "測定データを開く…": asks for a file (ChooseOpenFile) and opens it (OpenMeasured).
+  void OpenMeasured1Click();
+  // Reads the file as ketrano-cli --fit reads a measured curve and shows its points as markers,
+  // with the file's name as the legend, in place of any curve shown before. A file that cannot be
+  // read or is no curve raises the reader's message (EMeasuredCurveError, naming the file and
+  // line) or std::runtime_error, and leaves the chart as it was.
+  void OpenMeasured(const QString& path);
+  // "測定データを消す": removes the measured curve, its fitted line and its legend.
+  void ClearMeasured1Click();
+  // "全体を表示": the view that holds every accepted and measured point (TChart::ShowWhole).
+  void ShowWhole1Click();
+  // "測定データに合わせる": fits Jo, Jph, Rs, Rsh and n to the measured points with S and T from
+  // their fields (converted and checked by the run's rules and messages), writes the fitted texts
+  // into Edit2..Edit6, draws the fitted curve over the measured voltages and runs as "実行" does,
+  // then shows the fit (FitBoxText). A fit that fails or is not determined changes no field.
+  void FitMeasured1Click();
+
+  // The measured curve shown, with the fitted current at each point after a fit; no points when
+  // none is shown.
+  const TMeasuredColumns& MeasuredColumns() const { return Measured_; }
+
+  // Asks for a file to open in `folder`; an empty name means the user cancelled. A QFileDialog
+  // unless replaced (tests replace it).
+  using TChooseOpenFile = std::function<QString(const QString& caption, const QString& folder,
+                                                const QString& filter)>;
+  TChooseOpenFile ChooseOpenFile;
+  // Shows the fit's text: a TFitBox unless replaced.
+  using TShowFitText = std::function<void(const QString& text)>;
+  TShowFitText ShowFitText;
 
   // Asks for the file to save to, starting at `fileName`; an empty name means the user cancelled.
   // AskForSaveFile unless replaced (tests replace it, since the dialog is modal).
@@ -166,12 +202,18 @@ class TForm1 : public QMainWindow {
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  // A file dropped on the window is opened as a measured curve.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void ReadLocale();
   // Sizes the window so that its frame is 583 x 637 px at (241, 92), once the frame is known.
   void PlaceFrame();
   void BuildChartMenu();
+  void UpdateMeasuredActions();
+  // Opens the one local file of a drop on the window or on an edit field.
+  void OpenDropped(const QMimeData& data);
   // Ctrl+C and Ctrl+S outside an edit field.
   void CopyKeyPressed();
   void SaveKeyPressed();
@@ -184,6 +226,9 @@ class TForm1 : public QMainWindow {
   TDecimalSeparator DecimalSeparator_;
   bool FramePlaced_ = false;
   QString SaveFolder_;  // where the last file was saved, for the next file dialog
+  QString OpenFolder_;  // where the last measured curve was opened from
+  TMeasuredColumns Measured_;
+  std::string MeasuredName_;
 };
 
 // The main window, created first by the program entry.

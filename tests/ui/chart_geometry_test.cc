@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -555,6 +556,68 @@ TEST(RightClickTest, AWobbleBelowTheStillDistanceIsStillAClick) {
     EXPECT_EQ(click.Still(), row.StillAfterMoves) << row.Name;
     EXPECT_EQ(click.Release({p.X + row.Release.X, p.Y + row.Release.Y}), row.Click) << row.Name;
     EXPECT_FALSE(click.Still()) << row.Name << ": a release ends the click";
+  }
+}
+
+// --- The whole view ---------------------------------------------------------------------------
+
+TEST(WholeViewRanges, HoldEveryFinitePointWithAFiveHundredthMarginOnEachSide) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct TRow {
+    const char* Name;
+    std::vector<TIVPoint> Points;
+    TChartRanges Expected;
+  };
+  const std::vector<TRow> rows = {
+      // Spans 1 V and 10 A: 0.05 V and 0.5 A beyond the outermost points.
+      {"wafer", {{0, -9.5}, {0.5, -9}, {1, 0.5}}, {{-0.05, 1.05}, {-10, 1}}},
+      // One voltage: widened to 0.1 V around it; one current: to 1 uA.
+      {"one_point", {{0.5, -2}}, {{0.445, 0.555}, {-2 - 0.55e-6, -2 + 0.55e-6}}},
+      {"non_finite_skipped", {{inf, 0}, {0, nan}, {0, -1}, {1, 1}}, {{-0.05, 1.05}, {-1.1, 1.1}}},
+  };
+  for (const TRow& row : rows) {
+    const std::optional<TChartRanges> ranges = WholeViewRanges(row.Points);
+    ASSERT_TRUE(ranges) << row.Name;
+    EXPECT_NEAR(ranges->Bottom.Minimum, row.Expected.Bottom.Minimum, 1e-12) << row.Name;
+    EXPECT_NEAR(ranges->Bottom.Maximum, row.Expected.Bottom.Maximum, 1e-12) << row.Name;
+    EXPECT_NEAR(ranges->Left.Minimum, row.Expected.Left.Minimum, 1e-12) << row.Name;
+    EXPECT_NEAR(ranges->Left.Maximum, row.Expected.Left.Maximum, 1e-12) << row.Name;
+  }
+  EXPECT_FALSE(WholeViewRanges({}));
+  EXPECT_FALSE(WholeViewRanges({{nan, 0}, {0, inf}}));
+}
+
+TEST(WholeViewRanges, ShowKeepsTheStartViewSavedForTheUpLeftDrag) {
+  const TChartLayout layout = LayoutChart(DesignedInput());
+  TZoomState zoom;
+  const TChartRanges whole = *WholeViewRanges({{0, -9.5}, {1, 0.5}});
+  zoom.Show(whole);
+  EXPECT_EQ(zoom.Ranges(), whole);
+  ASSERT_TRUE(zoom.Saved());
+  EXPECT_EQ(*zoom.Saved(), kFixedRanges);
+  zoom.Show(*WholeViewRanges({{0, -1}, {1, 0.5}}));
+  EXPECT_EQ(*zoom.Saved(), kFixedRanges) << "saved once";
+  EXPECT_EQ(zoom.LeftDrag({300, 250}, {100, 50}, ScaleOf(layout)),
+            TZoomState::TDragOutcome::Restored);
+  EXPECT_EQ(zoom.Ranges(), kFixedRanges);
+}
+
+TEST(PlaceLegend, SitsAtThePlotsTopRightOfTheLeftAxisWithTheTextRightOfTheMarker) {
+  const TChartLayout layout = LayoutChart(DesignedInput());
+  const int room = LegendTextRoom(layout, 5);
+  for (const int width : {80, room}) {
+    const TLegendLayout legend = PlaceLegend(layout, 5, {width, 12});
+    EXPECT_EQ(legend.Box.Left, layout.Left.Line.Right + kLegendInset) << width;
+    EXPECT_EQ(legend.Box.Top, layout.Plot.Top + kLegendInset) << width;
+    EXPECT_EQ(legend.Box.Width(), 3 * kLegendPadding + 5 + width) << width;
+    EXPECT_EQ(legend.Box.Height(), 2 * kLegendPadding + 12) << width;
+    EXPECT_LT(legend.Marker.X + 5 / 2, legend.Text.Left) << width;
+    EXPECT_EQ(legend.Text.Right - legend.Text.Left + 1, width) << width;
+    EXPECT_EQ(legend.Text.Right + kLegendPadding + 1, legend.Box.Right) << width;
+    // Clear of the bottom axis' line and of the plot's right frame, the widest text included.
+    EXPECT_LT(legend.Box.Bottom, layout.Bottom.Line.Top) << width;
+    EXPECT_LE(legend.Box.Right, layout.Plot.Right - kLegendInset) << width;
   }
 }
 

@@ -23,6 +23,7 @@
 #include "formats/csv_text.h"
 #include "tests/ui/file_conditions.h"
 #include "tests/ui/window_test_support.h"
+#include "ui/application.h"
 
 namespace ketrano::test {
 namespace {
@@ -131,19 +132,35 @@ class ChartMenuTest : public TWindowTest {
 
 // --- Opening --------------------------------------------------------------------------------
 
-TEST_F(ChartMenuTest, HoldsTheFiveEntriesWithTheirKeys) {
+TEST_F(ChartMenuTest, HoldsTheFiveEntriesThenTheMeasuredCurvesWithTheirKeys) {
   const QList<QAction*> entries = Form.PopupMenu1->actions();
+  // nullptr: the separator.
   const std::vector<std::pair<QAction*, const char*>> expected = {
-      {Form.CopyPoints1, "点をコピー"}, {Form.SaveCsv1, "CSVで保存…"}, {Form.SavePng1, "画像で保存…"},
-      {Form.Print1, "印刷…"},           {Form.CopyResults1, "結果をコピー"}};
+      {Form.CopyPoints1, "点をコピー"},
+      {Form.SaveCsv1, "CSVで保存…"},
+      {Form.SavePng1, "画像で保存…"},
+      {Form.Print1, "印刷…"},
+      {Form.CopyResults1, "結果をコピー"},
+      {nullptr, ""},
+      {Form.OpenMeasured1, "測定データを開く…"},
+      {Form.ShowWhole1, "全体を表示"},
+      {Form.FitMeasured1, "測定データに合わせる"},
+      {Form.ClearMeasured1, "測定データを消す"}};
   ASSERT_EQ(entries.size(), static_cast<qsizetype>(expected.size()));
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(entries[static_cast<qsizetype>(i)], expected[i].first);
+    QAction* entry = entries[static_cast<qsizetype>(i)];
+    if (expected[i].first == nullptr) {
+      EXPECT_TRUE(entry->isSeparator());
+      continue;
+    }
+    EXPECT_EQ(entry, expected[i].first);
     EXPECT_EQ(expected[i].first->text().toStdString(), expected[i].second);
   }
   EXPECT_EQ(Form.CopyPoints1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
   EXPECT_EQ(Form.SaveCsv1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
-  for (QAction* entry : {Form.SavePng1, Form.Print1, Form.CopyResults1}) {
+  EXPECT_EQ(Form.ShowWhole1->shortcut(), QKeySequence(Qt::Key_Home));
+  for (QAction* entry : {Form.SavePng1, Form.Print1, Form.CopyResults1, Form.OpenMeasured1,
+                         Form.FitMeasured1, Form.ClearMeasured1}) {
     EXPECT_TRUE(entry->shortcut().isEmpty()) << entry->text().toStdString();
   }
   EXPECT_FALSE(Form.PopupMenu1->isVisible());
@@ -613,12 +630,22 @@ TEST_F(ChartMenuKeyTest, ShiftF10AndTheMenuKeyOpenTheMenuAtTheChartsCentreWherev
 TEST_F(ChartMenuKeyTest, EveryEntryCanBeChosenWithTheKeyboard) {
   DefaultRun();
   Answer = QString();  // the file chooser is cancelled
+  // A measured curve is shown, so that its entries are enabled; opening it again reads the same
+  // file, and the fit's text is kept rather than shown in a box.
+  const QString measured = QString::fromUtf8(KETRANO_TEST_DATA_DIR "/cell_25cm2.csv");
+  RunHandler([&] { Form.OpenMeasured(measured); });
+  Form.ChooseOpenFile = [&measured](const QString&, const QString&, const QString&) {
+    return measured;
+  };
+  int fits = 0;
+  Form.ShowFitText = [&fits](const QString&) { ++fits; };
   // The print dialog is cancelled; nothing else may open.
   TModalCloser closer([](QWidget* modal) {
     if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
   });
   QMenu& menu = *Form.PopupMenu1;
   for (QAction* entry : menu.actions()) {
+    if (entry->isSeparator()) continue;
     SCOPED_TRACE(entry->text().toStdString());
     QSignalSpy triggered(entry, &QAction::triggered);
     // The offscreen platform does not give the window back its activation after a dialog, as a
@@ -636,6 +663,8 @@ TEST_F(ChartMenuKeyTest, EveryEntryCanBeChosenWithTheKeyboard) {
     EXPECT_EQ(triggered.count(), 1);
     EXPECT_FALSE(menu.isVisible());
   }
+  EXPECT_EQ(fits, 1);
+  EXPECT_TRUE(Form.Chart1->Measured().Empty()) << "測定データを消す came last";
   EXPECT_EQ(Calls.size(), 2u) << "CSV and PNG asked for a file";
   ASSERT_EQ(closer.Records().size(), 1u) << "the print dialog and no error box";
   EXPECT_EQ(Clipboard().toStdString().substr(0, 9), "Voc\t0.66\t") << "the results were copied last";

@@ -133,7 +133,8 @@ TEST_F(MainWindowTest, WindowCaptionPlaceSizeAndClientArea) {
   EXPECT_EQ(Form.ClientArea()->mapTo(&Form, QPoint(0, 0)), QPoint(0, Form.MainMenu1->height()));
   EXPECT_TRUE(Form.testAttribute(Qt::WA_QuitOnClose));
   EXPECT_FALSE(Form.windowFlags() & Qt::MSWindowsFixedSizeDialogHint);
-  EXPECT_EQ(Form.Chart1->focusPolicy(), Qt::NoFocus);
+  // A click gives the chart the focus, for its key Home; Tab never does (the focus chain's test).
+  EXPECT_EQ(Form.Chart1->focusPolicy(), Qt::ClickFocus);
 }
 
 TEST_F(MainWindowTest, ShrinkingShowsScrollBarsAndKeepsTheControlsInPlace) {

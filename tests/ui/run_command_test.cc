@@ -30,7 +30,9 @@ TReference ReferenceRun(const TParameterTexts& texts) {
     void OnProgress(int value) override { Out_.LastProgress = value; }
     void OnPoint(const TIVPoint& point) override {
       ++Out_.Points;
-      for (TResultUpdate& update : Results_.Accept(point)) Out_.Updates.push_back(update);
+      for (const TResultKind kind : Results_.Accept(point)) {
+        Out_.Updates.push_back(Results_.Update(kind));
+      }
     }
     void OnMathError(std::string_view, std::string_view) override {}
 
@@ -44,7 +46,7 @@ TReference ReferenceRun(const TParameterTexts& texts) {
   TCollector collector(results, reference);
   try {
     RunSweep(parameters, collector);
-    reference.Updates.push_back(results.Finish());
+    for (const TResultKind kind : results.Finish()) reference.Updates.push_back(results.Update(kind));
   } catch (const EMathError& fault) {
     reference.Fault = fault.what();
   }

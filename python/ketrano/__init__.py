@@ -1,0 +1,341 @@
+"""Ketrano: the current-voltage curve of a one-diode solar cell and its figures of merit.
+
+The computation is Ketrano's own C++ core, the same code the window and ``ketrano-cli`` run;
+this package only hands it NumPy arrays and pandas frames.
+
+Functions
+---------
+run(S, Jo, Jph, Rs, Rsh, n, T)
+    One cell exactly as the window's run command computes it: the accepted points, the progress
+    values, the figures of merit as numbers and as the fields' texts.
+figures(S, Jo, Jph, Rs, Rsh, n, T)
+    The figures of merit of many cells at once (NumPy broadcasting), on every core; the same
+    numbers as ``ketrano-cli --batch``.
+figures_frame(df)
+    A pandas DataFrame of cells in, the batch's result columns out, with the batch CSV's texts.
+fit(v, i, S, T, fix=None)
+    The one-diode parameters fitted to a measured curve, as ``ketrano-cli --fit --json``.
+
+``ketrano.dask`` runs ``figures_frame`` and ``fit`` over Dask DataFrames on any Dask client.
+
+Parameters of a cell (every function)
+-------------------------------------
+S : cell area [cm^2]
+Jo : saturation current density of the diode [A/cm^2]
+Jph : photocurrent density [A/cm^2]
+Rs : series resistance [Ohm]
+Rsh : shunt resistance [Ohm]
+n : ideality factor of the diode [1]
+T : cell temperature [K]
+
+A parameter is a number or a text; a text is read by the input field's rules (``"."`` as the
+decimal separator) and a number as the text that reads back to exactly that double
+(``field_text``). Failures raise ``ConversionError``, ``ValidationError`` or
+``FloatingPointFault``, all ``ketrano.Error``, with the window's messages.
+"""
+
+import json as _json
+from dataclasses import dataclass as _dataclass
+
+import numpy as _np
+
+from . import _ketrano
+
+__all__ = [
+    "Error", "ConversionError", "ValidationError", "FloatingPointFault", "FitError",
+    "Run", "run", "figures", "figures_frame", "fit", "field_text",
+    "PARAMETER_NAMES", "FIGURE_NAMES", "EXACT_FIGURE_NAMES", "DEFAULTS",
+]
+
+#: The parameters in the order the functions take them.
+PARAMETER_NAMES = tuple(_ketrano.parameter_names)
+#: The figures in the batch's column order: Voc [V], Isc [A], Pmax [W], FF [1], eta [%],
+#: Roc [Ohm], Rsc [Ohm], Vmp [V], Imp [A].
+FIGURE_NAMES = tuple(_ketrano.figure_names)
+#: The exact figures' columns, Voc_exact ... Imp_exact (units as in FIGURE_NAMES).
+EXACT_FIGURE_NAMES = tuple(_ketrano.exact_figure_names)
+#: The texts the window's fields hold when it starts; a parameter not given takes its own.
+DEFAULTS = {"S": "0.5", "Jo": "1e-13", "Jph": "0.01", "Rs": "10", "Rsh": "50000", "n": "1",
+            "T": "300"}
+
+
+class Error(Exception):
+    """A cell that cannot be run. ``message`` is the window's text (without the box's full stop);
+    ``kind`` is the name ketrano-cli's JSON gives it."""
+
+    def __init__(self, message, kind, parameter=None, run=None):
+        super().__init__(message if parameter is None else f"{parameter}: {message}")
+        self.message = message
+        self.kind = kind
+        #: the parameter whose text is no number (ConversionError), else None
+        self.parameter = parameter
+        #: what the run produced before it failed (a Run), or None
+        self.run = run
+
+
+class ConversionError(Error, ValueError):
+    """A parameter's text is no number, or lies beyond the double range."""
+
+
+class ValidationError(Error, ValueError):
+    """A parameter breaks one of the window's rules, checked in this order: Rsh > 0, T > 0,
+    S > 0, Rs >= 0, 1 <= n <= 2."""
+
+
+class FloatingPointFault(Error, ArithmeticError):
+    """The computation met a floating-point overflow, division by zero or invalid operation;
+    ``run`` holds the points and figures up to the fault."""
+
+
+class FitError(Error, ValueError):
+    """A measured curve that cannot be fitted."""
+
+
+_ERRORS = {"conversion": ConversionError, "validation": ValidationError,
+           "overflow": FloatingPointFault, "zerodivide": FloatingPointFault,
+           "invalid": FloatingPointFault}
+
+
+@_dataclass(frozen=True)
+class Run:
+    """One run of a cell.
+
+    Attributes
+    ----------
+    texts : dict of str
+        The seven parameter texts the run read.
+    parameters : dict of float
+        Their values (S [cm^2], Jo [A/cm^2], Jph [A/cm^2], Rs [Ohm], Rsh [Ohm], n [1], T [K]).
+    points : numpy.ndarray, shape (N, 2)
+        The accepted points in order: voltage [V], current [A] (negative while the cell
+        generates).
+    progress : numpy.ndarray of int
+        Every progress value the run reported, in order.
+    range_error : bool
+        Whether the exponential's range error was met.
+    work_limit : bool
+        Whether the sweep stopped at its work limit (the steps after it have no point).
+    figures : dict of float or None
+        Voc [V], Isc [A], Pmax [W], FF [1], eta [%], Roc [Ohm], Rsc [Ohm], Vmp [V], Imp [A]:
+        the last value of each; None where the field is blank or the run never produced it.
+    figure_texts : dict of str or None
+        The same as the window's fields show them (" " for a blank field).
+    exact, exact_texts : dict or None
+        With ``exact=True``, the exact figures Voc, Isc, Pmax, FF, eta, Vmp, Imp (None for a cell
+        that has none); otherwise None.
+    """
+
+    texts: dict
+    parameters: dict
+    points: _np.ndarray
+    progress: _np.ndarray
+    range_error: bool
+    work_limit: bool
+    figures: dict
+    figure_texts: dict
+    exact: dict = None
+    exact_texts: dict = None
+
+
+def field_text(value):
+    """The text an input field reads back to exactly ``value`` (a float); ``"nan"``, ``"inf"``
+    or ``"-inf"`` for the values no field takes."""
+    return _ketrano.field_text(float(value))
+
+
+def _texts_of(S, Jo, Jph, Rs, Rsh, n, T):
+    given = (S, Jo, Jph, Rs, Rsh, n, T)
+    return [DEFAULTS[name] if value is None else value
+            for name, value in zip(PARAMETER_NAMES, given)]
+
+
+def run(S=None, Jo=None, Jph=None, Rs=None, Rsh=None, n=None, T=None, *, exact=False):
+    """Runs one cell as the window's run command does.
+
+    Parameters
+    ----------
+    S : float or str, optional
+        Cell area [cm^2]; default "0.5".
+    Jo : float or str, optional
+        Saturation current density [A/cm^2]; default "1e-13".
+    Jph : float or str, optional
+        Photocurrent density [A/cm^2]; default "0.01".
+    Rs : float or str, optional
+        Series resistance [Ohm]; default "10".
+    Rsh : float or str, optional
+        Shunt resistance [Ohm]; default "50000".
+    n : float or str, optional
+        Ideality factor [1]; default "1".
+    T : float or str, optional
+        Temperature [K]; default "300".
+    exact : bool
+        Also compute the exact figures of the continuous curve (``ketrano-cli --exact``).
+
+    Returns
+    -------
+    Run
+
+    Raises
+    ------
+    ConversionError, ValidationError, FloatingPointFault
+        With the window's message; a fault's ``run`` holds what was computed before it.
+    TypeError
+        For a parameter that is neither a number nor a text.
+    """
+    out = _ketrano.run(_texts_of(S, Jo, Jph, Rs, Rsh, n, T), exact=bool(exact))
+    error = out.pop("error")
+    result = Run(**out)
+    if error is not None:
+        parameter = None
+        if error["kind"] == "conversion":
+            parameter = next(name for name in PARAMETER_NAMES
+                             if result.parameters[name] is None)
+        raise _ERRORS[error["kind"]](error["message"], error["kind"], parameter, result)
+    return result
+
+
+def _column(value, shape):
+    if isinstance(value, str):
+        return [value] * int(_np.prod(shape, dtype=_np.int64))
+    array = _np.asarray(value)
+    if array.dtype.kind in "UO":
+        if not all(isinstance(v, str) for v in array.flat):
+            raise TypeError("a column of texts must hold only texts")
+        return [str(v) for v in _np.broadcast_to(array, shape).ravel()]
+    if array.dtype.kind not in "biuf":
+        raise TypeError(f"numbers or texts are needed, not an array of {array.dtype}")
+    return _np.ascontiguousarray(_np.broadcast_to(array.astype(_np.float64), shape).ravel())
+
+
+def _shape_of(value):
+    if isinstance(value, str):
+        return ()
+    return _np.shape(value)
+
+
+def figures(S=None, Jo=None, Jph=None, Rs=None, Rsh=None, n=None, T=None, *, exact=False,
+            texts=False, threads=0):
+    """The figures of merit of many cells, as ``ketrano-cli --batch`` computes them.
+
+    Each parameter is a number, a text or an array of either; the arrays broadcast against each
+    other as NumPy's do, and a parameter not given takes the window's start value. The cells run
+    in C++ on ``threads`` threads (0: one per core) with the GIL released; the results do not
+    depend on the number of threads.
+
+    Parameters
+    ----------
+    S : array_like, optional
+        Cell area [cm^2].
+    Jo : array_like, optional
+        Saturation current density [A/cm^2].
+    Jph : array_like, optional
+        Photocurrent density [A/cm^2].
+    Rs : array_like, optional
+        Series resistance [Ohm].
+    Rsh : array_like, optional
+        Shunt resistance [Ohm].
+    n : array_like, optional
+        Ideality factor [1].
+    T : array_like, optional
+        Temperature [K].
+    exact : bool
+        Add the exact figures Voc_exact [V], Isc_exact [A], Pmax_exact [W], FF_exact [1],
+        eta_exact [%], Vmp_exact [V], Imp_exact [A] (NaN for a cell that has none).
+    texts : bool
+        Add each figure's text as the batch CSV writes it, as ``<name>_text``.
+    threads : int
+        Threads to compute on; 0 for one per core.
+
+    Returns
+    -------
+    dict of numpy.ndarray, all of the broadcast shape
+        Voc [V], Isc [A], Pmax [W], FF [1], eta [%], Roc [Ohm], Rsc [Ohm], Vmp [V], Imp [A]:
+        floats, NaN where the batch's field is empty or blank; ``error``: the batch's error
+        column (str; empty where the cell ran, the message of a failed conversion after the
+        parameter's name, a rule's or a fault's message, or the work-limit note).
+    """
+    given = _texts_of(S, Jo, Jph, Rs, Rsh, n, T)
+    if int(threads) < 0:
+        raise ValueError("threads must not be negative")
+    shape = _np.broadcast_shapes(*(_shape_of(v) for v in given))
+    columns = [_column(v, shape) for v in given]
+    out = _ketrano.figures(columns, exact=bool(exact), texts=bool(texts), threads=int(threads))
+    return {name: array.reshape(shape) for name, array in out.items()}
+
+
+def figures_frame(df, *, exact=False, threads=0):
+    """The batch of a DataFrame: ``ketrano-cli --batch`` on its rows.
+
+    Parameters
+    ----------
+    df : pandas.DataFrame
+        Columns among S [cm^2], Jo [A/cm^2], Jph [A/cm^2], Rs [Ohm], Rsh [Ohm], n [1], T [K],
+        numbers or texts; a missing column takes the window's start text. Other columns are
+        refused, as the batch refuses them.
+    exact : bool
+        Add the columns Voc_exact ... Imp_exact.
+    threads : int
+        Threads to compute on; 0 for one per core.
+
+    Returns
+    -------
+    pandas.DataFrame
+        With df's index: Voc, Isc, Pmax, FF, eta, Roc, Rsc, Vmp, Imp and error (then the exact
+        columns), each holding the text the batch CSV holds (str, empty where the batch's is).
+    """
+    import pandas as pd
+
+    if not isinstance(df, pd.DataFrame):
+        raise TypeError(f"a pandas DataFrame is needed, not {type(df).__name__}")
+    unknown = [c for c in df.columns if c not in PARAMETER_NAMES]
+    if unknown:
+        raise ValueError(f"unknown column {unknown[0]!r} (expected S, Jo, Jph, Rs, Rsh, n, T)")
+    given = {name: (df[name].to_numpy() if name in df.columns else None)
+             for name in PARAMETER_NAMES}
+    if len(df) == 0:
+        given = {name: _np.zeros(0) for name in PARAMETER_NAMES}
+    out = figures(**given, exact=exact, texts=True, threads=threads)
+    names = list(FIGURE_NAMES) + ["error"] + (list(EXACT_FIGURE_NAMES) if exact else [])
+    columns = {name: out[name if name == "error" else name + "_text"] for name in names}
+    return pd.DataFrame(columns, index=df.index, columns=names, dtype=object)
+
+
+def fit(v, i, S, T, fix=None):
+    """Fits the one-diode model to a measured curve, as ``ketrano-cli --fit --json`` does.
+
+    Parameters
+    ----------
+    v : array_like
+        Measured voltages [V].
+    i : array_like
+        Measured currents [A], in either sign convention (decided from the point nearest 0 V).
+    S : float or str
+        Cell area [cm^2].
+    T : float or str
+        Temperature [K].
+    fix : dict, optional
+        Parameters held at given values: {"Jo": [A/cm^2], "Jph": [A/cm^2], "Rs": [Ohm],
+        "Rsh": [Ohm], "n": [1]}, numbers or texts.
+
+    Returns
+    -------
+    dict
+        The fields of ``ketrano-cli --fit --json``: parameters, texts, standard_errors, rmse [A],
+        points, iterations, sign, converged, undetermined, results (exact figures of the fitted
+        cell), measured (figures read off the points) and error (None, or the convergence
+        problem of a fit that did not converge).
+
+    Raises
+    ------
+    ConversionError, ValidationError, FloatingPointFault
+        For S, T or a fixed value, with the window's messages.
+    FitError
+        For a curve that cannot be fitted (too few points, no open-circuit voltage, ...).
+    """
+    fixed = list((fix or {}).items())
+    document = _json.loads(_ketrano.fit(v, i, S, T, fixed))
+    error = document["error"]
+    if error is not None and error["kind"] != "convergence":
+        cls = _ERRORS.get(error["kind"], FitError)
+        raise cls(error["message"], error["kind"])
+    return document

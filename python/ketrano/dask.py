@@ -1,0 +1,112 @@
+"""Ketrano over Dask collections, on whatever client is current: a ``LocalCluster``, or a
+scheduler and workers on many machines (``Client("tcp://scheduler:8786")``). Every worker needs
+the package ``ketrano`` importable.
+
+Functions
+---------
+figures(ddf, exact=False)
+    ``ketrano.figures_frame`` on every partition of a Dask DataFrame of cells.
+fit_curves(ddf, by="curve", S=..., T=..., v="V", i="I", fix=None)
+    ``ketrano.fit`` on every curve of a long table of measured points.
+"""
+
+import numpy as _np
+import pandas as _pd
+
+import ketrano as _ketrano
+
+__all__ = ["figures", "fit_curves", "FIT_COLUMNS"]
+
+
+def figures(ddf, *, exact=False):
+    """The batch of a Dask DataFrame, partition by partition.
+
+    Parameters
+    ----------
+    ddf : dask.dataframe.DataFrame
+        Columns among S [cm^2], Jo [A/cm^2], Jph [A/cm^2], Rs [Ohm], Rsh [Ohm], n [1], T [K],
+        numbers or texts (see ``ketrano.figures_frame``).
+    exact : bool
+        Add the columns Voc_exact ... Imp_exact.
+
+    Returns
+    -------
+    dask.dataframe.DataFrame
+        ddf's index and divisions, the columns of ``ketrano.figures_frame``: Voc, Isc, Pmax, FF,
+        eta, Roc, Rsc, Vmp, Imp and error as the batch CSV's texts. Each partition runs on all
+        of its worker's cores (a worker with several threads shares them).
+    """
+    names = list(_ketrano.FIGURE_NAMES) + ["error"]
+    if exact:
+        names += list(_ketrano.EXACT_FIGURE_NAMES)
+    meta = _pd.DataFrame({name: _pd.Series([], dtype=object) for name in names},
+                         index=ddf._meta.index)
+    return ddf.map_partitions(_ketrano.figures_frame, exact=exact, meta=meta,
+                              enforce_metadata=False)
+
+
+#: The columns of fit_curves' result after the curve id: the fitted Jo [A/cm^2], Jph [A/cm^2],
+#: Rs [Ohm], Rsh [Ohm], n [1]; rmse [A]; the number of points; whether it converged; error (the
+#: message of a fit that failed or did not converge, else empty).
+FIT_COLUMNS = ["Jo", "Jph", "Rs", "Rsh", "n", "rmse", "points", "converged", "error"]
+
+
+def _fit_one(group, S, T, v, i, fix):
+    def given(value):
+        return group[value].iloc[0] if isinstance(value, str) and value in group else value
+
+    row = dict.fromkeys(FIT_COLUMNS[:6], _np.nan)
+    row.update(points=len(group), converged=False, error="")
+    try:
+        result = _ketrano.fit(group[v].to_numpy(), group[i].to_numpy(), given(S), given(T),
+                              fix=fix)
+    except _ketrano.Error as error:
+        row["error"] = str(error)
+        return row
+    for name in FIT_COLUMNS[:5]:
+        row[name] = result["parameters"][name]
+    row.update(rmse=result["rmse"], points=result["points"], converged=result["converged"],
+               error=result["error"]["message"] if result["error"] else "")
+    return row
+
+
+def _fit_partition(frame, by, S, T, v, i, fix):
+    rows = [dict({by: key}, **_fit_one(group, S, T, v, i, fix))
+            for key, group in frame.groupby(by, sort=True)]
+    out = _pd.DataFrame(rows, columns=[by] + FIT_COLUMNS)
+    return out.astype({"points": "int64", "converged": bool, "error": object})
+
+
+def fit_curves(ddf, by="curve", *, S, T, v="V", i="I", fix=None):
+    """Fits every curve of a long table: one row per measured point, a column naming the curve.
+
+    Parameters
+    ----------
+    ddf : dask.dataframe.DataFrame
+        The points: the column ``by`` (curve id), voltage ``v`` [V], current ``i`` [A].
+    by : str
+        The column of curve ids.
+    S : float, str
+        Cell area [cm^2], or the name of a column holding each curve's.
+    T : float, str
+        Temperature [K], or the name of a column holding each curve's.
+    v, i : str
+        The columns of voltage [V] and current [A] (either sign convention).
+    fix : dict, optional
+        Parameters held at given values, as ``ketrano.fit`` takes them.
+
+    Returns
+    -------
+    dask.dataframe.DataFrame
+        One row per curve, sorted by id within each partition: ``by``, then FIT_COLUMNS. A curve
+        that cannot be fitted gets its error and NaNs, and the others go on.
+    """
+    # Every curve's points in one partition: shuffled on the id unless they are already.
+    points = ddf.shuffle(by) if ddf.npartitions > 1 else ddf
+    meta = _pd.DataFrame({by: _pd.Series([], dtype=ddf._meta[by].dtype),
+                          **{c: _pd.Series([], dtype=float) for c in FIT_COLUMNS[:6]},
+                          "points": _pd.Series([], dtype="int64"),
+                          "converged": _pd.Series([], dtype=bool),
+                          "error": _pd.Series([], dtype=object)})
+    return points.map_partitions(_fit_partition, by, S, T, v, i, fix, meta=meta,
+                                 enforce_metadata=False)

@@ -1,0 +1,398 @@
+// The extension module `ketrano._ketrano`: the core's cell run, the batch's rows and the fit of a
+// measured curve, for the Python package in python/ketrano/, which adds the argument handling,
+// the exceptions and the docstrings users read. Every number and text comes from the same code as
+// ketrano-cli's: the run and its texts from cli/run_report.h, the fit from cli/fit_report.h.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "cli/fit_report.h"
+#include "cli/options.h"
+#include "cli/run_report.h"
+#include "core/field_text.h"
+#include "core/fit.h"
+#include "core/parameters.h"
+
+namespace py = pybind11;
+
+namespace ketrano {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::size_t kFigureCount = 9;  // the seven results, then Vmp and Imp
+constexpr std::size_t kExactCount = 7;   // kExactFigureNames
+// Cells a worker takes at a time: large enough that the shared counter costs nothing beside
+// cells of some 15 us each, small enough that the last blocks spread over the threads.
+constexpr std::size_t kCellsPerBlock = 64;
+
+// The text a parameter's field is given for a number: one it reads back to the same double.
+// An infinity or a NaN, which no field takes, is written as std::to_chars writes it ("nan",
+// "inf", "-inf"), so that the conversion refuses it with its message.
+std::string ParameterText(double value) {
+  if (std::optional<std::string> text = FieldText(value)) return std::move(*text);
+  char buffer[16];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return ec == std::errc() ? std::string(buffer, end) : std::string("nan");
+}
+
+// The batch's columns for n cells: the figures' values straight into the NumPy arrays that are
+// returned (allocated while the GIL is held; the workers write only numbers into them), the texts
+// in C++ strings until the GIL is taken again. Each cell writes its own index alone.
+struct TBatchColumns {
+  std::array<double*, kFigureCount> Values{};
+  std::array<double*, kExactCount> Exact{};  // null unless the exact figures are asked for
+  std::vector<std::string> Errors;
+  // Empty unless the texts are asked for.
+  std::array<std::vector<std::string>, kFigureCount> Texts;
+  std::array<std::vector<std::string>, kExactCount> ExactTexts;
+};
+
+// One cell of a batch as ketrano-cli --batch writes its row, with the figures' values beside
+// their texts. The only place the module reads a TRunReport for the batch.
+void ComputeCell(const TParameterTexts& texts, std::size_t c, TBatchColumns& out) {
+  const bool exact = out.Exact[0] != nullptr;
+  TRunReport report = RunCell(texts);
+  if (exact) AddExactFigures(report);
+  for (std::size_t k = 0; k < report.Results.size(); ++k) {
+    const auto& update = report.Results[k];
+    out.Values[k][c] = update && update->Value ? *update->Value : kNaN;
+  }
+  out.Values[7][c] = report.Vmp ? report.Vmp->Value : kNaN;
+  out.Values[8][c] = report.Imp ? report.Imp->Value : kNaN;
+  out.Errors[c] = BatchErrorText(report);
+  if (exact) {
+    for (std::size_t i = 0; i < kExactCount; ++i) {
+      out.Exact[i][c] = report.Exact ? (*report.Exact)[i].Value : kNaN;
+    }
+  }
+  if (!out.Texts[0].empty()) {
+    std::vector<std::string> figureTexts = FigureTexts(report);
+    for (std::size_t k = 0; k < kFigureCount; ++k) out.Texts[k][c] = std::move(figureTexts[k]);
+    if (exact) {
+      std::vector<std::string> exactTexts = ExactFigureTexts(report);
+      for (std::size_t k = 0; k < kExactCount; ++k) {
+        out.ExactTexts[k][c] = std::move(exactTexts[k]);
+      }
+    }
+  }
+}
+
+// The seven columns, each as numbers or as texts, copied out of Python objects while the GIL is
+// held so that the workers read only C++ data.
+struct TCellColumns {
+  std::array<std::vector<double>, 7> Numbers;
+  std::array<std::vector<std::string>, 7> Texts;
+  std::array<bool, 7> IsText{};
+  std::size_t Cells = 0;
+
+  TParameterTexts CellTexts(std::size_t cell) const {
+    TParameterTexts texts;
+    for (std::size_t p = 0; p < 7; ++p) {
+      texts[p] = IsText[p] ? Texts[p][cell] : ParameterText(Numbers[p][cell]);
+    }
+    return texts;
+  }
+};
+
+TCellColumns ReadColumns(const std::vector<py::object>& columns) {
+  if (columns.size() != 7) throw py::value_error("seven parameter columns are needed");
+  TCellColumns out;
+  std::optional<std::size_t> cells;
+  for (std::size_t p = 0; p < 7; ++p) {
+    const py::object& column = columns[p];
+    std::size_t length = 0;
+    if (py::isinstance<py::list>(column)) {
+      out.IsText[p] = true;
+      out.Texts[p] = column.cast<std::vector<std::string>>();
+      length = out.Texts[p].size();
+    } else {
+      using TArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
+      const TArray array = TArray::ensure(column);
+      if (!array || array.ndim() != 1) {
+        throw py::type_error(std::string(kParameterNames[p]) +
+                             ": a one-dimensional array of numbers or a list of texts is needed");
+      }
+      out.Numbers[p].assign(array.data(), array.data() + array.size());
+      length = out.Numbers[p].size();
+    }
+    if (cells && *cells != length) {
+      throw py::value_error("the parameter columns differ in length");
+    }
+    cells = length;
+  }
+  out.Cells = cells.value_or(0);
+  return out;
+}
+
+// Runs every cell on `threads` threads (0: one per core) with the GIL released. Each cell writes
+// its own index of every column, so the columns do not depend on the number of threads. A thread
+// that cannot be started leaves its share to the others and to the calling thread.
+void ComputeCells(const TCellColumns& columns, TBatchColumns& out, unsigned threads) {
+  const std::size_t cells = columns.Cells;
+  std::atomic<std::size_t> next{0};
+  // The first failure that is no cell's error (memory running out), raised once all have
+  // stopped: an exception must not leave a worker thread.
+  std::mutex failureMutex;
+  std::exception_ptr failure;
+  const auto work = [&] {
+    try {
+      for (;;) {
+        const std::size_t first = next.fetch_add(kCellsPerBlock, std::memory_order_relaxed);
+        if (first >= cells) return;
+        const std::size_t last = std::min(cells, first + kCellsPerBlock);
+        for (std::size_t c = first; c < last; ++c) ComputeCell(columns.CellTexts(c), c, out);
+      }
+    } catch (...) {
+      next = cells;
+      const std::lock_guard lock(failureMutex);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  const unsigned wanted = threads ? threads : std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t blocks = (cells + kCellsPerBlock - 1) / kCellsPerBlock;
+  const auto helpers = static_cast<unsigned>(
+      std::min<std::size_t>(wanted - 1, blocks > 0 ? blocks - 1 : 0));
+  py::gil_scoped_release release;
+  std::vector<std::jthread> workers;
+  for (unsigned t = 0; t < helpers; ++t) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work();
+  workers.clear();  // joins
+  if (failure) std::rethrow_exception(failure);
+}
+
+py::array_t<double> NumberColumn(std::size_t cells, double*& data) {
+  py::array_t<double> array(static_cast<py::ssize_t>(cells));
+  data = array.mutable_data();
+  return array;
+}
+
+// A column of texts as a NumPy array of Python strings; equal neighbours share one object, so
+// that the many empty error texts cost one string.
+py::array TextColumn(const std::vector<std::string>& texts) {
+  py::array array(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(texts.size())});
+  auto* out = static_cast<PyObject**>(array.mutable_data());
+  py::str last;
+  const std::string* lastText = nullptr;
+  for (std::size_t c = 0; c < texts.size(); ++c) {
+    if (!lastText || *lastText != texts[c]) {
+      last = py::str(texts[c]);
+      lastText = &texts[c];
+    }
+    Py_XDECREF(out[c]);
+    out[c] = last.inc_ref().ptr();
+  }
+  return array;
+}
+
+py::dict Figures(const std::vector<py::object>& parameterColumns, bool exact, bool texts,
+                 unsigned threads) {
+  const TCellColumns columns = ReadColumns(parameterColumns);
+  const std::size_t cells = columns.Cells;
+  TBatchColumns out;
+  py::dict result;
+  const std::vector<std::string_view> names = FigureNames();
+  for (std::size_t k = 0; k < kFigureCount; ++k) {
+    result[py::str(std::string(names[k]))] = NumberColumn(cells, out.Values[k]);
+    if (texts) out.Texts[k].resize(cells);
+  }
+  out.Errors.resize(cells);
+  const std::vector<std::string> exactNames = ExactFigureNames();
+  if (exact) {
+    for (std::size_t k = 0; k < kExactCount; ++k) {
+      result[py::str(exactNames[k])] = NumberColumn(cells, out.Exact[k]);
+      if (texts) out.ExactTexts[k].resize(cells);
+    }
+  }
+  ComputeCells(columns, out, threads);
+  result["error"] = TextColumn(out.Errors);
+  if (texts) {
+    for (std::size_t k = 0; k < kFigureCount; ++k) {
+      result[py::str(std::string(names[k]) + "_text")] = TextColumn(out.Texts[k]);
+    }
+    if (exact) {
+      for (std::size_t k = 0; k < kExactCount; ++k) {
+        result[py::str(exactNames[k] + "_text")] = TextColumn(out.ExactTexts[k]);
+      }
+    }
+  }
+  return result;
+}
+
+// A text or a number for a parameter, as run() takes it.
+std::string ArgumentText(const py::handle& value, std::string_view name) {
+  if (py::isinstance<py::str>(value)) return value.cast<std::string>();
+  if (py::isinstance<py::bool_>(value) ||
+      !(py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value) ||
+        py::hasattr(value, "__float__"))) {
+    throw py::type_error(std::string(name) + ": a number or a text is needed, not " +
+                         std::string(py::str(py::type::handle_of(value).attr("__name__"))));
+  }
+  return ParameterText(value.cast<double>());
+}
+
+py::object Optional(const std::optional<TFigure>& figure, bool text) {
+  if (!figure) return py::none();
+  if (text) return py::str(figure->Text);
+  return py::float_(figure->Value);
+}
+
+// One run as the window's run command makes it, as a dict the package turns into its Run.
+py::dict Run(const std::vector<py::object>& arguments, bool exact) {
+  if (arguments.size() != 7) throw py::value_error("seven parameters are needed");
+  TParameterTexts texts;
+  for (std::size_t p = 0; p < 7; ++p) texts[p] = ArgumentText(arguments[p], kParameterNames[p]);
+  TRunReport report;
+  {
+    py::gil_scoped_release release;
+    report = RunCell(texts);
+    if (exact) AddExactFigures(report);
+  }
+  py::array_t<double> points({static_cast<py::ssize_t>(report.Points.size()), py::ssize_t{2}});
+  auto p = points.mutable_unchecked<2>();
+  for (std::size_t i = 0; i < report.Points.size(); ++i) {
+    p(static_cast<py::ssize_t>(i), 0) = report.Points[i].Voltage;
+    p(static_cast<py::ssize_t>(i), 1) = report.Points[i].Current;
+  }
+  py::dict parameters, values, fieldTexts;
+  for (std::size_t i = 0; i < 7; ++i) {
+    const auto& v = report.Parameters[i];
+    parameters[py::str(std::string(kParameterNames[i]))] =
+        v ? py::object(py::float_(*v)) : py::none();
+  }
+  for (TResultKind kind : kResultOrder) {
+    const auto& update = report.Results[static_cast<std::size_t>(kind)];
+    const py::str name(std::string(ResultName(kind)));
+    values[name] = update && update->Value ? py::object(py::float_(*update->Value)) : py::none();
+    fieldTexts[name] = update ? py::object(py::str(update->Text)) : py::none();
+  }
+  values["Vmp"] = Optional(report.Vmp, false);
+  values["Imp"] = Optional(report.Imp, false);
+  fieldTexts["Vmp"] = Optional(report.Vmp, true);
+  fieldTexts["Imp"] = Optional(report.Imp, true);
+  py::dict out;
+  out["texts"] = texts;
+  out["parameters"] = parameters;
+  out["progress"] = py::array_t<int>(static_cast<py::ssize_t>(report.Progress.size()),
+                                     report.Progress.data());
+  out["points"] = points;
+  out["range_error"] = report.RangeError;
+  out["work_limit"] = report.WorkLimit;
+  out["figures"] = values;
+  out["figure_texts"] = fieldTexts;
+  if (exact) {
+    py::object exactValues = py::none(), exactTexts = py::none();
+    if (report.Exact) {
+      py::dict v, t;
+      for (std::size_t i = 0; i < kExactCount; ++i) {
+        const py::str name(std::string(kExactFigureNames[i].Name));
+        v[name] = (*report.Exact)[i].Value;
+        t[name] = (*report.Exact)[i].Text;
+      }
+      exactValues = v;
+      exactTexts = t;
+    }
+    out["exact"] = exactValues;
+    out["exact_texts"] = exactTexts;
+  }
+  py::object error = py::none();
+  if (report.Error) {
+    py::dict e;
+    e["kind"] = std::string(ErrorKindName(report.Error->Kind));
+    e["message"] = report.Error->Message;
+    e["line"] = ErrorLine(report);
+    error = e;
+  }
+  out["error"] = error;
+  return out;
+}
+
+// The fit of ketrano-cli --fit on a curve given as arrays: the points are written as the
+// measured curve's text (shortest texts that read back to the same doubles) and fitted by the
+// same code, so the result is the JSON --fit --json prints.
+std::string Fit(const py::object& voltages, const py::object& currents, const py::object& s,
+                const py::object& t, const std::vector<std::pair<std::string, py::object>>& fixed) {
+  using TArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
+  const TArray v = TArray::ensure(voltages);
+  const TArray i = TArray::ensure(currents);
+  if (!v || !i || v.ndim() != 1 || i.ndim() != 1) {
+    throw py::type_error("v and i: one-dimensional arrays of numbers are needed");
+  }
+  if (v.size() != i.size()) throw py::value_error("v and i differ in length");
+  std::string text;
+  char buffer[64];
+  for (py::ssize_t k = 0; k < v.size(); ++k) {
+    const std::array<double, 2> point = {v.data()[k], i.data()[k]};
+    for (std::size_t c = 0; c < point.size(); ++c) {
+      if (!std::isfinite(point[c])) {
+        throw py::value_error("v and i: point " + std::to_string(k) + " is not finite");
+      }
+      // A double's shortest text has at most 24 characters.
+      const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, point[c]);
+      text.append(buffer, end).push_back(c == 0 ? ',' : '\n');
+    }
+  }
+  std::vector<TFixedText> fixedTexts;
+  for (const auto& [name, value] : fixed) {
+    const auto known = std::find(kFitParameterNames.begin(), kFitParameterNames.end(), name);
+    if (known == kFitParameterNames.end()) {
+      throw py::value_error("fix: unknown parameter '" + name + "' (expected Jo, Jph, Rs, Rsh, n)");
+    }
+    fixedTexts.push_back(
+        {static_cast<TFitParameter>(known - kFitParameterNames.begin()),
+         ArgumentText(value, name)});
+  }
+  const std::string sText = ArgumentText(s, "S");
+  const std::string tText = ArgumentText(t, "T");
+  py::gil_scoped_release release;
+  const TFitReport report = FitMeasuredCurve(text, "<arrays>", sText, tText, fixedTexts, FitCurve);
+  return FitJson(report);
+}
+
+}  // namespace
+}  // namespace ketrano
+
+PYBIND11_MODULE(_ketrano, m) {
+  m.doc() = "The computation of the ketrano package; use the package, not this module.";
+  m.def("run", &ketrano::Run, py::arg("parameters"), py::arg("exact") = false);
+  m.def("figures", &ketrano::Figures, py::arg("columns"), py::arg("exact") = false,
+        py::arg("texts") = false, py::arg("threads") = 0u);
+  m.def("fit", &ketrano::Fit, py::arg("v"), py::arg("i"), py::arg("S"), py::arg("T"),
+        py::arg("fixed"));
+  m.def(
+      "field_text",
+      [](double value) { return ketrano::ParameterText(value); }, py::arg("value"));
+  m.attr("figure_names") = [] {
+    std::vector<std::string> names;
+    for (std::string_view name : ketrano::FigureNames()) names.emplace_back(name);
+    return names;
+  }();
+  m.attr("exact_figure_names") = ketrano::ExactFigureNames();
+  m.attr("parameter_names") = [] {
+    std::vector<std::string> names;
+    for (std::string_view name : ketrano::kParameterNames) names.emplace_back(name);
+    return names;
+  }();
+}

@@ -1,0 +1,191 @@
+#include "ui/fit_box.h"
+
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "core/field_text.h"
+#include "core/format_result.h"
+#include "core/parameters.h"
+
+namespace ketrano {
+
+namespace {
+
+// The units of S, Jo, Jph, Rs, Rsh, n and T as the fields' labels show them.
+constexpr std::array<std::string_view, 7> kUnits = {"cm^2", "A/cm^2", "A/cm^2", "Ω",
+                                                    "Ω",    "",       "K"};
+
+std::array<double, 7> Values(const TCellParameters& p) {
+  return {p.S, p.Jo, p.Jph, p.Rs, p.Rsh, p.n, p.T};
+}
+
+// `digits` significant digits with the window's separator, whatever the C locale.
+std::string Significant(double value, int digits, const TDecimalSeparator& separator) {
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  char buffer[64];
+  const auto end =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits).ptr;
+  return separator.Localize(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+}
+
+// Columns counted in characters, not bytes: "—", "η" and "Ω" are one column each in the
+// fixed-pitch font; the Japanese heading stands last in its line.
+std::string Padded(std::string text, std::size_t width) {
+  std::size_t columns = 0;
+  for (const char c : text) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  if (columns < width) text.append(width - columns, ' ');
+  return text;
+}
+
+}  // namespace
+
+std::string FitRefusal(const TFitOutcome& outcome) {
+  if (!outcome.Fit) return "合わせられません: " + outcome.Failure;
+  const TFitResult& fit = *outcome.Fit;
+  if (!fit.Converged) return "合わせ込みが収束しませんでした: " + fit.Problem;
+  if (!fit.Undetermined.empty()) {
+    std::string names;
+    for (const TFitParameter p : fit.Undetermined) {
+      if (!names.empty()) names += ", ";
+      names += kFitParameterNames[static_cast<std::size_t>(p)];
+    }
+    return names + " はデータから決まりません (標準誤差が値より小さくなりません)";
+  }
+  if (!std::isfinite(fit.Cell.Rsh)) {
+    return "Rsh が無限大 (並列の電流なし) になり、入力欄はこの値を取りません";
+  }
+  if (const std::optional<std::string> rule = ValidateParameters(fit.Cell)) {
+    return "合わせた値が入力欄の規則に合いません:" + *rule;
+  }
+  return {};
+}
+
+std::optional<std::array<std::string, kFitParameterCount>> FittedFieldTexts(
+    const TFitOutcome& outcome, const TDecimalSeparator& separator) {
+  if (!FitRefusal(outcome).empty()) return std::nullopt;
+  const std::array<double, 7> values = Values(outcome.Fit->Cell);
+  std::array<std::string, kFitParameterCount> texts;
+  for (std::size_t j = 0; j < texts.size(); ++j) {
+    const std::optional<std::string> text = FieldText(values[j + 1], separator);
+    if (!text) return std::nullopt;
+    texts[j] = *text;
+  }
+  return texts;
+}
+
+std::string FitBoxText(const TFitOutcome& outcome, const TDecimalSeparator& separator) {
+  std::string out = "測定データ: " + outcome.Source + "\n";
+  if (outcome.Fit) {
+    const TFitResult& fit = *outcome.Fit;
+    out += "点の数: " + std::to_string(fit.Points) + "\n\n";
+    const std::array<double, 7> values = Values(fit.Cell);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const std::optional<std::string> text = FieldText(values[i], separator);
+      std::string line = std::string(kParameterNames[i]) + " = " + (text ? *text : "inf");
+      if (!kUnits[i].empty()) line.append(" ").append(kUnits[i]);
+      if (i == 0 || i == 6) {
+        line += "  (入力値)";
+      } else if (const std::optional<double>& error = fit.StandardErrors[i - 1]) {
+        line += "  ± " + Significant(*error, 2, separator);
+      } else {
+        line += "  ± —";
+      }
+      out += line + "\n";
+    }
+    out += "RMSE = " + Significant(fit.Rmse, 6, separator) + " A\n";
+    out += "反復回数: " + std::to_string(fit.Iterations) + "\n\n";
+    const std::array<std::optional<double>, 7> measured = {
+        outcome.Measured.Voc, outcome.Measured.Isc, outcome.Measured.Pmax, outcome.Measured.FF,
+        outcome.Measured.Eta, outcome.Measured.Vmp, outcome.Measured.Imp};
+    std::array<std::optional<double>, 7> exact;
+    if (outcome.Exact) std::ranges::copy(ExactFigureValues(*outcome.Exact), exact.begin());
+    constexpr std::size_t kNameColumn = 10, kValueColumn = 16;
+    const auto cell = [&separator](const std::optional<double>& v) {
+      return v ? FormatResult(*v, separator) : std::string("—");
+    };
+    out += Padded("", kNameColumn) + Padded("合わせた曲線", kValueColumn) + "測定データ\n";
+    for (std::size_t i = 0; i < kExactFigureNames.size(); ++i) {
+      std::string name(kExactFigureNames[i].Name == "eta" ? "η" : kExactFigureNames[i].Name);
+      if (!kExactFigureNames[i].Unit.empty()) {
+        name.append(" [").append(kExactFigureNames[i].Unit).append("]");
+      }
+      out += Padded(name, kNameColumn) + Padded(cell(exact[i]), kValueColumn) + cell(measured[i]) +
+             "\n";
+    }
+  }
+  const std::string refusal = FitRefusal(outcome);
+  if (!refusal.empty()) {
+    if (outcome.Fit) out += "\n";
+    out += refusal + "\n" + kFieldsUnchanged + "\n";
+  }
+  return out;
+}
+
+TFitBox::TFitBox(const QString& text, QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("FitBox"));
+  setWindowTitle(QString::fromUtf8(kFitBoxCaption));
+  setModal(true);
+  Text_ = new QPlainTextEdit(this);
+  Text_->setObjectName(QStringLiteral("FitText"));
+  Text_->setReadOnly(true);
+  Text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  Text_->setPlainText(text);
+  Copy_ = new QPushButton(QStringLiteral("コピー"), this);
+  Copy_->setObjectName(QStringLiteral("CopyButton"));
+  Copy_->setAutoDefault(false);
+  Ok_ = new QPushButton(QStringLiteral("OK"), this);
+  Ok_->setObjectName(QStringLiteral("OkButton"));
+  Ok_->setDefault(true);
+  connect(Copy_, &QPushButton::clicked, this,
+          [this] { QGuiApplication::clipboard()->setText(Text()); });
+  connect(Ok_, &QPushButton::clicked, this, &QDialog::accept);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(Copy_);
+  buttons->addWidget(Ok_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Text_);
+  layout->addLayout(buttons);
+
+  // As large as the text, but never beyond nine tenths of the screen's available area, where
+  // the text scrolls.
+  const QFontMetrics metrics(Text_->font());
+  int textWidth = 0;
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  for (const QString& line : lines) {
+    textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+  }
+  const int frame =
+      2 * Text_->frameWidth() + 2 * static_cast<int>(Text_->document()->documentMargin());
+  // Room for the scroll bars too: the fixed-pitch font's fallback for the Japanese words is wider
+  // than its metrics say, and under openbox the text had scrolled by a few characters.
+  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const QSize wanted(textWidth + frame + 2 * scrollBar + 4 * metrics.averageCharWidth(),
+                     static_cast<int>(lines.size() + 1) * metrics.lineSpacing() + frame +
+                         scrollBar);
+  const QMargins margins = layout->contentsMargins();
+  const QSize extra(margins.left() + margins.right(), margins.top() + margins.bottom() +
+                                                        layout->spacing() +
+                                                        Ok_->sizeHint().height());
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize room =
+      screen != nullptr ? screen->availableGeometry().size() * 9 / 10 : QSize(800, 600);
+  resize((wanted + extra).boundedTo(room));
+  Ok_->setFocus();
+}
+
+QString TFitBox::Text() const { return Text_->toPlainText(); }
+
+}  // namespace ketrano

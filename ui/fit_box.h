@@ -1,0 +1,65 @@
+#pragma once
+// "測定データに合わせる": what the fit of a measured curve tells the user, as text (no widget), and
+// the box that shows it with a copy button.
+
+#include <QDialog>
+#include <array>
+#include <optional>
+#include <string>
+
+#include "core/decimal_separator.h"
+#include "core/exact_figures.h"
+#include "core/fit.h"
+#include "core/measured_figures.h"
+
+class QPlainTextEdit;
+class QPushButton;
+
+namespace ketrano {
+
+// One fit of the window's measured curve.
+struct TFitOutcome {
+  std::string Source;                  // the file's name, as the legend shows it
+  std::optional<TFitResult> Fit;       // absent when FitCurve refused the request
+  std::string Failure;                 // FitCurve's message when it refused
+  std::optional<TExactFigures> Exact;  // of the fitted cell
+  TMeasuredFigures Measured;           // read off the points
+};
+
+// Why the fit's values do not go into the fields, one line; empty when they do: the request was
+// refused, the fit did not converge, a parameter is not determined by the data, a value has no
+// text a field takes (an infinite Rsh), or the values break a rule of the fields.
+std::string FitRefusal(const TFitOutcome& outcome);
+
+// The texts of the fitted Jo, Jph, Rs, Rsh and n that the fields (Edit2 to Edit6) take back to
+// the same doubles; absent when FitRefusal is not empty.
+std::optional<std::array<std::string, kFitParameterCount>> FittedFieldTexts(
+    const TFitOutcome& outcome, const TDecimalSeparator& separator);
+
+// The box's text: the file and its points, the seven parameters (S and T as given, the others
+// with their standard errors), RMSE and the iterations, the fitted cell's exact figures beside
+// those read off the points, and last FitRefusal and kFieldsUnchanged when there is a refusal.
+// Numbers with the window's decimal separator; every line ends in "\n".
+std::string FitBoxText(const TFitOutcome& outcome, const TDecimalSeparator& separator);
+
+inline constexpr const char* kFitBoxCaption = "測定データに合わせる";
+inline constexpr const char* kFieldsUnchanged = "入力欄は変えていません。";
+
+// The text in a fixed-pitch font, so that the figures' columns line up, at most nine tenths of
+// the screen's available area (it scrolls inside), a "コピー" button that puts the text on the
+// clipboard and an "OK" that Enter presses.
+class TFitBox : public QDialog {
+  Q_OBJECT
+ public:
+  TFitBox(const QString& text, QWidget* parent);
+  QString Text() const;
+  QPushButton* CopyButton() const { return Copy_; }
+  QPushButton* OkButton() const { return Ok_; }
+
+ private:
+  QPlainTextEdit* Text_;
+  QPushButton* Copy_;
+  QPushButton* Ok_;
+};
+
+}  // namespace ketrano
