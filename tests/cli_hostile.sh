@@ -128,7 +128,7 @@ if [ "$png_built" = 1 ]; then
   expect_true "png past a file-size limit: the old file and nothing else" \
     '[ "$(cat "$work/limited/old.png")" = old ] && [ "$(ls -A "$work/limited")" = old.png ]'
   mkfifo "$work/fifo" || fail "mkfifo"
-  cat "$work/fifo" >"$work/from-fifo.png" &
+  timeout 60 cat "$work/fifo" >"$work/from-fifo.png" &
   check "png into a FIFO" 0 '' '"$cli" --png "$work/fifo" >/dev/null'
   wait
   expect_true "png into a FIFO: its reader has the picture" \
