@@ -21,13 +21,18 @@ path_trusted() {
 }
 
 # trusted_folder PREFERRED: prints a new empty folder inside PREFERRED when that is trusted, else in
-# this user's home or in /run; fails when none of them is trusted. The caller removes it.
+# the first trusted one of /srv, /opt, /var/lib and this user's home; fails when none is. The
+# folder is readable by all (mode 755): a test runs the program as another user too. The caller
+# removes it.
 trusted_folder() {
-  local parent
-  for parent in "$1" "${HOME:-}" /run; do
-    [ -n "$parent" ] && [ -d "$parent" ] && path_trusted "$parent" || continue
-    mktemp -d "$parent/ketrano-test.XXXXXX" && return 0
+  local parent folder
+  for parent in "$1" /srv /opt /var/lib "${HOME:-}"; do
+    [ -n "$parent" ] && [ -d "$parent" ] && [ -w "$parent" ] && path_trusted "$parent" || continue
+    folder=$(mktemp -d "$parent/ketrano-test.XXXXXX") && chmod 755 "$folder" || continue
+    echo "$folder"
+    return 0
   done
-  echo "no trusted folder for the program and its modules (tried $1, ${HOME:-no home}, /run)" >&2
+  echo "no trusted folder for the program and its modules (tried $1, /srv, /opt, /var/lib," \
+    "${HOME:-no home})" >&2
   return 1
 }
