@@ -133,6 +133,16 @@ bool WaitsInPoll(pid_t tid) {
   return number == SYS_ppoll;
 }
 
+// A failure a helper thread caught, reported as the test's own.
+void ExpectNoFailure(const std::exception_ptr& failure) {
+  if (!failure) return;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    FAIL() << error.what();
+  }
+}
+
 // A descriptor left non-blocking by whoever shares it (a parent's pipe) says EAGAIN instead of
 // waiting: the write waits for the reader, who reads only once the writer has met the full pipe.
 TEST(Io, WriteToAFullNonBlockingPipeWaitsForTheReader) {
@@ -171,13 +181,7 @@ TEST(Io, WriteToAFullNonBlockingPipeWaitsForTheReader) {
   thread.join();
   ::close(fds[0]);
   ::close(fds[1]);
-  if (failure) {
-    try {
-      std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-      FAIL() << error.what();
-    }
-  }
+  ExpectNoFailure(failure);
   ASSERT_EQ(got.size(), filled + bytes.size());
   EXPECT_EQ(got.substr(filled), bytes);
 }
@@ -204,13 +208,7 @@ TEST(Io, ReadFromAnEmptyNonBlockingPipeWaitsForTheWriter) {
   thread.join();
   ::close(fds[0]);
   ::close(fds[1]);
-  if (failure) {
-    try {
-      std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-      FAIL() << error.what();
-    }
-  }
+  ExpectNoFailure(failure);
   EXPECT_EQ(got, "abc");
 }
 
