@@ -167,6 +167,12 @@ class TCellResults {
     TIVPoint LastNegativeVoltage;
     double Pmax = 0.0;  // W
     std::optional<TIVPoint> MaximumPower;
+    // Quotients kept from the point that last changed their operands.
+    bool RocWorkedOut = false;  // Roc's chord has been divided out since its operands last changed
+    bool RscWorkedOut = false;  // likewise Rsc's
+    bool RscChordSets = false;  // Rsc's chord had unequal currents and set Rsc
+    bool EtaWorkedOut = false;
+    double Eta = 0.0;  // % from Pmax as it stands
   };
 
   double S_;

@@ -33,70 +33,100 @@ TResultUpdate TCellResults::Update(TResultKind kind) const {
 TResultChanges TCellResults::Accept(const TIVPoint& point) {
   const double v = point.Voltage;
   const double i = point.Current;
-  TState next = State_;  // taken over only when no fault interrupts the point
-  TResultChanges changes;
+  TState& s = State_;
+  // Everything that can fault is worked out before the record changes, so that a point that
+  // faults changes nothing. A quotient is worked out again only when one of its operands
+  // changed: the same operands give the same double, and a fault on them would have ended the
+  // run the first time.
 
-  // Voc: the voltage of the first point with positive current (no interpolation).
-  if (i > 0 && next.VocPending) {
-    next.Voc = point;
-    next.VocPending = false;
-    Set(next.Results, changes, TResultKind::Voc, v);
-  }
-  if (i < 0) {
-    next.LastNegativeCurrent = point;
-    next.HasNegativeCurrent = true;
-  }
+  const bool vocNow = i > 0 && s.VocPending;  // Voc: the first point with positive current
+  const TIVPoint& vocPoint = vocNow ? point : s.Voc;
+  const bool hasNegativeCurrent = s.HasNegativeCurrent || i < 0;
+  const TIVPoint& lastNegativeCurrent = i < 0 ? point : s.LastNegativeCurrent;
   // Roc: inverse slope of the chord across the zero crossing of the current. Its currents differ
   // in sign, so the divisor is never zero; a tiny divisor can still overflow.
-  if (!next.VocPending && next.HasNegativeCurrent) {
-    const long double dv =
-        static_cast<long double>(next.Voc.Voltage) - next.LastNegativeCurrent.Voltage;
-    const long double di =
-        static_cast<long double>(next.Voc.Current) - next.LastNegativeCurrent.Current;
-    Set(next.Results, changes, TResultKind::Roc, StoreQuotient(dv, di));
-  } else {
-    Set(next.Results, changes, TResultKind::Roc, std::nullopt);
+  const bool rocShown = (vocNow || !s.VocPending) && hasNegativeCurrent;
+  std::optional<double> roc = s.Results[static_cast<std::size_t>(TResultKind::Roc)].Value;
+  if (rocShown && (vocNow || i < 0 || !s.RocWorkedOut)) {
+    const long double dv = static_cast<long double>(vocPoint.Voltage) - lastNegativeCurrent.Voltage;
+    const long double di = static_cast<long double>(vocPoint.Current) - lastNegativeCurrent.Current;
+    roc = StoreQuotient(dv, di);
   }
 
-  // Isc: the negated current at the first voltage above zero.
-  if (v > 0 && next.IscPending) {
-    next.Isc = point;
-    next.IscPending = false;
-    Set(next.Results, changes, TResultKind::Isc, -i);
-  }
-  if (v < 0) {
-    next.LastNegativeVoltage = point;
-    next.HasNegativeVoltage = true;
-  }
+  const bool iscNow = v > 0 && s.IscPending;  // Isc: the first point at a positive voltage
+  const TIVPoint& iscPoint = iscNow ? point : s.Isc;
+  const bool hasNegativeVoltage = s.HasNegativeVoltage || v < 0;
+  const TIVPoint& lastNegativeVoltage = v < 0 ? point : s.LastNegativeVoltage;
   // Rsc: inverse slope of the chord across zero voltage; skipped while its currents are equal.
-  if (!next.IscPending && next.HasNegativeVoltage) {
-    const long double di =
-        static_cast<long double>(next.Isc.Current) - next.LastNegativeVoltage.Current;
-    if (di != 0) {
+  const bool rscChord = (iscNow || !s.IscPending) && hasNegativeVoltage;
+  std::optional<double> rsc = s.Results[static_cast<std::size_t>(TResultKind::Rsc)].Value;
+  bool rscSet = s.RscChordSets;
+  if (rscChord && (iscNow || v < 0 || !s.RscWorkedOut)) {
+    const long double di = static_cast<long double>(iscPoint.Current) - lastNegativeVoltage.Current;
+    rscSet = di != 0;
+    if (rscSet) {
       const long double dv =
-          static_cast<long double>(next.Isc.Voltage) - next.LastNegativeVoltage.Voltage;
-      Set(next.Results, changes, TResultKind::Rsc, StoreQuotient(dv, di));
+          static_cast<long double>(iscPoint.Voltage) - lastNegativeVoltage.Voltage;
+      rsc = StoreQuotient(dv, di);
     }
-  } else {
-    Set(next.Results, changes, TResultKind::Rsc, std::nullopt);
   }
 
   // Pmax: the largest |I*V| at points with negative current, reverse-biased points included.
+  double pmax = s.Pmax;  // W
+  bool newMaximum = false;
   if (i < 0) {
     const double power = std::fabs(StoreFinite(PowerProduct(point)));  // W
-    if (!(next.Pmax >= power)) {
-      next.Pmax = power;
-      next.MaximumPower = point;
-    } else if (!next.MaximumPower) {
-      next.MaximumPower = point;  // |I*V| = 0 at V = 0: Pmax stays 0 and this point sets it
-    }
+    newMaximum = !(pmax >= power);
+    if (newMaximum) pmax = power;
   }
-  Set(next.Results, changes, TResultKind::Pmax, next.Pmax);
-
   // Efficiency in percent: Pmax over the light falling on S. The divisor is positive.
-  const long double incident = static_cast<long double>(kIncidentPowerDensity) * S_;  // W
-  Set(next.Results, changes, TResultKind::Eta, StoreQuotient(next.Pmax * 100.0L, incident));
-  State_ = next;
+  double eta = s.Eta;
+  if (!s.EtaWorkedOut || pmax != s.Pmax) {
+    const long double incident = static_cast<long double>(kIncidentPowerDensity) * S_;  // W
+    eta = StoreQuotient(pmax * 100.0L, incident);
+  }
+
+  // Nothing below can fault: the point is taken.
+  TResultChanges changes;
+  if (vocNow) {
+    s.Voc = point;
+    s.VocPending = false;
+    Set(s.Results, changes, TResultKind::Voc, v);
+  }
+  if (i < 0) s.LastNegativeCurrent = point;
+  s.HasNegativeCurrent = hasNegativeCurrent;
+  if (rocShown) {
+    s.RocWorkedOut = true;
+    Set(s.Results, changes, TResultKind::Roc, roc);
+  } else {
+    Set(s.Results, changes, TResultKind::Roc, std::nullopt);
+  }
+
+  if (iscNow) {
+    s.Isc = point;
+    s.IscPending = false;
+    Set(s.Results, changes, TResultKind::Isc, -i);
+  }
+  if (v < 0) s.LastNegativeVoltage = point;
+  s.HasNegativeVoltage = hasNegativeVoltage;
+  if (rscChord) {
+    s.RscWorkedOut = true;
+    s.RscChordSets = rscSet;
+    if (rscSet) Set(s.Results, changes, TResultKind::Rsc, rsc);
+  } else {
+    Set(s.Results, changes, TResultKind::Rsc, std::nullopt);
+  }
+
+  if (newMaximum) {
+    s.Pmax = pmax;
+    s.MaximumPower = point;
+  } else if (i < 0 && !s.MaximumPower) {
+    s.MaximumPower = point;  // |I*V| = 0 at V = 0: Pmax stays 0 and this point sets it
+  }
+  Set(s.Results, changes, TResultKind::Pmax, s.Pmax);
+  s.Eta = eta;
+  s.EtaWorkedOut = true;
+  Set(s.Results, changes, TResultKind::Eta, eta);
   return changes;
 }
 

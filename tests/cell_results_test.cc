@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,81 @@ TEST(CellResults, RecordHoldsTheLastUpdateOfEachKind) {
   for (const TIVPoint& point : record.Points) check(results.Accept(point));
   check(results.Finish());
   EXPECT_EQ(shown.size(), kResultOrder.size());
+}
+
+// Every figure straight from its definition over the points taken so far, worked out afresh at
+// each point; Rsc keeps its last value while its chord's currents are equal.
+class TFiguresFromScratch {
+ public:
+  explicit TFiguresFromScratch(double S) : S_(S) {}
+
+  // The kinds the point updates and each one's value, in the record's form.
+  std::vector<std::pair<TResultKind, std::optional<double>>> Take(const TIVPoint& point) {
+    Points_.push_back(point);
+    const auto first = [&](auto&& holds) -> const TIVPoint* {
+      const auto it = std::find_if(Points_.begin(), Points_.end(), holds);
+      return it == Points_.end() ? nullptr : &*it;
+    };
+    const auto last = [&](auto&& holds) -> const TIVPoint* {
+      const auto it = std::find_if(Points_.rbegin(), Points_.rend(), holds);
+      return it == Points_.rend() ? nullptr : &*it;
+    };
+    const auto quotient = [](const TIVPoint& a, const TIVPoint& b) {
+      return static_cast<double>((static_cast<long double>(a.Voltage) - b.Voltage) /
+                                 (static_cast<long double>(a.Current) - b.Current));
+    };
+    std::vector<std::pair<TResultKind, std::optional<double>>> updates;
+    const TIVPoint* voc = first([](const TIVPoint& p) { return p.Current > 0; });
+    if (voc == &Points_.back()) updates.emplace_back(TResultKind::Voc, voc->Voltage);
+    const TIVPoint* negativeCurrent = last([](const TIVPoint& p) { return p.Current < 0; });
+    updates.emplace_back(TResultKind::Roc, voc && negativeCurrent
+                                               ? std::optional(quotient(*voc, *negativeCurrent))
+                                               : std::nullopt);
+    const TIVPoint* isc = first([](const TIVPoint& p) { return p.Voltage > 0; });
+    if (isc == &Points_.back()) updates.emplace_back(TResultKind::Isc, -isc->Current);
+    const TIVPoint* negativeVoltage = last([](const TIVPoint& p) { return p.Voltage < 0; });
+    if (!isc || !negativeVoltage) {
+      updates.emplace_back(TResultKind::Rsc, std::nullopt);
+    } else if (isc->Current != negativeVoltage->Current) {
+      updates.emplace_back(TResultKind::Rsc, quotient(*isc, *negativeVoltage));
+    }
+    double pmax = 0;
+    for (const TIVPoint& p : Points_) {
+      if (p.Current < 0) pmax = std::max(pmax, std::fabs(static_cast<double>(PowerProduct(p))));
+    }
+    updates.emplace_back(TResultKind::Pmax, pmax);
+    const long double incident = static_cast<long double>(0.1) * S_;  // W, at 0.1 W/cm^2
+    updates.emplace_back(TResultKind::Eta, static_cast<double>(pmax * 100.0L / incident));
+    return updates;
+  }
+
+ private:
+  double S_;
+  std::vector<TIVPoint> Points_;
+};
+
+// The record works a quotient out again only when its operands change. Points in any order,
+// from a few voltages and currents so that signs, zeros and equal chord currents recur, must
+// update the same kinds to the same values as the figures worked out afresh.
+TEST(CellResults, CarriedOverFiguresEqualFiguresWorkedOutAfresh) {
+  const std::vector<double> voltages = {-0.2, -0.1, -0.03, 0.0, 0.03, 0.1, 0.45, 0.6};
+  const std::vector<double> currents = {-0.02, -0.01, -0.007, -1e-9, 0.0, 3e-9, 0.004, 0.01};
+  std::mt19937 random(20261216);
+  for (int sequence = 0; sequence < 400; ++sequence) {
+    TCellResults results(TCellParameters{.S = 3});
+    TFiguresFromScratch scratch(3);
+    std::string points;
+    for (int k = 0; k < 12; ++k) {
+      const TIVPoint point{voltages[random() % voltages.size()],
+                           currents[random() % currents.size()]};
+      points += "(" + std::to_string(point.Voltage) + "," + std::to_string(point.Current) + ")";
+      std::vector<std::pair<TResultKind, std::optional<double>>> got;
+      for (const TResultKind kind : results.Accept(point)) {
+        got.emplace_back(kind, results.Result(kind).Value);
+      }
+      ASSERT_EQ(got, scratch.Take(point)) << points;
+    }
+  }
 }
 
 struct TFaultCase {
