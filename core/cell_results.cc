@@ -12,10 +12,22 @@ namespace {
 // The text a field gets for a value this run has no operands for: what the clear command writes.
 constexpr const char* kBlankText = " ";
 
-// Sets a result and notes the change in the order the updates are shown.
+// Sets a result and notes the change in the order the updates are shown. Member by member: a
+// whole TResultValue built on the stack was written in two parts and read back as one, which
+// stalled every point (store forwarding cannot join two stores).
 void Set(std::array<TResultValue, 7>& results, TResultChanges& changes, TResultKind kind,
-         std::optional<double> value) {
-  results[static_cast<std::size_t>(kind)] = {true, value};
+         double value) {
+  TResultValue& result = results[static_cast<std::size_t>(kind)];
+  result.Shown = true;
+  result.Value = value;
+  changes.Add(kind);
+}
+
+// The same for the blank of a value this run has no operands for.
+void SetBlank(std::array<TResultValue, 7>& results, TResultChanges& changes, TResultKind kind) {
+  TResultValue& result = results[static_cast<std::size_t>(kind)];
+  result.Shown = true;
+  result.Value.reset();
   changes.Add(kind);
 }
 
@@ -46,7 +58,8 @@ TResultChanges TCellResults::Accept(const TIVPoint& point) {
   // Roc: inverse slope of the chord across the zero crossing of the current. Its currents differ
   // in sign, so the divisor is never zero; a tiny divisor can still overflow.
   const bool rocShown = (vocNow || !s.VocPending) && hasNegativeCurrent;
-  std::optional<double> roc = s.Results[static_cast<std::size_t>(TResultKind::Roc)].Value;
+  // Held from the last time Roc was worked out, when it is shown.
+  double roc = s.Results[static_cast<std::size_t>(TResultKind::Roc)].Value.value_or(0);
   if (rocShown && (vocNow || i < 0 || !s.RocWorkedOut)) {
     const long double dv = static_cast<long double>(vocPoint.Voltage) - lastNegativeCurrent.Voltage;
     const long double di = static_cast<long double>(vocPoint.Current) - lastNegativeCurrent.Current;
@@ -59,7 +72,7 @@ TResultChanges TCellResults::Accept(const TIVPoint& point) {
   const TIVPoint& lastNegativeVoltage = v < 0 ? point : s.LastNegativeVoltage;
   // Rsc: inverse slope of the chord across zero voltage; skipped while its currents are equal.
   const bool rscChord = (iscNow || !s.IscPending) && hasNegativeVoltage;
-  std::optional<double> rsc = s.Results[static_cast<std::size_t>(TResultKind::Rsc)].Value;
+  double rsc = s.Results[static_cast<std::size_t>(TResultKind::Rsc)].Value.value_or(0);
   bool rscSet = s.RscChordSets;
   if (rscChord && (iscNow || v < 0 || !s.RscWorkedOut)) {
     const long double di = static_cast<long double>(iscPoint.Current) - lastNegativeVoltage.Current;
@@ -99,7 +112,7 @@ TResultChanges TCellResults::Accept(const TIVPoint& point) {
     s.RocWorkedOut = true;
     Set(s.Results, changes, TResultKind::Roc, roc);
   } else {
-    Set(s.Results, changes, TResultKind::Roc, std::nullopt);
+    SetBlank(s.Results, changes, TResultKind::Roc);
   }
 
   if (iscNow) {
@@ -114,7 +127,7 @@ TResultChanges TCellResults::Accept(const TIVPoint& point) {
     s.RscChordSets = rscSet;
     if (rscSet) Set(s.Results, changes, TResultKind::Rsc, rsc);
   } else {
-    Set(s.Results, changes, TResultKind::Rsc, std::nullopt);
+    SetBlank(s.Results, changes, TResultKind::Rsc);
   }
 
   if (newMaximum) {
@@ -132,13 +145,13 @@ TResultChanges TCellResults::Accept(const TIVPoint& point) {
 
 TResultChanges TCellResults::Finish() {
   TResultChanges changes;
-  std::optional<double> ff;  // a blank without both points
-  if (!State_.VocPending && !State_.IscPending) {
-    const double product =
-        StoreFinite(static_cast<long double>(State_.Voc.Voltage) * State_.Isc.Current);  // W
-    ff = StoreQuotient(State_.Pmax, std::fabs(product));
+  if (State_.VocPending || State_.IscPending) {  // a blank without both points
+    SetBlank(State_.Results, changes, TResultKind::FF);
+    return changes;
   }
-  Set(State_.Results, changes, TResultKind::FF, ff);
+  const double product =
+      StoreFinite(static_cast<long double>(State_.Voc.Voltage) * State_.Isc.Current);  // W
+  Set(State_.Results, changes, TResultKind::FF, StoreQuotient(State_.Pmax, std::fabs(product)));
   return changes;
 }
 
