@@ -36,6 +36,11 @@ class TResultsFollower final : public TSweepListener {
 void RunCellFromTexts(const TParameterTexts& texts, const TDecimalSeparator& separator,
                       TCellRunListener& listener, const TCellRunOptions& options) {
   const TCellParameters parameters = ParseParameters(texts, separator, options.Converted);
+  RunCellFromParameters(parameters, separator, listener, options);
+}
+
+void RunCellFromParameters(const TCellParameters& parameters, const TDecimalSeparator& separator,
+                           TCellRunListener& listener, const TCellRunOptions& options) {
   if (const std::optional<std::string> failure = ValidateParameters(parameters)) {
     listener.OnRuleFailed(*failure);
     return;

@@ -45,4 +45,9 @@ struct TCellRunOptions {
 void RunCellFromTexts(const TParameterTexts& texts, const TDecimalSeparator& separator,
                       TCellRunListener& listener, const TCellRunOptions& options = {});
 
+// The same run from the texts' values (options.Converted is not used): the rules, the sweep and
+// the figures. For a caller that has converted the texts itself.
+void RunCellFromParameters(const TCellParameters& parameters, const TDecimalSeparator& separator,
+                           TCellRunListener& listener, const TCellRunOptions& options = {});
+
 }  // namespace ketrano

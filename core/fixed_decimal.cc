@@ -12,33 +12,47 @@ namespace {
 constexpr int kFirstRounding = 18;
 
 // "1234567" -> "1,234,567" with `group` as the comma.
-std::string Grouped(std::string_view integer, std::string_view group) {
-  if (group.empty()) return std::string(integer);
-  std::string text;
+void AppendGrouped(std::string& text, std::string_view integer, std::string_view group) {
+  if (group.empty()) {
+    text += integer;
+    return;
+  }
   for (std::size_t i = 0; i < integer.size(); ++i) {
     if (i > 0 && (integer.size() - i) % 3 == 0) text += group;
     text += integer[i];
   }
-  return text;
+}
+
+// The digits of |value| as std::to_chars writes them in scientific form with `precision` digits,
+// into a buffer of the caller's: no allocation, as a batch formats nine figures a cell.
+struct TDigitRun {
+  char Digits[64];  // the digits alone, `precision` of them
+  int Count = 0;
+  int Exponent = 0;
+};
+
+TDigitRun DigitRun(double value, int precision) {
+  // "d.ddde+XX", or "de+XX" for one digit: precision + 6 characters at most.
+  char buffer[80];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                     std::chars_format::scientific, precision - 1);
+  const std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
+  const std::size_t e = text.find('e');
+  TDigitRun run;
+  for (char c : text.substr(0, e)) {
+    if (c != '.') run.Digits[run.Count++] = c;
+  }
+  std::string_view exponent = text.substr(e + 1);
+  if (exponent.front() == '+') exponent.remove_prefix(1);
+  std::from_chars(exponent.data(), exponent.data() + exponent.size(), run.Exponent);
+  return run;
 }
 
 }  // namespace
 
 TSignificantDigits SignificantDigits(double value, int precision) {
-  // "d.ddde+XX", or "de+XX" for one digit; at most 24 characters for the precisions used here.
-  char buffer[64];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                     std::chars_format::scientific, precision - 1);
-  const std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
-  const std::size_t e = text.find('e');
-  TSignificantDigits result;
-  for (char c : text.substr(0, e)) {
-    if (c != '.') result.Digits += c;
-  }
-  std::string_view exponent = text.substr(e + 1);
-  if (exponent.front() == '+') exponent.remove_prefix(1);
-  std::from_chars(exponent.data(), exponent.data() + exponent.size(), result.Exponent);
-  return result;
+  const TDigitRun run = DigitRun(value, precision);
+  return {std::string(run.Digits, static_cast<std::size_t>(run.Count)), run.Exponent};
 }
 
 std::string FormatFixed(double value, int decimals, const TDecimalSeparator& separator,
@@ -47,39 +61,49 @@ std::string FormatFixed(double value, int decimals, const TDecimalSeparator& sep
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   if (value == 0) return "0";
 
-  const TSignificantDigits d = SignificantDigits(value, kFirstRounding);
+  const TDigitRun d = DigitRun(value, kFirstRounding);
   // The 18 digits laid out with all their integer digits and exactly decimals + 1 fraction
-  // digits; the last one decides the rounding, and digits beyond it cannot matter.
+  // digits; the last one decides the rounding, and digits beyond it cannot matter. One more
+  // place in front takes a carry out of the first digit.
   const int integerDigits = std::max(d.Exponent + 1, 0);
   const int leadingFractionZeros = std::max(-(d.Exponent + 1), 0);
-  std::string fixed(static_cast<std::size_t>(integerDigits + decimals + 1), '0');
-  for (std::size_t i = 0; i < d.Digits.size(); ++i) {
-    const std::size_t at = static_cast<std::size_t>(leadingFractionZeros) + i;
-    if (at >= fixed.size()) break;
+  const std::size_t laidOut = static_cast<std::size_t>(integerDigits + decimals + 1);
+  char onStack[400];  // every double below 1e308 with the decimals the formats use
+  std::string onHeap;
+  char* place = onStack;
+  if (laidOut + 1 > sizeof onStack) {
+    onHeap.resize(laidOut + 1);
+    place = onHeap.data();
+  }
+  std::fill(place, place + laidOut + 1, '0');
+  char* fixed = place + 1;
+  for (int i = 0; i < d.Count; ++i) {
+    const std::size_t at = static_cast<std::size_t>(leadingFractionZeros + i);
+    if (at >= laidOut) break;
     fixed[at] = d.Digits[i];
   }
-  const bool roundUp = fixed.back() >= '5';  // half away from zero, on the magnitude
-  fixed.pop_back();
-  if (roundUp) {
-    auto digit = fixed.rbegin();
-    for (; digit != fixed.rend() && *digit == '9'; ++digit) *digit = '0';
-    if (digit != fixed.rend()) {
+  std::size_t size = laidOut - 1;
+  if (fixed[size] >= '5') {  // half away from zero, on the magnitude
+    char* digit = fixed + size - 1;
+    for (; digit >= fixed && *digit == '9'; --digit) *digit = '0';
+    if (digit >= fixed) {
       ++*digit;
     } else {
-      fixed.insert(fixed.begin(), '1');
+      *--fixed = '1';
+      ++size;
     }
   }
 
-  const std::size_t pointAt = fixed.size() - static_cast<std::size_t>(decimals);
-  std::string_view integer = std::string_view(fixed).substr(0, pointAt);
-  std::string_view fraction = std::string_view(fixed).substr(pointAt);
+  const std::size_t pointAt = size - static_cast<std::size_t>(decimals);
+  std::string_view integer(fixed, pointAt);
+  std::string_view fraction(fixed + pointAt, size - pointAt);
   integer.remove_prefix(std::min(integer.find_first_not_of('0'), integer.size()));
   fraction = fraction.substr(0, fraction.find_last_not_of('0') + 1);  // npos + 1 == 0
   if (integer.empty()) integer = "0";
 
   std::string text;
   if (value < 0 && !(integer == "0" && fraction.empty())) text += '-';
-  text += Grouped(integer, groupSeparator);
+  AppendGrouped(text, integer, groupSeparator);
   if (!fraction.empty()) {
     text += separator.Text();
     text += fraction;

@@ -16,8 +16,8 @@ struct TSignificantDigits {
   int Exponent = 0;
 };
 
-// The `precision` most significant decimal digits of |value| (finite, non-zero), correctly
-// rounded, exact ties to even.
+// The `precision` (1 to 64) most significant decimal digits of |value| (finite, non-zero),
+// correctly rounded, exact ties to even.
 TSignificantDigits SignificantDigits(double value, int precision);
 
 // The value by a fixed-point pattern with at most `decimals` decimals:

@@ -2,9 +2,12 @@
 
 #include <locale.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "core/float_faults.h"
@@ -17,6 +20,48 @@ namespace {
 constexpr int kExponentDigitLimit = 500;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "reading numbers relies on the x87 extended significand");
+
+// Significant digits gathered into an integer while there are at most kFastDigits of them: every
+// such integer is below 10^19 < 2^64, so it is exact in the extended significand.
+constexpr std::int64_t kFastDigits = 19;
+struct TMantissa {
+  std::uint64_t Value = 0;
+  std::int64_t Significant = 0;  // digits from the first non-zero one on, all of them
+  void Take(char digit) {
+    if (Significant == 0 && digit == '0') return;
+    if (Significant < kFastDigits) Value = Value * 10 + static_cast<unsigned>(digit - '0');
+    ++Significant;
+  }
+};
+
+// The powers of ten that the extended significand (64 bits) holds exactly: 10^27 = 2^27 * 5^27,
+// and 5^27 < 2^64 (5^28 is not).
+constexpr std::array<long double, 28> kExactPowersOfTen = [] {
+  std::array<long double, 28> powers{};
+  long double power = 1;
+  for (long double& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+// Value * 10^decimalExponent correctly rounded to extended, when a single operation on exact
+// operands gives it: an integer of at most 19 digits and a power of ten up to 10^27, multiplied or
+// divided once, rounded once by the x87 unit at its 64-bit precision (which the equation's
+// static_assert below pins): the value the C library's correctly rounded reading gives.
+std::optional<long double> FastExtended(const TMantissa& mantissa, std::int64_t decimalExponent) {
+  const auto last = static_cast<std::int64_t>(kExactPowersOfTen.size()) - 1;
+  if (mantissa.Significant > kFastDigits || decimalExponent < -last || decimalExponent > last) {
+    return std::nullopt;
+  }
+  const long double value = static_cast<long double>(mantissa.Value);
+  const long double power = kExactPowersOfTen[static_cast<std::size_t>(std::abs(decimalExponent))];
+  return decimalExponent >= 0 ? value * power : value / power;
+}
 
 // The C locale, so that an application that called setlocale() cannot change how the
 // normalised text is read.
@@ -41,29 +86,21 @@ TConversion TryTextToFloat(std::string_view text, const TDecimalSeparator& separ
     ++pos;
   }
 
-  // Significant digits of integer and fraction together, leading zeros dropped; the value is
-  // digits * 10^(exponent - fractionDigits).
-  std::string digits;
-  std::int64_t fractionDigits = 0;
-  bool tookMantissa = false;
-  for (; pos < end && IsDigit(text[pos]); ++pos) {
-    tookMantissa = true;
-    if (!digits.empty() || text[pos] != '0') {
-      digits.push_back(text[pos]);
-    }
-  }
+  // The mantissa's integer and fraction digits; the value is their significant digits (leading
+  // zeros dropped) times 10^(exponent - fraction digits). The first kFastDigits significant
+  // digits are gathered into an integer on the way.
+  TMantissa mantissa;
+  const std::size_t integerStart = pos;
+  for (; pos < end && IsDigit(text[pos]); ++pos) mantissa.Take(text[pos]);
+  std::string_view integerDigits = text.substr(integerStart, pos - integerStart);
+  std::string_view fractionDigits;
   if (text.substr(pos).starts_with(decimalSeparator)) {
-    tookMantissa = true;
     pos += decimalSeparator.size();
-    for (; pos < end && IsDigit(text[pos]); ++pos) {
-      ++fractionDigits;
-      if (!digits.empty() || text[pos] != '0') {
-        digits.push_back(text[pos]);
-      }
-    }
-  }
-  if (!tookMantissa) {
-    return invalid;
+    const std::size_t fractionStart = pos;
+    for (; pos < end && IsDigit(text[pos]); ++pos) mantissa.Take(text[pos]);
+    fractionDigits = text.substr(fractionStart, pos - fractionStart);
+  } else if (integerDigits.empty()) {
+    return invalid;  // neither a digit nor the separator
   }
 
   std::int64_t exponent = 0;
@@ -91,16 +128,27 @@ TConversion TryTextToFloat(std::string_view text, const TDecimalSeparator& separ
     return invalid;
   }
 
-  if (digits.empty()) {
+  if (mantissa.Significant == 0) {
     return {TConversionStatus::Ok, negative ? -0.0 : 0.0};
   }
-  // Correctly rounded to extended by the C library, from a text with no decimal point (so no
-  // locale can misread it).
-  const std::string normalised =
-      digits + "e" + std::to_string(exponent - fractionDigits);
-  long double extended = strtold_l(normalised.c_str(), nullptr, CLocale());
-  if (std::isinf(extended)) {
-    return invalid;
+  const std::int64_t decimalExponent = exponent - static_cast<std::int64_t>(fractionDigits.size());
+  long double extended = 0;
+  if (const std::optional<long double> exact = FastExtended(mantissa, decimalExponent)) {
+    extended = *exact;
+  } else {
+    // Correctly rounded to extended by the C library, from a text with no decimal point (so no
+    // locale can misread it).
+    std::string normalised;
+    for (const std::string_view digits : {integerDigits, fractionDigits}) {
+      for (const char c : digits) {
+        if (!normalised.empty() || c != '0') normalised += c;
+      }
+    }
+    normalised += "e" + std::to_string(decimalExponent);
+    extended = strtold_l(normalised.c_str(), nullptr, CLocale());
+    if (std::isinf(extended)) {
+      return invalid;
+    }
   }
   if (negative) {
     extended = -extended;

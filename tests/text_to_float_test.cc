@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
+
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <string>
 
 #include "core/float_faults.h"
@@ -147,6 +154,44 @@ INSTANTIATE_TEST_SUITE_P(
                     TOverflowing{"rounds_onto_midpoint_in_extended",
                                  "1.797693134862315807889e308"}),
     [](const testing::TestParamInfo<TOverflowing>& info) { return info.param.Name; });
+
+
+// Texts of at most 19 significant digits with a decimal exponent within 27 are read by one
+// extended multiplication or division; every other text by the C library's correctly rounded
+// reading. Both roads must give the same double, including where rounding to extended and then to
+// double differs from rounding once: texts made around the halfway points between doubles catch
+// a road that rounds twice differently, and random texts a wrong power of ten.
+TEST(TextToFloat, EveryTextOfTheShortRoadReadsAsTheCLibraryReadsIt) {
+  const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  ASSERT_NE(c, static_cast<locale_t>(nullptr));
+  std::mt19937_64 random(20261216);
+  const auto check = [&](const std::string& text) {
+    const TConversion read = TryTextToFloat(text, ".");
+    ASSERT_EQ(read.Status, TConversionStatus::Ok) << text;
+    const double expected = static_cast<double>(strtold_l(text.c_str(), nullptr, c));
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(read.Value), std::bit_cast<std::uint64_t>(expected))
+        << text;
+  };
+  char buffer[64];
+  for (int k = 0; k < 200'000; ++k) {
+    // Random digits, 1 to 20 of them (20 takes the library's road), the point anywhere.
+    const int digits = 1 + static_cast<int>(random() % 20);
+    std::string text;
+    for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+    text.insert(random() % (text.size() + 1), ".");
+    text += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+    check(text);
+    // A double's shortest text and the exact midpoints next to it, to 19 digits.
+    const double value =
+        std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 80));
+    for (const double near : {value, std::nextafter(value, 0.0), std::nextafter(value, 1e300)}) {
+      const long double midpoint = (static_cast<long double>(value) + near) / 2;
+      std::snprintf(buffer, sizeof buffer, "%.18Le", midpoint);
+      check(buffer);
+    }
+  }
+  freelocale(c);
+}
 
 }  // namespace
 }  // namespace ketrano
