@@ -13,7 +13,11 @@
 
 #include "cli/message_text.h"
 #include "cli/run_report.h"
+#include "core/cell_run.h"
+#include "core/float_faults.h"
+#include "core/format_result.h"
 #include "core/parameters.h"
+#include "core/text_to_float.h"
 #include "formats/csv_text.h"
 
 namespace ketrano {
@@ -64,8 +68,65 @@ std::string HeaderLine(const TColumns& columns) {
   return CsvLine(names);
 }
 
-// The output row of one record; `unread` tells that it could not be read as a cell.
-std::string RowLine(const TColumns& columns, TCsvRecord& record, bool& unread) {
+// A run that a row can show without words: it hears nothing but what would need them, a failed
+// rule or the work limit. A range error of the exponential needs none (no column shows it).
+class TPlainRun final : public TCellRunListener {
+ public:
+  void OnProgress(int /*value*/) override {}
+  void OnPoint(const TIVPoint& /*point*/) override {}
+  void OnMathError(std::string_view /*function*/, std::string_view /*kind*/) override {}
+  void OnWorkLimit() override { Plain = false; }
+  void OnRuleFailed(const std::string& /*message*/) override { Plain = false; }
+  bool Plain = true;
+};
+
+// The row of a cell whose texts convert, whose parameters keep the rules and whose run ends
+// without a fault or the work limit, as the report's road below writes it, straight from the
+// run's record of its figures: most rows of a batch, without a report's texts and lists. False,
+// with nothing written, for any other cell or with the exact figures asked for.
+bool AppendPlainRow(const TColumns& columns, const TCsvRecord& record, std::string& lines) {
+  if (columns.Exact) return false;
+  const TDecimalSeparator separator;
+  TCellParameters p;
+  double* const members[] = {&p.S, &p.Jo, &p.Jph, &p.Rs, &p.Rsh, &p.n, &p.T};
+  for (std::size_t i = 0; i < columns.Of.size(); ++i) {
+    const std::string_view text = columns.Of[i] ? record.Fields[*columns.Of[i]] : kStartTexts[i];
+    const TConversion conversion = TryTextToFloat(text, separator);
+    if (conversion.Status != TConversionStatus::Ok) return false;
+    *members[i] = conversion.Value;
+  }
+  TPlainRun run;
+  std::optional<TCellResults> results;
+  try {
+    RunCellFromParameters(p, separator, run, {.Results = &results});
+  } catch (const EMathError&) {
+    return false;
+  }
+  if (!run.Plain || !results) return false;
+
+  for (const std::string& field : record.Fields) {
+    AppendCsvField(lines, field);
+    lines += ',';
+  }
+  for (const TResultKind kind : kResultOrder) {
+    if (results->Result(kind).Shown) AppendCsvField(lines, results->Update(kind).Text);
+    lines += ',';
+  }
+  // Vmp and |Imp|, as RunCell gives them.
+  if (const std::optional<TIVPoint>& best = results->MaximumPowerPoint()) {
+    AppendCsvField(lines, FormatResult(best->Voltage, separator));
+    lines += ',';
+    AppendCsvField(lines, FormatResult(-best->Current, separator));
+    lines += ',';
+  } else {
+    lines += ",,";
+  }
+  lines += '\n';  // after the empty error column
+  return true;
+}
+
+// Appends the output row of one record; `unread` tells that it could not be read as a cell.
+void AppendRow(const TColumns& columns, TCsvRecord& record, bool& unread, std::string& lines) {
   std::vector<std::string> out;
   unread = !record.Error.empty() || record.FieldCount != columns.Names.size();
   if (unread) {
@@ -76,8 +137,10 @@ std::string RowLine(const TColumns& columns, TCsvRecord& record, bool& unread) {
                             Counted(record.FieldCount, "field", "fields") +
                             " where the header has " + std::to_string(columns.Names.size()));
     if (columns.Exact) out.resize(out.size() + ExactFigureNames().size());
-    return CsvLine(out);
+    lines += CsvLine(out);
+    return;
   }
+  if (AppendPlainRow(columns, record, lines)) return;
   TParameterTexts texts;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     texts[i] = columns.Of[i] ? record.Fields[*columns.Of[i]] : std::string(kStartTexts[i]);
@@ -91,7 +154,7 @@ std::string RowLine(const TColumns& columns, TCsvRecord& record, bool& unread) {
   if (columns.Exact) {
     for (std::string& text : ExactFigureTexts(report)) out.push_back(std::move(text));
   }
-  return CsvLine(out);
+  lines += CsvLine(out);
 }
 
 struct TChunk {
@@ -192,7 +255,7 @@ class TPipeline {
   void Compute(TChunk& chunk) const {
     for (TCsvRecord& record : chunk.Records) {
       bool unread = false;
-      chunk.Lines += RowLine(Columns_, record, unread);
+      AppendRow(Columns_, record, unread, chunk.Lines);
       if (unread && chunk.Unread++ == 0) chunk.FirstUnreadLine = record.Line;
     }
   }

@@ -13,24 +13,32 @@ std::string ShortestText(double value) {
   return std::string(buffer, result.ptr);
 }
 
-std::string CsvField(std::string_view text) {
+void AppendCsvField(std::string& line, std::string_view text) {
   const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||
                      (!text.empty() && (text.front() == ' ' || text.back() == ' '));
-  if (!quote) return std::string(text);
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"') quoted += '"';  // a quote inside is doubled
-    quoted += c;
+  if (!quote) {
+    line += text;
+    return;
   }
-  quoted += '"';
-  return quoted;
+  line += '"';
+  for (const char c : text) {
+    if (c == '"') line += '"';  // a quote inside is doubled
+    line += c;
+  }
+  line += '"';
+}
+
+std::string CsvField(std::string_view text) {
+  std::string field;
+  AppendCsvField(field, text);
+  return field;
 }
 
 std::string CsvLine(const std::vector<std::string>& fields) {
   std::string line;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) line += ',';
-    line += CsvField(fields[i]);
+    AppendCsvField(line, fields[i]);
   }
   line += '\n';
   return line;

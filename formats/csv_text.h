@@ -15,6 +15,8 @@ std::string ShortestText(double value);
 
 // One field, quoted when it holds a comma, a quote, a line break or a leading or trailing space.
 std::string CsvField(std::string_view text);
+// The same field appended to a line being built.
+void AppendCsvField(std::string& line, std::string_view text);
 
 // One line of fields, ending in "\n".
 std::string CsvLine(const std::vector<std::string>& fields);
