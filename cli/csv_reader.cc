@@ -30,8 +30,11 @@ void TCsvReader::Feed(std::string_view bytes, std::vector<TCsvRecord>& out) {
       bytes.remove_prefix(blank);
       continue;
     }
-    const std::size_t end = bytes.find_first_of("\r\n");
-    if (end == std::string_view::npos) {
+    // One pass over the bytes: find_first_of would search its set once for every byte.
+    const auto lineEnd = std::find_if(bytes.begin(), bytes.end(),
+                                      [](char c) { return c == '\n' || c == '\r'; });
+    const auto end = static_cast<std::size_t>(lineEnd - bytes.begin());
+    if (lineEnd == bytes.end()) {
       Append(bytes);
       return;
     }
@@ -100,33 +103,38 @@ void TCsvReader::ReadLine(std::string_view text, std::string_view ending, TLineN
     FirstLine_ = number;
     State_ = TState::FieldStart;
   }
-  for (const char c : text) {
+  // Bytes that only extend the field (all but "," and '"' outside quotes, all but '"' inside)
+  // are appended a run at a time.
+  const auto runEnd = [&](std::size_t from, bool quoted) {
+    std::size_t k = from;
+    while (k < text.size() && text[k] != '"' && (quoted || text[k] != ',')) ++k;
+    return k;
+  };
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
     switch (State_) {
       case TState::FieldStart:
+      case TState::Unquoted:
         if (c == '"') {
+          if (State_ == TState::Unquoted) return Malformed(text, ending, number, out);
           State_ = TState::Quoted;
         } else if (c == ',') {
           TakeField();
-        } else {
-          Field_ += c;
-          State_ = TState::Unquoted;
-        }
-        break;
-      case TState::Unquoted:
-        if (c == ',') {
-          TakeField();
           State_ = TState::FieldStart;
-        } else if (c == '"') {
-          return Malformed(text, ending, number, out);
         } else {
-          Field_ += c;
+          const std::size_t end = runEnd(k, false);
+          Field_.append(text, k, end - k);
+          k = end - 1;
+          State_ = TState::Unquoted;
         }
         break;
       case TState::Quoted:
         if (c == '"') {
           State_ = TState::QuoteSeen;
         } else {
-          Field_ += c;
+          const std::size_t end = runEnd(k, true);
+          Field_.append(text, k, end - k);
+          k = end - 1;
         }
         break;
       case TState::QuoteSeen:

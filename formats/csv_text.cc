@@ -14,8 +14,11 @@ std::string ShortestText(double value) {
 }
 
 void AppendCsvField(std::string& line, std::string_view text) {
-  const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||
-                     (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+  // One pass over the bytes: find_first_of would search its set once for every byte.
+  const bool quote =
+      std::any_of(text.begin(), text.end(),
+                  [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }) ||
+      (!text.empty() && (text.front() == ' ' || text.back() == ' '));
   if (!quote) {
     line += text;
     return;
