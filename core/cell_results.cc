@@ -85,9 +85,13 @@ TResultChanges TCellResults::Accept(const TIVPoint& point) {
   }
 
   // Pmax: the largest |I*V| at points with negative current, reverse-biased points included.
+  // The product in double arithmetic and the extended product stored as a double are each one
+  // of the two doubles around the true |I*V|, so a double product below Pmax means the extended
+  // one cannot exceed Pmax (and is finite): only the points that may set Pmax, and those while
+  // Pmax is 0, form the extended product.
   double pmax = s.Pmax;  // W
   bool newMaximum = false;
-  if (i < 0) {
+  if (i < 0 && !(std::fabs(v * i) < pmax)) {
     const double power = std::fabs(StoreFinite(PowerProduct(point)));  // W
     newMaximum = !(pmax >= power);
     if (newMaximum) pmax = power;

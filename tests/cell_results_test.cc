@@ -190,6 +190,27 @@ TEST(CellResults, CarriedOverFiguresEqualFiguresWorkedOutAfresh) {
   }
 }
 
+// Where rounding the true |I*V| to extended and then to double lands one double above rounding it
+// once, a point whose product in double arithmetic equals Pmax still sets Pmax: the record must
+// not take the double product for the extended one.
+TEST(CellResults, APointWhoseProductRoundsTwiceAbovePmaxSetsIt) {
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> volts(0.01, 1.5), amperes(1e-3, 1.0);
+  for (int found = 0; found < 20;) {
+    const TIVPoint point{volts(random), -amperes(random)};
+    const double once = std::fabs(point.Voltage * point.Current);
+    const double twice = std::fabs(static_cast<double>(PowerProduct(point)));
+    if (!(once < twice)) continue;
+    ++found;
+    TCellResults results(DefaultCell());
+    results.Accept({-1.0, -once});  // Pmax = once, exactly
+    results.Accept(point);
+    ASSERT_EQ(results.Result(TResultKind::Pmax).Value, twice)
+        << point.Voltage << " " << point.Current;
+    EXPECT_EQ(results.MaximumPowerPoint()->Voltage, point.Voltage);
+  }
+}
+
 struct TFaultCase {
   const char* Name;
   std::vector<TIVPoint> Points;
