@@ -70,6 +70,7 @@ std::string HeaderLine(const TColumns& columns) {
 
 // A run that a row can show without words: it hears nothing but what would need them, a failed
 // rule or the work limit. A range error of the exponential needs none (no column shows it).
+// Progress values and points do not reach it (TCellRunOptions::FiguresOnly).
 class TPlainRun final : public TCellRunListener {
  public:
   void OnProgress(int /*value*/) override {}
@@ -98,7 +99,7 @@ bool AppendPlainRow(const TColumns& columns, const TCsvRecord& record, std::stri
   TPlainRun run;
   std::optional<TCellResults> results;
   try {
-    RunCellFromParameters(p, separator, run, {.Results = &results});
+    RunCellFromParameters(p, separator, run, {.Results = &results, .FiguresOnly = true});
   } catch (const EMathError&) {
     return false;
   }

@@ -58,7 +58,10 @@ TRunReport RunCell(const TParameterTexts& texts, const TDecimalSeparator& separa
   TReportListener listener(report, content);
   std::optional<TCellResults> results;  // as the last whole point left them, also after a fault
   try {
-    RunCellFromTexts(texts, separator, listener, {&report.Parameters, &results});
+    RunCellFromTexts(texts, separator, listener,
+                     {.Converted = &report.Parameters,
+                      .Results = &results,
+                      .FiguresOnly = content == TReportContent::FiguresOnly});
   } catch (const EConvertError& error) {
     report.Error = TRunError{TRunErrorKind::Conversion, error.Message()};
   } catch (const EMathError& error) {

@@ -9,12 +9,18 @@ namespace {
 // Passes the sweep's output on, with the result changes each accepted point causes.
 class TResultsFollower final : public TSweepListener {
  public:
-  TResultsFollower(TCellResults& results, TCellRunListener& listener)
-      : Results_(results), Listener_(listener) {}
+  TResultsFollower(TCellResults& results, TCellRunListener& listener, bool figuresOnly)
+      : Results_(results), Listener_(listener), FiguresOnly_(figuresOnly) {}
 
-  void OnProgress(int value) override { Listener_.OnProgress(value); }
+  void OnProgress(int value) override {
+    if (!FiguresOnly_) Listener_.OnProgress(value);
+  }
 
   void OnPoint(const TIVPoint& point) override {
+    if (FiguresOnly_) {
+      Results_.Accept(point);
+      return;
+    }
     Listener_.OnPoint(point);
     const TResultChanges changes = Results_.Accept(point);
     Listener_.OnResults(Results_, changes);
@@ -29,6 +35,7 @@ class TResultsFollower final : public TSweepListener {
  private:
   TCellResults& Results_;
   TCellRunListener& Listener_;
+  bool FiguresOnly_;
 };
 
 }  // namespace
@@ -47,10 +54,10 @@ void RunCellFromParameters(const TCellParameters& parameters, const TDecimalSepa
   }
   std::optional<TCellResults> own;
   TCellResults& results = (options.Results ? *options.Results : own).emplace(parameters, separator);
-  TResultsFollower follower(results, listener);
+  TResultsFollower follower(results, listener, options.FiguresOnly);
   RunSweep(parameters, follower);
   const TResultChanges ff = results.Finish();
-  listener.OnResults(results, ff);
+  if (!options.FiguresOnly) listener.OnResults(results, ff);
   listener.OnRunEnd();
 }
 

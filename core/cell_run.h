@@ -35,6 +35,9 @@ struct TCellRunOptions {
   // or after a fault, they stand as the last whole point (and FF) left them. Left empty by a run
   // that ends before the sweep.
   std::optional<TCellResults>* Results = nullptr;
+  // The listener hears neither progress values, nor points, nor result changes: for a caller that
+  // reads the figures from Results after the run and shows nothing while it runs.
+  bool FiguresOnly = false;
 };
 
 // Runs the cell of `texts` (S, Jo, Jph, Rs, Rsh, n, T) through `listener`. The separator is the

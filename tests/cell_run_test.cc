@@ -148,6 +148,42 @@ TEST_P(RunCellFromTextsSwept, KeepsTheRecordAsTheUpdatesLeftIt) {
   }
 }
 
+// A run for its figures alone tells only what has no place in the record (a range error, the work
+// limit, the end), and leaves the record as the whole run leaves it, also at a fault.
+TEST_P(RunCellFromTextsSwept, ForTheFiguresAloneHearsNoProgressPointsOrChanges) {
+  const TSweptRow& row = GetParam();
+  TRunLog whole;
+  TRunLog alone;
+  std::optional<TCellResults> wholeResults;
+  std::optional<TCellResults> aloneResults;
+  std::string wholeFault;
+  std::string aloneFault;
+  try {
+    RunCellFromTexts(row.Texts, row.Separator, whole, {.Results = &wholeResults});
+  } catch (const EMathError& fault) {
+    wholeFault = fault.what();
+  }
+  try {
+    RunCellFromTexts(row.Texts, row.Separator, alone,
+                     {.Results = &aloneResults, .FiguresOnly = true});
+  } catch (const EMathError& fault) {
+    aloneFault = fault.what();
+  }
+  EXPECT_EQ(aloneFault, wholeFault);
+  std::vector<std::string> told;
+  for (const std::string& line : whole.Lines) {
+    if (line.starts_with("math ") || line == "work limit" || line == "end") told.push_back(line);
+  }
+  EXPECT_EQ(alone.Lines, told);
+  ASSERT_TRUE(aloneResults && wholeResults);
+  for (const TResultKind kind : kResultOrder) {
+    EXPECT_EQ(aloneResults->Result(kind).Shown, wholeResults->Result(kind).Shown);
+    EXPECT_EQ(aloneResults->Result(kind).Value, wholeResults->Result(kind).Value);
+  }
+  EXPECT_EQ(aloneResults->MaximumPowerPoint().has_value(),
+            wholeResults->MaximumPowerPoint().has_value());
+}
+
 const TParameterTexts kStart = StartTexts(".");
 
 INSTANTIATE_TEST_SUITE_P(
