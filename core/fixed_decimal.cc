@@ -1,8 +1,11 @@
 #include "core/fixed_decimal.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 namespace ketrano {
 
@@ -55,42 +58,86 @@ TSignificantDigits SignificantDigits(double value, int precision) {
   return {std::string(run.Digits, static_cast<std::size_t>(run.Count)), run.Exponent};
 }
 
+namespace {
+
+// 10^k for k = 0..27, exact in the extended significand (5^27 < 2^64).
+constexpr std::array<long double, 28> kExactPowersOfTen = [] {
+  std::array<long double, 28> powers{};
+  long double power = 1;
+  for (long double& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+// |value| * 10^decimals rounded half up to an integer, the magnitude's digits with `decimals`
+// of them after the point, worked out in extended arithmetic where that is the same as rounding
+// the 18 digits first: the product is within 2^-64 of itself and the 18-digit rounding moves the
+// value by at most 5e-18 of itself, so a product further than 1e-16 of itself from the tie
+// between two integers rounds the same either way. Absent near a tie and beyond 10^18.
+std::optional<std::uint64_t> RoundedScaled(double magnitude, int decimals) {
+  if (decimals < 0 || decimals >= 18) return std::nullopt;
+  const long double scaled =
+      static_cast<long double>(magnitude) * kExactPowersOfTen[static_cast<std::size_t>(decimals)];
+  if (!(scaled < 1e18L)) return std::nullopt;
+  const long double shifted = scaled + 0.5L;  // exact: below 2^60, the spacing is 2^-4 or finer
+  const long double whole = std::floor(shifted);
+  const long double margin = scaled * 1e-16L;
+  if (shifted - whole <= margin || whole + 1 - shifted <= margin) return std::nullopt;
+  return static_cast<std::uint64_t>(whole);
+}
+
+}  // namespace
+
 std::string FormatFixed(double value, int decimals, const TDecimalSeparator& separator,
                         std::string_view groupSeparator) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   if (value == 0) return "0";
 
-  const TDigitRun d = DigitRun(value, kFirstRounding);
-  // The 18 digits laid out with all their integer digits and exactly decimals + 1 fraction
-  // digits; the last one decides the rounding, and digits beyond it cannot matter. One more
-  // place in front takes a carry out of the first digit.
-  const int integerDigits = std::max(d.Exponent + 1, 0);
-  const int leadingFractionZeros = std::max(-(d.Exponent + 1), 0);
-  const std::size_t laidOut = static_cast<std::size_t>(integerDigits + decimals + 1);
+  // The rounded magnitude's digits with exactly `decimals` of them after the point, in `fixed`.
   char onStack[400];  // every double below 1e308 with the decimals the formats use
   std::string onHeap;
-  char* place = onStack;
-  if (laidOut + 1 > sizeof onStack) {
-    onHeap.resize(laidOut + 1);
-    place = onHeap.data();
-  }
-  std::fill(place, place + laidOut + 1, '0');
-  char* fixed = place + 1;
-  for (int i = 0; i < d.Count; ++i) {
-    const std::size_t at = static_cast<std::size_t>(leadingFractionZeros + i);
-    if (at >= laidOut) break;
-    fixed[at] = d.Digits[i];
-  }
-  std::size_t size = laidOut - 1;
-  if (fixed[size] >= '5') {  // half away from zero, on the magnitude
-    char* digit = fixed + size - 1;
-    for (; digit >= fixed && *digit == '9'; --digit) *digit = '0';
-    if (digit >= fixed) {
-      ++*digit;
-    } else {
-      *--fixed = '1';
-      ++size;
+  char* fixed = nullptr;
+  std::size_t size = 0;
+  if (const std::optional<std::uint64_t> rounded = RoundedScaled(std::fabs(value), decimals)) {
+    char* end = onStack + 40;  // 20 digits and the zeros before them at most
+    fixed = end;
+    for (std::uint64_t rest = *rounded; rest != 0 || end - fixed <= decimals; rest /= 10) {
+      *--fixed = static_cast<char>('0' + rest % 10);
+    }
+    size = static_cast<std::size_t>(end - fixed);
+  } else {
+    const TDigitRun d = DigitRun(value, kFirstRounding);
+    // The 18 digits laid out with all their integer digits and exactly decimals + 1 fraction
+    // digits; the last one decides the rounding, and digits beyond it cannot matter. One more
+    // place in front takes a carry out of the first digit.
+    const int integerDigits = std::max(d.Exponent + 1, 0);
+    const int leadingFractionZeros = std::max(-(d.Exponent + 1), 0);
+    const std::size_t laidOut = static_cast<std::size_t>(integerDigits + decimals + 1);
+    char* place = onStack;
+    if (laidOut + 1 > sizeof onStack) {
+      onHeap.resize(laidOut + 1);
+      place = onHeap.data();
+    }
+    std::fill(place, place + laidOut + 1, '0');
+    fixed = place + 1;
+    for (int i = 0; i < d.Count; ++i) {
+      const std::size_t at = static_cast<std::size_t>(leadingFractionZeros + i);
+      if (at >= laidOut) break;
+      fixed[at] = d.Digits[i];
+    }
+    size = laidOut - 1;
+    if (fixed[size] >= '5') {  // half away from zero, on the magnitude
+      char* digit = fixed + size - 1;
+      for (; digit >= fixed && *digit == '9'; --digit) *digit = '0';
+      if (digit >= fixed) {
+        ++*digit;
+      } else {
+        *--fixed = '1';
+        ++size;
+      }
     }
   }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <limits>
 #include <string>
 
@@ -56,6 +58,58 @@ INSTANTIATE_TEST_SUITE_P(
         TFixedRow{"negative_infinity", -kInf, 3, "-INF"},
         TFixedRow{"nan", std::numeric_limits<double>::quiet_NaN(), 6, "NAN"}),
     [](const testing::TestParamInfo<TFixedRow>& info) { return info.param.Name; });
+
+// The pattern worked out from its definition: the 18 significant digits, then the digit after the
+// last decimal decides, half away from zero. Most values take a shorter road in extended
+// arithmetic; values just around the ties of that rounding (k + 0.5 units of the last decimal,
+// a few doubles either side) and values across many magnitudes must read the same.
+std::string ByTheDefinition(double value, int decimals) {
+  const TSignificantDigits d = SignificantDigits(value, 18);
+  std::string digits(static_cast<std::size_t>(std::max(-(d.Exponent + 1), 0)), '0');
+  digits += d.Digits;  // from the first decimal place or the first integer digit on
+  const std::size_t integers = static_cast<std::size_t>(std::max(d.Exponent + 1, 0));
+  digits.resize(std::max(digits.size(), integers + static_cast<std::size_t>(decimals) + 1), '0');
+  digits.resize(integers + static_cast<std::size_t>(decimals) + 1);
+  const bool up = digits.back() >= '5';
+  digits.pop_back();
+  std::string rounded = digits;
+  if (up) {
+    std::size_t k = rounded.size();
+    while (k > 0 && rounded[k - 1] == '9') rounded[--k] = '0';
+    if (k == 0) {
+      rounded.insert(rounded.begin(), '1');
+    } else {
+      ++rounded[k - 1];
+    }
+  }
+  std::string integer = rounded.substr(0, rounded.size() - static_cast<std::size_t>(decimals));
+  std::string fraction = rounded.substr(integer.size());
+  integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size()));
+  if (integer.empty()) integer = "0";
+  fraction.erase(fraction.find_last_not_of('0') + 1);
+  const std::string sign = value < 0 && (integer != "0" || !fraction.empty()) ? "-" : "";
+  return sign + integer + (fraction.empty() ? "" : "." + fraction);
+}
+
+TEST(FixedText, ReadsAsItsDefinitionAroundEveryKindOfTie) {
+  std::mt19937_64 random(20261216);
+  for (int k = 0; k < 300'000; ++k) {
+    const int decimals = static_cast<int>(random() % 10);
+    double value = 0;
+    if (k % 2 == 0) {
+      const double tie = static_cast<double>(random() % 100'000'000'000) + 0.5;
+      value = tie / std::pow(10.0, decimals + static_cast<int>(random() % 3));
+      for (int step = static_cast<int>(random() % 7) - 3; step != 0; step += step > 0 ? -1 : 1) {
+        value = std::nextafter(value, step > 0 ? 1e300 : 0.0);
+      }
+    } else {
+      value = std::exp(std::uniform_real_distribution<double>(-20, 45)(random));
+    }
+    if (random() % 2 == 0) value = -value;
+    ASSERT_EQ(FormatFixed(value, decimals, "."), ByTheDefinition(value, decimals))
+        << std::hexfloat << value << " " << decimals;
+  }
+}
 
 struct TDigitsRow {
   const char* Name;
