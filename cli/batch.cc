@@ -43,7 +43,7 @@ TColumns ReadHeader(const TCsvRecord& record) {
     throw EBatchError("the header has " + std::to_string(record.FieldCount) +
                       " columns, more than " + std::to_string(kMaxColumns));
   }
-  TColumns columns{record.Fields, {}};
+  TColumns columns{record.Fields.Strings(), {}};
   for (std::size_t c = 0; c < columns.Names.size(); ++c) {
     const std::string& name = columns.Names[c];
     const auto known = std::find(kParameterNames.begin(), kParameterNames.end(), name);
@@ -105,8 +105,8 @@ bool AppendPlainRow(const TColumns& columns, const TCsvRecord& record, std::stri
   }
   if (!run.Plain || !results) return false;
 
-  for (const std::string& field : record.Fields) {
-    AppendCsvField(lines, field);
+  for (std::size_t k = 0; k < record.Fields.size(); ++k) {
+    AppendCsvField(lines, record.Fields[k]);
     lines += ',';
   }
   for (const TResultKind kind : kResultOrder) {
@@ -127,7 +127,7 @@ bool AppendPlainRow(const TColumns& columns, const TCsvRecord& record, std::stri
 }
 
 // Appends the output row of one record; `unread` tells that it could not be read as a cell.
-void AppendRow(const TColumns& columns, TCsvRecord& record, bool& unread, std::string& lines) {
+void AppendRow(const TColumns& columns, const TCsvRecord& record, bool& unread, std::string& lines) {
   std::vector<std::string> out;
   unread = !record.Error.empty() || record.FieldCount != columns.Names.size();
   if (unread) {
@@ -144,12 +144,12 @@ void AppendRow(const TColumns& columns, TCsvRecord& record, bool& unread, std::s
   if (AppendPlainRow(columns, record, lines)) return;
   TParameterTexts texts;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    texts[i] = columns.Of[i] ? record.Fields[*columns.Of[i]] : std::string(kStartTexts[i]);
+    texts[i] = std::string(columns.Of[i] ? record.Fields[*columns.Of[i]] : kStartTexts[i]);
   }
   // A row prints the figures alone: the run keeps neither its progress values nor its points.
   TRunReport report = RunCell(texts, {}, TReportContent::FiguresOnly);
   if (columns.Exact) AddExactFigures(report);
-  out = std::move(record.Fields);
+  out = record.Fields.Strings();
   for (std::string& text : FigureTexts(report)) out.push_back(std::move(text));
   out.push_back(BatchErrorText(report));
   if (columns.Exact) {
@@ -254,7 +254,7 @@ class TPipeline {
   }
 
   void Compute(TChunk& chunk) const {
-    for (TCsvRecord& record : chunk.Records) {
+    for (const TCsvRecord& record : chunk.Records) {
       bool unread = false;
       AppendRow(Columns_, record, unread, chunk.Lines);
       if (unread && chunk.Unread++ == 0) chunk.FirstUnreadLine = record.Line;
@@ -398,7 +398,7 @@ TBatchSummary RunBatch(const TByteSource& input, TBatchOutput& output,
       pipeline.emplace(*columns, output, threads, options);
     }
     for (std::size_t r = first; r < records.size() && going; ++r) {
-      for (const std::string& field : records[r].Fields) chunk.Bytes += sizeof field + field.size();
+      chunk.Bytes += records[r].Fields.Bytes() + records[r].Fields.size() * sizeof(std::size_t);
       chunk.Records.push_back(std::move(records[r]));
       if (chunk.Records.size() >= kChunkRows || chunk.Bytes >= kChunkBytes) going = submit();
     }

@@ -170,12 +170,14 @@ void TCsvReader::Malformed(std::string_view text, std::string_view ending, TLine
 }
 
 void TCsvReader::TakeField() {
-  if (FieldCount_++ < MaxFields) Fields_.push_back(std::move(Field_));
+  if (FieldCount_++ < MaxFields) Fields_.Add(Field_);
   Field_.clear();
 }
 
 void TCsvReader::EndRecord(TLineNumber lastLine, std::string error, std::vector<TCsvRecord>& out) {
   TCsvRecord record{FirstLine_, lastLine, {}, 0, {}};
+  const std::size_t bytes = Fields_.Bytes();
+  const std::size_t fields = Fields_.size();
   if (error.empty()) {
     record.Fields = std::move(Fields_);
     record.FieldCount = FieldCount_;
@@ -185,7 +187,8 @@ void TCsvReader::EndRecord(TLineNumber lastLine, std::string error, std::vector<
   out.push_back(std::move(record));
   InRecord_ = false;
   RecordLines_.clear();
-  Fields_.clear();
+  Fields_ = {};
+  Fields_.Reserve(bytes, fields);
   FieldCount_ = 0;
   Field_.clear();
 }

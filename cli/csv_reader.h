@@ -26,13 +26,46 @@ namespace ketrano {
 // A physical line's number, from 1: 64 bits, as an input may have more than 2^31 lines.
 using TLineNumber = std::int64_t;
 
+// The fields of a record in one piece of storage, their bytes one after another and where each
+// ends: a batch reads millions of records, and a string of its own for each field would cost an
+// allocation each.
+class TCsvFields {
+ public:
+  void Add(std::string_view field) {
+    Bytes_ += field;
+    Ends_.push_back(Bytes_.size());
+  }
+  std::size_t size() const { return Ends_.size(); }
+  bool empty() const { return Ends_.empty(); }
+  std::string_view operator[](std::size_t k) const {
+    const std::size_t start = k == 0 ? 0 : Ends_[k - 1];
+    return std::string_view(Bytes_).substr(start, Ends_[k] - start);
+  }
+  // The bytes of all fields together.
+  std::size_t Bytes() const { return Bytes_.size(); }
+  std::vector<std::string> Strings() const {
+    std::vector<std::string> fields;
+    for (std::size_t k = 0; k < size(); ++k) fields.emplace_back((*this)[k]);
+    return fields;
+  }
+  // Room for a record like the last one, kept by a reader across records.
+  void Reserve(std::size_t bytes, std::size_t fields) {
+    Bytes_.reserve(bytes);
+    Ends_.reserve(fields);
+  }
+
+ private:
+  std::string Bytes_;
+  std::vector<std::size_t> Ends_;
+};
+
 // One record as read, or the reason it could not be read.
 struct TCsvRecord {
-  TLineNumber Line = 0;             // the physical line it starts on
-  TLineNumber LastLine = 0;         // the line it ends on
-  std::vector<std::string> Fields;  // the first TCsvReader::MaxFields of them
-  std::size_t FieldCount = 0;       // all of them, kept or not
-  std::string Error;                // non-empty ("line N: ...") for a record that could not be read
+  TLineNumber Line = 0;        // the physical line it starts on
+  TLineNumber LastLine = 0;    // the line it ends on
+  TCsvFields Fields;           // the first TCsvReader::MaxFields of them
+  std::size_t FieldCount = 0;  // all of them, kept or not
+  std::string Error;           // non-empty ("line N: ...") for a record that could not be read
 };
 
 class TCsvReader {
@@ -77,7 +110,7 @@ class TCsvReader {
   bool InRecord_ = false;
   TLineNumber FirstLine_ = 0;
   std::vector<TLine> RecordLines_;
-  std::vector<std::string> Fields_;
+  TCsvFields Fields_;
   std::size_t FieldCount_ = 0;
   std::string Field_;
   TState State_ = TState::FieldStart;

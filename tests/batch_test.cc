@@ -26,7 +26,7 @@ std::vector<std::vector<std::string>> Rows(const std::string& csv) {
   std::vector<std::vector<std::string>> rows;
   for (const TCsvRecord& record : ReadCsvRecords(csv)) {
     EXPECT_TRUE(record.Error.empty()) << record.Error;
-    rows.push_back(record.Fields);
+    rows.push_back(record.Fields.Strings());
   }
   return rows;
 }

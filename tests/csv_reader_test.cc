@@ -15,7 +15,7 @@ std::string Describe(const TCsvRecord& record) {
   std::string text = std::to_string(record.Line) + "-" + std::to_string(record.LastLine);
   if (!record.Error.empty()) return text + "!" + record.Error;
   text += ":";
-  for (std::size_t i = 0; i < record.Fields.size(); ++i) text += (i ? "|" : "") + record.Fields[i];
+  for (std::size_t i = 0; i < record.Fields.size(); ++i) text += (i ? "|" : "") + std::string(record.Fields[i]);
   return text;
 }
 
@@ -28,14 +28,14 @@ std::vector<std::string> Describe(const std::vector<TCsvRecord>& records) {
 TEST(ReadCsvRecords, MalformedRecordIsReportedAndReadingGoesOn) {
   const auto records = ReadCsvRecords("a,b\n1,2\n3,\"x\"y\n\n4,\"5\n6\"\n7,8");
   ASSERT_EQ(records.size(), 5u);
-  EXPECT_EQ(records[1].Fields, (TFields{"1", "2"}));
+  EXPECT_EQ(records[1].Fields.Strings(), (TFields{"1", "2"}));
   EXPECT_EQ(records[2].Line, 3);
   EXPECT_EQ(records[2].Error, "line 3: malformed quotes");
   // A quoted field may span lines; the record is numbered by its first line.
   EXPECT_EQ(records[3].Line, 5);
-  EXPECT_EQ(records[3].Fields, (TFields{"4", "5\n6"}));
+  EXPECT_EQ(records[3].Fields.Strings(), (TFields{"4", "5\n6"}));
   EXPECT_EQ(records[4].Line, 7);
-  EXPECT_EQ(records[4].Fields, (TFields{"7", "8"}));
+  EXPECT_EQ(records[4].Fields.Strings(), (TFields{"7", "8"}));
 }
 
 TEST(ReadCsvRecords, UnterminatedQuoteAtTheEnd) {
@@ -47,7 +47,7 @@ TEST(ReadCsvRecords, UnterminatedQuoteAtTheEnd) {
 TEST(ReadCsvRecords, FieldsKeepTheirSpaces) {
   const auto records = ReadCsvRecords(" 0.5 ,\t1\r\n");
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].Fields, (TFields{" 0.5 ", "\t1"}));
+  EXPECT_EQ(records[0].Fields.Strings(), (TFields{" 0.5 ", "\t1"}));
 }
 
 struct TReadCase {
@@ -149,7 +149,7 @@ TEST(ReadCsvRecords, FieldsPastTheLimitAreCountedNotKept) {
   reader.Feed("a,b,c,d\n1\n", records);
   reader.Finish(records);
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0].Fields, (TFields{"a", "b"}));
+  EXPECT_EQ(records[0].Fields.Strings(), (TFields{"a", "b"}));
   EXPECT_EQ(records[0].FieldCount, 4u);
   EXPECT_EQ(records[1].FieldCount, 1u);
 }

@@ -23,10 +23,10 @@ TEST(PointsCsv, ColumnsReadBackToTheSameDoubles) {
   const TRunReport report = RunCell(StartTexts("."));
   const std::vector<TCsvRecord> records = ReadCsvRecords(PointsCsv(report.Points));
   ASSERT_EQ(records.size(), report.Points.size() + 1);
-  EXPECT_EQ(records[0].Fields, (std::vector<std::string>{"voltage_V", "current_A", "power_W"}));
+  EXPECT_EQ(records[0].Fields.Strings(), (std::vector<std::string>{"voltage_V", "current_A", "power_W"}));
   for (std::size_t i = 0; i < report.Points.size(); ++i) {
     const TIVPoint& point = report.Points[i];
-    const std::vector<std::string>& fields = records[i + 1].Fields;
+    const std::vector<std::string> fields = records[i + 1].Fields.Strings();
     ASSERT_EQ(fields.size(), 3u);
     EXPECT_EQ(Parse(fields[0]), point.Voltage);
     EXPECT_EQ(Parse(fields[1]), point.Current);
@@ -87,7 +87,7 @@ TEST_P(Field, QuotedOnlyWhenNeededAndReadsBack) {
   EXPECT_EQ(CsvField(c.Text), c.Expected);
   const std::vector<TCsvRecord> records = ReadCsvRecords(CsvLine({c.Text, "x"}));
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].Fields, (std::vector<std::string>{c.Text, "x"}));
+  EXPECT_EQ(records[0].Fields.Strings(), (std::vector<std::string>{c.Text, "x"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
