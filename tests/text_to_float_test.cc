@@ -186,7 +186,10 @@ TEST(TextToFloat, EveryTextOfTheShortRoadReadsAsTheCLibraryReadsIt) {
         std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 80));
     for (const double near : {value, std::nextafter(value, 0.0), std::nextafter(value, 1e300)}) {
       const long double midpoint = (static_cast<long double>(value) + near) / 2;
+      // Written in the C locale: the test runs in locales whose decimal point is a comma.
+      const locale_t before = uselocale(c);
       std::snprintf(buffer, sizeof buffer, "%.18Le", midpoint);
+      uselocale(before);
       check(buffer);
     }
   }
