@@ -246,6 +246,10 @@ class TPipeline {
   // is done unless another thread is writing.
   void ComputeNext(std::unique_lock<std::mutex>& lock) {
     TChunk& chunk = *Chunks_[Next_++];
+    if (!SpareLines_.empty()) {
+      chunk.Lines = std::move(SpareLines_.back());
+      SpareLines_.pop_back();
+    }
     lock.unlock();
     Compute(chunk);
     lock.lock();
@@ -278,6 +282,12 @@ class TPipeline {
         failure = std::current_exception();
       }
       lock.lock();
+      // Its room serves a chunk still to come: a chunk's lines are some 50 KiB, and allocating
+      // and freeing that much for every chunk went to the system each time.
+      if (SpareLines_.size() < MaxInFlight_) {
+        chunk->Lines.clear();
+        SpareLines_.push_back(std::move(chunk->Lines));
+      }
       if (failure) {
         Failure_ = failure;
       } else if (!written) {
@@ -304,6 +314,7 @@ class TPipeline {
   std::mutex Mutex_;
   std::condition_variable Changed_;
   std::deque<std::unique_ptr<TChunk>> Chunks_;  // submitted and not yet written, in input order
+  std::vector<std::string> SpareLines_;         // emptied lines of written chunks, room kept
   std::size_t Next_ = 0;                        // the first chunk no worker has taken
   bool Closing_ = false;
   bool Writing_ = false;
