@@ -173,9 +173,10 @@ TEST(CellResults, CarriedOverFiguresEqualFiguresWorkedOutAfresh) {
   const std::vector<double> voltages = {-0.2, -0.1, -0.03, 0.0, 0.03, 0.1, 0.45, 0.6};
   const std::vector<double> currents = {-0.02, -0.01, -0.007, -1e-9, 0.0, 3e-9, 0.004, 0.01};
   std::mt19937 random(20261216);
-  for (int sequence = 0; sequence < 400; ++sequence) {
-    TCellResults results(TCellParameters{.S = 3});
-    TFiguresFromScratch scratch(3);
+  for (int sequence = 0; sequence < 800; ++sequence) {
+    const double area = sequence % 2 == 0 ? 3 : 1e-4;  // cm^2
+    TCellResults results(TCellParameters{.S = area});
+    TFiguresFromScratch scratch(area);
     std::string points;
     for (int k = 0; k < 12; ++k) {
       const TIVPoint point{voltages[random() % voltages.size()],
@@ -187,6 +188,25 @@ TEST(CellResults, CarriedOverFiguresEqualFiguresWorkedOutAfresh) {
       }
       ASSERT_EQ(got, scratch.Take(point)) << points;
     }
+  }
+}
+
+// And where rounding twice lands one double below rounding once, onto Pmax itself, the point
+// only ties Pmax: the maximum power point stays the first that reached it.
+TEST(CellResults, APointWhoseProductRoundsOnceAbovePmaxButTwiceOntoItOnlyTies) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> volts(0.01, 1.5), amperes(1e-3, 1.0);
+  for (int found = 0; found < 20;) {
+    const TIVPoint point{volts(random), -amperes(random)};
+    const double once = std::fabs(point.Voltage * point.Current);
+    const double twice = std::fabs(static_cast<double>(PowerProduct(point)));
+    if (!(once > twice)) continue;
+    ++found;
+    TCellResults results(DefaultCell());
+    results.Accept({-1.0, -twice});  // Pmax = twice, exactly
+    results.Accept(point);
+    ASSERT_EQ(results.Result(TResultKind::Pmax).Value, twice);
+    EXPECT_EQ(results.MaximumPowerPoint()->Voltage, -1.0) << point.Voltage << " " << point.Current;
   }
 }
 
