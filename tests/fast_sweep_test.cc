@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -199,12 +200,21 @@ struct TRandomCells {
   int MinimumComparedOneIn;
 };
 
+// The long tests' cells of each kind, or the first KETRANO_LONG_TEST_CELLS of them when that
+// is set: the realistic kind alone takes days whole, a compared cell costing the stepping search
+// up to about a minute.
+int LongSample(int cells) {
+  const char* sample = std::getenv("KETRANO_LONG_TEST_CELLS");
+  if (sample == nullptr || *sample == '\0') return cells;
+  return std::clamp(std::atoi(sample), 1, cells);
+}
+
 class RandomCells : public testing::TestWithParam<TRandomCells> {};
 
 TEST_P(RandomCells, SameAsPlainSearch) {
   const TRandomCells& c = GetParam();
   std::mt19937_64 random(c.Seed);
-  const int cells = kLong ? c.LongCells : c.Cells;
+  const int cells = kLong ? LongSample(c.LongCells) : c.Cells;
   int compared = 0;
   for (int i = 0; i < cells; ++i) compared += ExpectSameAsPlain(c.Draw(random));
   EXPECT_GT(compared, cells / c.MinimumComparedOneIn);
