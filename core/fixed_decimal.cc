@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/powers_of_ten.h"
+
 namespace ketrano {
 
 namespace {
@@ -59,17 +61,6 @@ TSignificantDigits SignificantDigits(double value, int precision) {
 }
 
 namespace {
-
-// 10^k for k = 0..27, exact in the extended significand (5^27 < 2^64).
-constexpr std::array<long double, 28> kExactPowersOfTen = [] {
-  std::array<long double, 28> powers{};
-  long double power = 1;
-  for (long double& p : powers) {
-    p = power;
-    power *= 10;
-  }
-  return powers;
-}();
 
 // |value| * 10^decimals rounded half up to an integer, the magnitude's digits with `decimals`
 // of them after the point, worked out in extended arithmetic where that is the same as rounding

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/float_faults.h"
+#include "core/powers_of_ten.h"
 
 namespace ketrano {
 
@@ -20,9 +21,6 @@ namespace {
 constexpr int kExponentDigitLimit = 500;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "reading numbers relies on the x87 extended significand");
 
 // Significant digits gathered into an integer while there are at most kFastDigits of them: every
 // such integer is below 10^19 < 2^64, so it is exact in the extended significand.
@@ -37,22 +35,10 @@ struct TMantissa {
   }
 };
 
-// The powers of ten that the extended significand (64 bits) holds exactly: 10^27 = 2^27 * 5^27,
-// and 5^27 < 2^64 (5^28 is not).
-constexpr std::array<long double, 28> kExactPowersOfTen = [] {
-  std::array<long double, 28> powers{};
-  long double power = 1;
-  for (long double& p : powers) {
-    p = power;
-    power *= 10;
-  }
-  return powers;
-}();
-
 // Value * 10^decimalExponent correctly rounded to extended, when a single operation on exact
 // operands gives it: an integer of at most 19 digits and a power of ten up to 10^27, multiplied or
-// divided once, rounded once by the x87 unit at its 64-bit precision (which the equation's
-// static_assert below pins): the value the C library's correctly rounded reading gives.
+// divided once, rounded once by the x87 unit at its 64-bit precision (which powers_of_ten.h
+// pins): the value the C library's correctly rounded reading gives.
 std::optional<long double> FastExtended(const TMantissa& mantissa, std::int64_t decimalExponent) {
   const auto last = static_cast<std::int64_t>(kExactPowersOfTen.size()) - 1;
   if (mantissa.Significant > kFastDigits || decimalExponent < -last || decimalExponent > last) {

@@ -191,45 +191,42 @@ TEST(CellResults, CarriedOverFiguresEqualFiguresWorkedOutAfresh) {
   }
 }
 
-// And where rounding twice lands one double below rounding once, onto Pmax itself, the point
-// only ties Pmax: the maximum power point stays the first that reached it.
-TEST(CellResults, APointWhoseProductRoundsOnceAbovePmaxButTwiceOntoItOnlyTies) {
-  std::mt19937_64 random(11);
-  std::uniform_real_distribution<double> volts(0.01, 1.5), amperes(1e-3, 1.0);
-  for (int found = 0; found < 20;) {
-    const TIVPoint point{volts(random), -amperes(random)};
-    const double once = std::fabs(point.Voltage * point.Current);
-    const double twice = std::fabs(static_cast<double>(PowerProduct(point)));
-    if (!(once > twice)) continue;
-    ++found;
-    TCellResults results(DefaultCell());
-    results.Accept({-1.0, -twice});  // Pmax = twice, exactly
-    results.Accept(point);
-    ASSERT_EQ(results.Result(TResultKind::Pmax).Value, twice);
-    EXPECT_EQ(results.MaximumPowerPoint()->Voltage, -1.0) << point.Voltage << " " << point.Current;
-  }
-}
+// Points whose true |I*V| rounds to one double in double arithmetic and to the next one when
+// rounded to extended first: the record must decide by the extended product. Where rounding twice
+// lands above the double product and Pmax equals the double product, the point sets Pmax; where it
+// lands below, onto Pmax itself, the point only ties it and the first point to reach it stays.
+struct TDoubleRoundingRow {
+  const char* Name;
+  bool TwiceAbove;  // rounding twice lands above rounding once
+};
 
-// Where rounding the true |I*V| to extended and then to double lands one double above rounding it
-// once, a point whose product in double arithmetic equals Pmax still sets Pmax: the record must
-// not take the double product for the extended one.
-TEST(CellResults, APointWhoseProductRoundsTwiceAbovePmaxSetsIt) {
+class DoubleRounding : public testing::TestWithParam<TDoubleRoundingRow> {};
+
+TEST_P(DoubleRounding, TheExtendedProductDecides) {
+  const bool twiceAbove = GetParam().TwiceAbove;
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> volts(0.01, 1.5), amperes(1e-3, 1.0);
   for (int found = 0; found < 20;) {
     const TIVPoint point{volts(random), -amperes(random)};
     const double once = std::fabs(point.Voltage * point.Current);
     const double twice = std::fabs(static_cast<double>(PowerProduct(point)));
-    if (!(once < twice)) continue;
+    if (twiceAbove ? !(once < twice) : !(once > twice)) continue;
     ++found;
     TCellResults results(DefaultCell());
-    results.Accept({-1.0, -once});  // Pmax = once, exactly
+    results.Accept({-1.0, twiceAbove ? -once : -twice});  // Pmax set by V = -1 V, exactly
     results.Accept(point);
     ASSERT_EQ(results.Result(TResultKind::Pmax).Value, twice)
         << point.Voltage << " " << point.Current;
-    EXPECT_EQ(results.MaximumPowerPoint()->Voltage, point.Voltage);
+    EXPECT_EQ(results.MaximumPowerPoint()->Voltage, twiceAbove ? point.Voltage : -1.0)
+        << point.Voltage << " " << point.Current;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Products, DoubleRounding,
+    testing::Values(TDoubleRoundingRow{"twice_above_sets_pmax", true},
+                    TDoubleRoundingRow{"twice_onto_pmax_only_ties", false}),
+    [](const testing::TestParamInfo<TDoubleRoundingRow>& info) { return info.param.Name; });
 
 struct TFaultCase {
   const char* Name;
