@@ -130,7 +130,9 @@ TConversion TryTextToFloat(std::string_view text, const TDecimalSeparator& separ
         if (!normalised.empty() || c != '0') normalised += c;
       }
     }
-    normalised += "e" + std::to_string(decimalExponent);
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "e" + a temporary.
+    normalised += 'e';
+    normalised += std::to_string(decimalExponent);
     extended = strtold_l(normalised.c_str(), nullptr, CLocale());
     if (std::isinf(extended)) {
       return invalid;
