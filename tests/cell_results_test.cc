@@ -181,7 +181,8 @@ TEST(CellResults, CarriedOverFiguresEqualFiguresWorkedOutAfresh) {
     for (int k = 0; k < 12; ++k) {
       const TIVPoint point{voltages[random() % voltages.size()],
                            currents[random() % currents.size()]};
-      points += "(" + std::to_string(point.Voltage) + "," + std::to_string(point.Current) + ")";
+      points.append("(").append(std::to_string(point.Voltage)).append(",");
+      points.append(std::to_string(point.Current)).append(")");
       std::vector<std::pair<TResultKind, std::optional<double>>> got;
       for (const TResultKind kind : results.Accept(point)) {
         got.emplace_back(kind, results.Result(kind).Value);

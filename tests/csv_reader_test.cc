@@ -15,7 +15,10 @@ std::string Describe(const TCsvRecord& record) {
   std::string text = std::to_string(record.Line) + "-" + std::to_string(record.LastLine);
   if (!record.Error.empty()) return text + "!" + record.Error;
   text += ":";
-  for (std::size_t i = 0; i < record.Fields.size(); ++i) text += (i ? "|" : "") + std::string(record.Fields[i]);
+  for (std::size_t i = 0; i < record.Fields.size(); ++i) {
+    if (i > 0) text += '|';
+    text += record.Fields[i];
+  }
   return text;
 }
 

@@ -175,11 +175,17 @@ TEST(TextToFloat, EveryTextOfTheShortRoadReadsAsTheCLibraryReadsIt) {
   char buffer[64];
   for (int k = 0; k < 200'000; ++k) {
     // Random digits, 1 to 20 of them (20 takes the library's road), the point anywhere.
+    // Built a character at a time: GCC 12 at -O3 warns falsely (-Wrestrict) on inserting into
+    // a string and on "e" + a temporary.
     const int digits = 1 + static_cast<int>(random() % 20);
+    const int pointAt = static_cast<int>(random() % static_cast<unsigned>(digits + 1));
     std::string text;
-    for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
-    text.insert(random() % (text.size() + 1), ".");
-    text += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+    for (int d = 0; d <= digits; ++d) {
+      if (d == pointAt) text += '.';
+      if (d < digits) text += static_cast<char>('0' + random() % 10);
+    }
+    text += 'e';
+    text += std::to_string(static_cast<int>(random() % 61) - 30);
     check(text);
     // A double's shortest text and the exact midpoints next to it, to 19 digits.
     const double value =
