@@ -127,7 +127,8 @@ bool AppendPlainRow(const TColumns& columns, const TCsvRecord& record, std::stri
 }
 
 // Appends the output row of one record; `unread` tells that it could not be read as a cell.
-void AppendRow(const TColumns& columns, const TCsvRecord& record, bool& unread, std::string& lines) {
+void AppendRow(const TColumns& columns, const TCsvRecord& record, bool& unread,
+               std::string& lines) {
   std::vector<std::string> out;
   unread = !record.Error.empty() || record.FieldCount != columns.Names.size();
   if (unread) {
