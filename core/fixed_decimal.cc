@@ -1,7 +1,6 @@
 #include "core/fixed_decimal.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>

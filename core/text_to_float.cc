@@ -2,11 +2,9 @@
 
 #include <locale.h>
 
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <optional>
 #include <string>
 
