@@ -182,10 +182,15 @@ class TPipeline {
         Options_(options) {}
   ~TPipeline() { Close(); }
 
-  // Hands a chunk to the workers, waiting while too many are unwritten. False when the batch
-  // is ending: the output was sealed or failed.
-  bool Submit(TChunk chunk) {
+  // Hands a chunk to the workers, waiting while too many are unwritten; `spare` gets the records
+  // of a written chunk, if one is left, for their storage. False when the batch is ending: the
+  // output was sealed or failed.
+  bool Submit(TChunk chunk, std::vector<TCsvRecord>& spare) {
     std::unique_lock lock(Mutex_);
+    if (!SpareRecords_.empty()) {
+      spare = std::move(SpareRecords_.back());
+      SpareRecords_.pop_back();
+    }
     if (Output_.Sealed()) Summary_.Sealed = true;  // from outside, between two reads
     Changed_.wait(lock, [&] { return Chunks_.size() < MaxInFlight_ || Ending(); });
     if (Ending()) return false;
@@ -283,18 +288,21 @@ class TPipeline {
         failure = std::current_exception();
       }
       lock.lock();
+      const std::size_t rows = chunk->Records.size();
       // Its room serves a chunk still to come: a chunk's lines are some 50 KiB, and allocating
-      // and freeing that much for every chunk went to the system each time.
+      // and freeing that much for every chunk went to the system each time. Its records go back
+      // to the reader likewise.
       if (SpareLines_.size() < MaxInFlight_) {
         chunk->Lines.clear();
         SpareLines_.push_back(std::move(chunk->Lines));
       }
+      if (SpareRecords_.size() < MaxInFlight_) SpareRecords_.push_back(std::move(chunk->Records));
       if (failure) {
         Failure_ = failure;
       } else if (!written) {
         Summary_.Sealed = true;
       } else {
-        Summary_.Rows += chunk->Records.size();
+        Summary_.Rows += rows;
         if (chunk->Unread > 0 && Summary_.Unread == 0) {
           Summary_.FirstUnreadLine = chunk->FirstUnreadLine;
         }
@@ -316,6 +324,7 @@ class TPipeline {
   std::condition_variable Changed_;
   std::deque<std::unique_ptr<TChunk>> Chunks_;  // submitted and not yet written, in input order
   std::vector<std::string> SpareLines_;         // emptied lines of written chunks, room kept
+  std::vector<std::vector<TCsvRecord>> SpareRecords_;  // records of written chunks
   std::size_t Next_ = 0;                        // the first chunk no worker has taken
   bool Closing_ = false;
   bool Writing_ = false;
@@ -373,10 +382,17 @@ TBatchSummary RunBatch(const TByteSource& input, TBatchOutput& output,
   std::uint64_t consumed = 0;
   std::exception_ptr readFailure;
   TChunk chunk;
+  std::vector<TCsvRecord> spare;
   const auto submit = [&] {
     chunk.InputEnd = consumed;
-    const bool going = pipeline->Submit(std::move(chunk));
+    const bool going = pipeline->Submit(std::move(chunk), spare);
     chunk = TChunk{};
+    // The written chunk's records give their storage to records still to be read, and their
+    // list to the next chunk.
+    reader.Recycle(spare);
+    spare.clear();
+    chunk.Records = std::move(spare);
+    spare = {};
     return going;
   };
   for (bool ended = false, going = true; !ended && going;) {

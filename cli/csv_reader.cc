@@ -8,6 +8,11 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// Recycled storage kept at most: records' worth, and bytes of one record's. A record's storage
+// above that (a long line) goes back to the system rather than stay held for short ones.
+constexpr std::size_t kMaxSpareRecords = 4096;
+constexpr std::size_t kMaxSpareBytes = 4096;
+
 }  // namespace
 
 std::string LinesOf(TLineNumber first, TLineNumber last) {
@@ -181,16 +186,32 @@ void TCsvReader::EndRecord(TLineNumber lastLine, std::string error, std::vector<
   if (error.empty()) {
     record.Fields = std::move(Fields_);
     record.FieldCount = FieldCount_;
+    if (Spare_.empty()) {
+      Fields_ = {};
+    } else {
+      Fields_ = std::move(Spare_.back());
+      Spare_.pop_back();
+    }
   } else {
     record.Error = LinesOf(FirstLine_, lastLine) + ": " + error;
   }
   out.push_back(std::move(record));
   InRecord_ = false;
   RecordLines_.clear();
-  Fields_ = {};
+  Fields_.Clear();
   Fields_.Reserve(bytes, fields);
   FieldCount_ = 0;
   Field_.clear();
+}
+
+void TCsvReader::Recycle(std::vector<TCsvRecord>& records) {
+  for (TCsvRecord& record : records) {
+    if (Spare_.size() >= kMaxSpareRecords) break;
+    if (record.Fields.Capacity() == 0 || record.Fields.Capacity() > kMaxSpareBytes) continue;
+    record.Fields.Clear();
+    Spare_.push_back(std::move(record.Fields));
+  }
+  for (TCsvRecord& record : records) record.Fields = {};
 }
 
 void TCsvReader::FailOpenRecord(std::vector<TCsvRecord>& out) {

@@ -53,6 +53,15 @@ class TCsvFields {
     Bytes_.reserve(bytes);
     Ends_.reserve(fields);
   }
+  // No fields, the room kept.
+  void Clear() {
+    Bytes_.clear();
+    Ends_.clear();
+  }
+  // Bytes of storage held, room included.
+  std::size_t Capacity() const {
+    return Bytes_.capacity() + Ends_.capacity() * sizeof(std::size_t);
+  }
 
  private:
   std::string Bytes_;
@@ -81,6 +90,10 @@ class TCsvReader {
   void Feed(std::string_view bytes, std::vector<TCsvRecord>& out);
   // At the end of the input: the last line, and a record still open.
   void Finish(std::vector<TCsvRecord>& out);
+  // Takes the storage of records a caller is done with, for records still to be read: a batch
+  // reads millions, and allocating each one's storage here to free it in another thread costs
+  // more than reading it. The records are left without fields.
+  void Recycle(std::vector<TCsvRecord>& records);
 
  private:
   enum class TState { FieldStart, Unquoted, Quoted, QuoteSeen };
@@ -111,6 +124,7 @@ class TCsvReader {
   TLineNumber FirstLine_ = 0;
   std::vector<TLine> RecordLines_;
   TCsvFields Fields_;
+  std::vector<TCsvFields> Spare_;  // cleared storage for the records to come
   std::size_t FieldCount_ = 0;
   std::string Field_;
   TState State_ = TState::FieldStart;
