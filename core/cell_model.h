@@ -139,6 +139,14 @@ class TCellResults {
   // they are to be shown.
   TResultChanges Accept(const TIVPoint& point);
 
+  // Takes the next accepted point as Accept does, for a caller that reads the record only after
+  // the points: the results of Pmax and η are brought up to date by Settle (Finish and Accept
+  // settle first), not at each point. A point faults where Accept's would, with the same fault,
+  // and changes nothing.
+  void Take(const TIVPoint& point);
+  // Brings the results of Pmax and η up to date after points taken by Take. Cannot fault.
+  void Settle();
+
   // After the sweep: the fill factor, or a blank when the Voc or the Isc point was never found.
   TResultChanges Finish();
 
@@ -173,9 +181,16 @@ class TCellResults {
     bool RscChordSets = false;  // Rsc's chord had unequal currents and set Rsc
     bool EtaWorkedOut = false;
     double Eta = 0.0;  // % from Pmax as it stands
+    bool Unsettled = false;  // Take has changed Pmax since its and η's results were last set
   };
 
+  // η [%] of a Pmax [W]; raises the fault of its quotient.
+  double EtaOf(double pmax) const;
+
   double S_;
+  // W. A Pmax up to this gives an η far inside the double range, so Take leaves η to be worked
+  // out when the record is settled; below zero when η's divisor is not positive.
+  double SafePmax_;
   TDecimalSeparator Separator_;
   TState State_;
 };

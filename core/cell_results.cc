@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "core/cell_model.h"
@@ -34,7 +36,20 @@ void SetBlank(std::array<TResultValue, 7>& results, TResultChanges& changes, TRe
 }  // namespace
 
 TCellResults::TCellResults(const TCellParameters& parameters, TDecimalSeparator separator)
-    : S_(parameters.S), Separator_(std::move(separator)) {}
+    : S_(parameters.S), Separator_(std::move(separator)) {
+  // η = Pmax * 100 / incident stays below a quarter of the largest double up to this Pmax: the
+  // margin covers the roundings of this bound and of the quotient.
+  const long double incident = static_cast<long double>(kIncidentPowerDensity) * S_;  // W
+  const long double largest = std::numeric_limits<double>::max();
+  SafePmax_ = incident > 0 ? static_cast<double>(std::min(largest / 4 * incident / 100, largest))
+                           : -1;
+}
+
+double TCellResults::EtaOf(double pmax) const {
+  // Efficiency in percent: Pmax over the light falling on S.
+  const long double incident = static_cast<long double>(kIncidentPowerDensity) * S_;  // W
+  return StoreQuotient(pmax * 100.0L, incident);
+}
 
 TResultUpdate TCellResults::Update(TResultKind kind) const {
   const TResultValue& result = Result(kind);
@@ -43,6 +58,7 @@ TResultUpdate TCellResults::Update(TResultKind kind) const {
 }
 
 TResultChanges TCellResults::Accept(const TIVPoint& point) {
+  Settle();
   const double v = point.Voltage;
   const double i = point.Current;
   TState& s = State_;
@@ -96,12 +112,8 @@ TResultChanges TCellResults::Accept(const TIVPoint& point) {
     newMaximum = !(pmax >= power);
     if (newMaximum) pmax = power;
   }
-  // Efficiency in percent: Pmax over the light falling on S. The divisor is positive.
   double eta = s.Eta;
-  if (!s.EtaWorkedOut || pmax != s.Pmax) {
-    const long double incident = static_cast<long double>(kIncidentPowerDensity) * S_;  // W
-    eta = StoreQuotient(pmax * 100.0L, incident);
-  }
+  if (!s.EtaWorkedOut || pmax != s.Pmax) eta = EtaOf(pmax);
 
   // Nothing below can fault: the point is taken.
   TResultChanges changes;
@@ -147,7 +159,64 @@ TResultChanges TCellResults::Accept(const TIVPoint& point) {
   return changes;
 }
 
+void TCellResults::Take(const TIVPoint& point) {
+  const double v = point.Voltage;
+  const double i = point.Current;
+  TState& s = State_;
+  // After the first point, a point that is neither the Voc nor the Isc point and changes neither
+  // chord's operands (a negative current after Voc, a negative voltage after Isc) sets every
+  // result but Pmax and η to what it already is (see Accept): only those can change here.
+  const bool others = !s.Results[static_cast<std::size_t>(TResultKind::Pmax)].Shown ||
+                      (i > 0 && s.VocPending) || (v > 0 && s.IscPending) ||
+                      (i < 0 && !s.VocPending) || (v < 0 && !s.IscPending);
+  if (others) {
+    Accept(point);
+    return;
+  }
+  // As in Accept; η is worked out at the point only where it might leave the double range.
+  bool newMaximum = false;
+  double power = 0;  // W
+  double eta = 0;    // %
+  if (i < 0 && !(std::fabs(v * i) < s.Pmax)) {
+    power = std::fabs(StoreFinite(PowerProduct(point)));
+    newMaximum = !(s.Pmax >= power);
+    if (newMaximum && !(power <= SafePmax_)) eta = EtaOf(power);
+  }
+  // Nothing below can fault.
+  if (newMaximum) {
+    s.Pmax = power;
+    s.MaximumPower = point;
+    s.EtaWorkedOut = !(power <= SafePmax_);
+    s.Eta = eta;
+    s.Unsettled = true;
+  } else if (i < 0 && !s.MaximumPower) {
+    s.MaximumPower = point;
+  }
+  if (i < 0) {
+    s.LastNegativeCurrent = point;
+    s.HasNegativeCurrent = true;
+  }
+  if (v < 0) {
+    s.LastNegativeVoltage = point;
+    s.HasNegativeVoltage = true;
+  }
+}
+
+void TCellResults::Settle() {
+  TState& s = State_;
+  if (!s.Unsettled) return;
+  if (!s.EtaWorkedOut) {
+    s.Eta = EtaOf(s.Pmax);  // within SafePmax_: no fault
+    s.EtaWorkedOut = true;
+  }
+  TResultChanges unused;
+  Set(s.Results, unused, TResultKind::Pmax, s.Pmax);
+  Set(s.Results, unused, TResultKind::Eta, s.Eta);
+  s.Unsettled = false;
+}
+
 TResultChanges TCellResults::Finish() {
+  Settle();
   TResultChanges changes;
   if (State_.VocPending || State_.IscPending) {  // a blank without both points
     SetBlank(State_.Results, changes, TResultKind::FF);

@@ -18,7 +18,7 @@ class TResultsFollower final : public TSweepListener {
 
   void OnPoint(const TIVPoint& point) override {
     if (FiguresOnly_) {
-      Results_.Accept(point);
+      Results_.Take(point);
       return;
     }
     Listener_.OnPoint(point);
@@ -55,7 +55,12 @@ void RunCellFromParameters(const TCellParameters& parameters, const TDecimalSepa
   std::optional<TCellResults> own;
   TCellResults& results = (options.Results ? *options.Results : own).emplace(parameters, separator);
   TResultsFollower follower(results, listener, options.FiguresOnly);
-  RunSweep(parameters, follower);
+  try {
+    RunSweep(parameters, follower);
+  } catch (...) {
+    results.Settle();  // the record as the last whole point left it
+    throw;
+  }
   const TResultChanges ff = results.Finish();
   if (!options.FiguresOnly) listener.OnResults(results, ff);
   listener.OnRunEnd();
