@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <random>
 #include <utility>
 #include <string>
@@ -190,6 +192,67 @@ TEST(CellResults, CarriedOverFiguresEqualFiguresWorkedOutAfresh) {
       ASSERT_EQ(got, scratch.Take(point)) << points;
     }
   }
+}
+
+// A record that takes its points for the figures alone (Take, then Settle) must fault at the same
+// point with the same fault, and read the same as one that followed every point (Accept). The
+// tiny area puts η's overflow within reach: Pmax of 20 W leaves η to the settling, 1e5 W works it
+// out at the point, 1e6 W overflows it; 1e150 V at 1e200 A overflows the power itself.
+TEST(CellResults, PointsTakenForTheFiguresAloneSettleAsAcceptedPointsLeaveThem) {
+  const std::vector<double> voltages = {-0.2, -0.1, 0.0, 0.1, 0.6, -1e3, 1e3, 1e150};
+  const std::vector<double> currents = {-0.02, -1e-9, 0.0, 3e-9, 0.01, -100, -1e3, -1e200};
+  std::mt19937 random(20261217);
+  int faults = 0;
+  for (int sequence = 0; sequence < 3000; ++sequence) {
+    const double area = std::array{3.0, 1e-4, 1e-300}[sequence % 3];  // cm^2
+    // Half the sequences settle only at the end, where the left-over η matters.
+    const bool settleEachPoint = sequence % 2 == 0;
+    TCellResults accepted(TCellParameters{.S = area});
+    TCellResults taken(TCellParameters{.S = area});
+    std::string points;
+    const auto same = [&] {
+      for (const TResultKind kind : kResultOrder) {
+        ASSERT_EQ(taken.Result(kind).Shown, accepted.Result(kind).Shown)
+            << ResultName(kind) << points;
+        ASSERT_EQ(taken.Result(kind).Value, accepted.Result(kind).Value)
+            << ResultName(kind) << points;
+      }
+      ASSERT_EQ(taken.MaximumPowerPoint().has_value(), accepted.MaximumPowerPoint().has_value());
+      if (accepted.MaximumPowerPoint()) {
+        ASSERT_EQ(taken.MaximumPowerPoint()->Voltage, accepted.MaximumPowerPoint()->Voltage);
+        ASSERT_EQ(taken.MaximumPowerPoint()->Current, accepted.MaximumPowerPoint()->Current);
+      }
+    };
+    const auto faultOf = [](auto&& step) -> std::optional<TFaultKind> {
+      try {
+        step();
+      } catch (const EMathError& error) {
+        return error.Kind();
+      }
+      return std::nullopt;
+    };
+    std::optional<TFaultKind> fault;
+    for (int k = 0; k < 12 && !fault; ++k) {
+      const TIVPoint point{voltages[random() % voltages.size()],
+                           currents[random() % currents.size()]};
+      points.append(" (").append(std::to_string(point.Voltage)).append(",");
+      points.append(std::to_string(point.Current)).append(")");
+      fault = faultOf([&] { accepted.Accept(point); });
+      ASSERT_EQ(faultOf([&] { taken.Take(point); }), fault) << points;
+      if (settleEachPoint || fault) {
+        taken.Settle();
+        same();
+      }
+    }
+    if (fault) {
+      ++faults;
+      continue;
+    }
+    const std::optional<TFaultKind> finish = faultOf([&] { accepted.Finish(); });
+    ASSERT_EQ(faultOf([&] { taken.Finish(); }), finish) << points;
+    same();
+  }
+  EXPECT_GT(faults, 100);  // the faults were reached, not only the plain points
 }
 
 // Points whose true |I*V| rounds to one double in double arithmetic and to the next one when
