@@ -25,7 +25,7 @@ namespace ketrano {
 namespace {
 
 constexpr std::size_t kReadBytes = 64 * 1024;    // bytes asked of the input at a time
-constexpr std::size_t kChunkRows = 256;          // records in a chunk at most
+constexpr std::size_t kChunkRows = 512;          // records in a chunk at most
 constexpr std::size_t kChunkBytes = 256 * 1024;  // a chunk closes once its fields hold this
 constexpr unsigned kChunksPerThread = 4;         // chunks read but not yet written, per thread
 
@@ -192,10 +192,17 @@ class TPipeline {
       SpareRecords_.pop_back();
     }
     if (Output_.Sealed()) Summary_.Sealed = true;  // from outside, between two reads
-    Changed_.wait(lock, [&] { return Chunks_.size() < MaxInFlight_ || Ending(); });
-    if (Ending()) return false;
+    // Full, the reader waits until half the chunks are written, then reads on for several:
+    // waking a thread costs far more on some virtual machines than a chunk's bookkeeping.
+    if (Chunks_.size() >= MaxInFlight_) {
+      Room_.wait(lock, [&] { return Chunks_.size() <= MaxInFlight_ / 2 || Ending(); });
+    }
+    if (Ending()) {
+      Work_.notify_all();
+      return false;
+    }
     Chunks_.push_back(std::make_unique<TChunk>(std::move(chunk)));
-    Changed_.notify_all();
+    Work_.notify_one();
     // A worker per chunk waiting, up to the number of threads: a short batch starts no more
     // threads than it has chunks.
     if (Workers_.size() < Threads_ && Workers_.size() < ++Submitted_ && StartFailure_.empty()) {
@@ -234,7 +241,7 @@ class TPipeline {
     {
       std::lock_guard lock(Mutex_);
       Closing_ = true;
-      Changed_.notify_all();
+      Work_.notify_all();
     }
     Workers_.clear();  // joins
   }
@@ -242,7 +249,7 @@ class TPipeline {
   void Work() {
     std::unique_lock lock(Mutex_);
     for (;;) {
-      Changed_.wait(lock, [&] { return Next_ < Chunks_.size() || Closing_ || Ending(); });
+      Work_.wait(lock, [&] { return Next_ < Chunks_.size() || Closing_ || Ending(); });
       if (Ending() || Next_ >= Chunks_.size()) return;
       ComputeNext(lock);
     }
@@ -278,7 +285,7 @@ class TPipeline {
       const std::unique_ptr<TChunk> chunk = std::move(Chunks_.front());
       Chunks_.pop_front();
       --Next_;
-      Changed_.notify_all();  // room for the reader
+      if (Chunks_.size() <= MaxInFlight_ / 2) Room_.notify_one();
       lock.unlock();
       bool written = false;
       std::exception_ptr failure;
@@ -310,7 +317,10 @@ class TPipeline {
       }
     }
     Writing_ = false;
-    Changed_.notify_all();
+    if (Ending()) {
+      Room_.notify_one();
+      Work_.notify_all();
+    }
   }
 
   const TColumns& Columns_;
@@ -321,7 +331,8 @@ class TPipeline {
   std::string StartFailure_;  // why the last worker could not start; then no more are tried
   std::size_t Submitted_ = 0;  // chunks, all told
   std::mutex Mutex_;
-  std::condition_variable Changed_;
+  std::condition_variable Room_;  // the reader waits on it for room, the one thread that does
+  std::condition_variable Work_;  // workers wait on it for a chunk, or the end
   std::deque<std::unique_ptr<TChunk>> Chunks_;  // submitted and not yet written, in input order
   std::vector<std::string> SpareLines_;         // emptied lines of written chunks, room kept
   std::vector<std::vector<TCsvRecord>> SpareRecords_;  // records of written chunks
