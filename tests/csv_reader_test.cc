@@ -80,6 +80,27 @@ TEST_P(ReadCsv, SameRecordsWhateverThePieces) {
   }
 }
 
+// Records read into the storage of records handed back after every piece read the same.
+TEST_P(ReadCsv, SameRecordsInRecycledStorage) {
+  const std::string& input = GetParam().Input;
+  for (std::size_t piece = 1; piece <= 3; ++piece) {
+    TCsvReader reader;
+    std::vector<std::string> read;
+    std::vector<TCsvRecord> records;
+    for (std::size_t at = 0; at < input.size() + piece; at += piece) {
+      if (at < input.size()) {
+        reader.Feed(std::string_view(input).substr(at, piece), records);
+      } else {
+        reader.Finish(records);
+      }
+      for (const std::string& text : Describe(records)) read.push_back(text);
+      reader.Recycle(records);
+      records.clear();
+    }
+    EXPECT_EQ(read, GetParam().Records) << "pieces of " << piece;
+  }
+}
+
 const std::string kBom = "\xEF\xBB\xBF";  // UTF-8 byte-order mark
 const std::string kFiveLineField = "S,T\n1,\"a\nb\nc\nd\ne\"\n2,3\n";
 
@@ -126,6 +147,28 @@ INSTANTIATE_TEST_SUITE_P(
             "1,\"a\nb\"c\n2\n",
             {"1-1!line 1: unterminated quoted field", "2-2!line 2: malformed quotes", "3-3:2"}}),
     [](const testing::TestParamInfo<TReadCase>& info) { return info.param.Name; });
+
+// Long records and short ones after each other, their storage handed back in between: a field
+// of 5,000 bytes (more than the storage kept), then ones shorter and longer than the last.
+TEST(TCsvReader, RecordsOfEveryLengthReadTheSameInRecycledStorage) {
+  const std::string longField(5000, 'x');
+  const std::string input = "a,bb\n" + longField + ",1\nccc\n1,2,3,4,5,6,7\n\"q\",r\n";
+  const std::vector<std::string> expected = {"1-1:a|bb", "2-2:" + longField + "|1", "3-3:ccc",
+                                             "4-4:1|2|3|4|5|6|7", "5-5:q|r"};
+  TCsvReader reader;
+  std::vector<std::string> read;
+  std::vector<TCsvRecord> records;
+  std::size_t from = 0;
+  for (std::size_t at = input.find('\n'); at != std::string::npos; at = input.find('\n', from)) {
+    reader.Feed(std::string_view(input).substr(from, at + 1 - from), records);
+    from = at + 1;
+    for (const std::string& text : Describe(records)) read.push_back(text);
+    reader.Recycle(records);
+    for (const TCsvRecord& record : records) EXPECT_TRUE(record.Fields.empty());
+    records.clear();
+  }
+  EXPECT_EQ(read, expected);
+}
 
 TEST(ReadCsvRecords, LineLongerThanTheCapIsReportedAndReadingGoesOn) {
   const std::string longest(TCsvReader::kMaxLineBytes, '1');
