@@ -87,7 +87,7 @@ class TPlainRun final : public TCellRunListener {
 // with nothing written, for any other cell or with the exact figures asked for.
 bool AppendPlainRow(const TColumns& columns, const TCsvRecord& record, std::string& lines) {
   if (columns.Exact) return false;
-  const TDecimalSeparator separator;
+  const TDecimalSeparator separator;  // "."
   TCellParameters p;
   double* const members[] = {&p.S, &p.Jo, &p.Jph, &p.Rs, &p.Rsh, &p.n, &p.T};
   for (std::size_t i = 0; i < columns.Of.size(); ++i) {
@@ -109,15 +109,22 @@ bool AppendPlainRow(const TColumns& columns, const TCsvRecord& record, std::stri
     AppendCsvField(lines, record.Fields[k]);
     lines += ',';
   }
+  // A number's text with "." holds nothing a CSV field quotes (digits, "-", ".", "E", "INF",
+  // "NAN"); a blank (" ") is quoted.
   for (const TResultKind kind : kResultOrder) {
-    if (results->Result(kind).Shown) AppendCsvField(lines, results->Update(kind).Text);
+    const TResultValue& result = results->Result(kind);
+    if (result.Value) {
+      AppendResult(lines, *result.Value, separator);
+    } else if (result.Shown) {
+      AppendCsvField(lines, results->Update(kind).Text);
+    }
     lines += ',';
   }
   // Vmp and |Imp|, as RunCell gives them.
   if (const std::optional<TIVPoint>& best = results->MaximumPowerPoint()) {
-    AppendCsvField(lines, FormatResult(best->Voltage, separator));
+    AppendResult(lines, best->Voltage, separator);
     lines += ',';
-    AppendCsvField(lines, FormatResult(-best->Current, separator));
+    AppendResult(lines, -best->Current, separator);
     lines += ',';
   } else {
     lines += ",,";

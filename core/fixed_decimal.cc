@@ -68,6 +68,25 @@ namespace {
 // between two integers rounds the same either way. Absent near a tie and beyond 10^18.
 std::optional<std::uint64_t> RoundedScaled(double magnitude, int decimals) {
   if (decimals < 0 || decimals >= 18) return std::nullopt;
+  // First in double arithmetic, free of the x87 control-word changes that rounding an extended
+  // value and converting it to an integer cost. The product and the addition of 0.5 round once
+  // each: from 0.5 on, the sum is within 3 * 2^-53 (3.4e-16) of the scaled value of the true
+  // product plus 0.5, so a sum further than 8e-16 of the scaled value from an integer leaves the
+  // true product further than 4.6e-16 of itself from a tie, and the argument above holds. Below
+  // 0.5 the true result is 0, and the sum is below 1 or exactly 1 (then within the margin).
+  // Below 2^52 the integer part and the fraction are exact.
+  if (decimals <= 15) {  // 10^decimals is a double
+    const double scaled =
+        magnitude *
+        static_cast<double>(kExactPowersOfTen[static_cast<std::size_t>(decimals)]);
+    if (scaled < 0x1p52) {
+      const double shifted = scaled + 0.5;
+      const auto whole = static_cast<std::int64_t>(shifted);  // non-negative: truncation is floor
+      const double fraction = shifted - static_cast<double>(whole);
+      const double margin = scaled * 8e-16;
+      if (fraction > margin && 1 - fraction > margin) return static_cast<std::uint64_t>(whole);
+    }
+  }
   const long double scaled =
       static_cast<long double>(magnitude) * kExactPowersOfTen[static_cast<std::size_t>(decimals)];
   if (!(scaled < 1e18L)) return std::nullopt;
@@ -82,9 +101,25 @@ std::optional<std::uint64_t> RoundedScaled(double magnitude, int decimals) {
 
 std::string FormatFixed(double value, int decimals, const TDecimalSeparator& separator,
                         std::string_view groupSeparator) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
-  if (value == 0) return "0";
+  std::string text;
+  AppendFixed(text, value, decimals, separator, groupSeparator);
+  return text;
+}
+
+void AppendFixed(std::string& text, double value, int decimals, const TDecimalSeparator& separator,
+                 std::string_view groupSeparator) {
+  if (std::isnan(value)) {
+    text += "NAN";
+    return;
+  }
+  if (std::isinf(value)) {
+    text += value > 0 ? "INF" : "-INF";
+    return;
+  }
+  if (value == 0) {
+    text += '0';
+    return;
+  }
 
   // The rounded magnitude's digits with exactly `decimals` of them after the point, in `fixed`.
   char onStack[400];  // every double below 1e308 with the decimals the formats use
@@ -138,14 +173,12 @@ std::string FormatFixed(double value, int decimals, const TDecimalSeparator& sep
   fraction = fraction.substr(0, fraction.find_last_not_of('0') + 1);  // npos + 1 == 0
   if (integer.empty()) integer = "0";
 
-  std::string text;
   if (value < 0 && !(integer == "0" && fraction.empty())) text += '-';
   AppendGrouped(text, integer, groupSeparator);
   if (!fraction.empty()) {
     text += separator.Text();
     text += fraction;
   }
-  return text;
 }
 
 }  // namespace ketrano

@@ -30,5 +30,8 @@ TSignificantDigits SignificantDigits(double value, int precision);
 //  - "INF", "-INF" and "NAN" for the values that have no digits.
 std::string FormatFixed(double value, int decimals, const TDecimalSeparator& separator,
                         std::string_view groupSeparator = {});
+// The same text appended to `text`: for a caller writing many into one line.
+void AppendFixed(std::string& text, double value, int decimals, const TDecimalSeparator& separator,
+                 std::string_view groupSeparator = {});
 
 }  // namespace ketrano

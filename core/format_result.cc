@@ -33,10 +33,17 @@ std::string Scientific(double value, const TDecimalSeparator& separator) {
 }  // namespace
 
 std::string FormatResult(double value, const TDecimalSeparator& separator) {
+  std::string text;
+  AppendResult(text, value, separator);
+  return text;
+}
+
+void AppendResult(std::string& text, double value, const TDecimalSeparator& separator) {
   if (std::isfinite(value) && std::fabs(value) >= kScientificFrom) {
-    return Scientific(value, separator);
+    text += Scientific(value, separator);
+    return;
   }
-  return FormatFixed(value, kDecimals, separator);
+  AppendFixed(text, value, kDecimals, separator);
 }
 
 }  // namespace ketrano

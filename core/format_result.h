@@ -15,5 +15,7 @@
 namespace ketrano {
 
 std::string FormatResult(double value, const TDecimalSeparator& separator = {});
+// The same text appended to `text`.
+void AppendResult(std::string& text, double value, const TDecimalSeparator& separator = {});
 
 }  // namespace ketrano
