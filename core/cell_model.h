@@ -187,7 +187,7 @@ class TCellResults {
   // η [%] of a Pmax [W]; raises the fault of its quotient.
   double EtaOf(double pmax) const;
 
-  double S_;
+  long double Incident_;  // W, the light falling on S: kIncidentPowerDensity * S
   // W. A Pmax up to this gives an η far inside the double range, so Take leaves η to be worked
   // out when the record is settled; below zero when η's divisor is not positive.
   double SafePmax_;

@@ -36,19 +36,19 @@ void SetBlank(std::array<TResultValue, 7>& results, TResultChanges& changes, TRe
 }  // namespace
 
 TCellResults::TCellResults(const TCellParameters& parameters, TDecimalSeparator separator)
-    : S_(parameters.S), Separator_(std::move(separator)) {
-  // η = Pmax * 100 / incident stays below a quarter of the largest double up to this Pmax: the
+    : Incident_(static_cast<long double>(kIncidentPowerDensity) * parameters.S),
+      Separator_(std::move(separator)) {
+  // η = Pmax * 100 / Incident_ stays below a quarter of the largest double up to this Pmax: the
   // margin covers the roundings of this bound and of the quotient.
-  const long double incident = static_cast<long double>(kIncidentPowerDensity) * S_;  // W
   const long double largest = std::numeric_limits<double>::max();
-  SafePmax_ = incident > 0 ? static_cast<double>(std::min(largest / 4 * incident / 100, largest))
-                           : -1;
+  SafePmax_ = Incident_ > 0
+                  ? static_cast<double>(std::min(largest / 4 * Incident_ / 100, largest))
+                  : -1;
 }
 
 double TCellResults::EtaOf(double pmax) const {
   // Efficiency in percent: Pmax over the light falling on S.
-  const long double incident = static_cast<long double>(kIncidentPowerDensity) * S_;  // W
-  return StoreQuotient(pmax * 100.0L, incident);
+  return StoreQuotient(pmax * 100.0L, Incident_);
 }
 
 TResultUpdate TCellResults::Update(TResultKind kind) const {
