@@ -13,6 +13,7 @@
 
 #include "cli/message_text.h"
 #include "cli/run_report.h"
+#include "cli/usable_cores.h"
 #include "core/cell_run.h"
 #include "core/float_faults.h"
 #include "core/format_result.h"
@@ -25,9 +26,17 @@ namespace ketrano {
 namespace {
 
 constexpr std::size_t kReadBytes = 64 * 1024;    // bytes asked of the input at a time
-constexpr std::size_t kChunkRows = 512;          // records in a chunk at most
 constexpr std::size_t kChunkBytes = 256 * 1024;  // a chunk closes once its fields hold this
 constexpr unsigned kChunksPerThread = 4;         // chunks read but not yet written, per thread
+
+// Records in a chunk at most. A record in flight holds some 400 bytes (its fields and its output
+// row), so the rows in flight are held to about 8,192 however many cores there are (3 MiB), in
+// chunks as large as that allows up to 512 (a chunk's bookkeeping, a lock and a wake-up, is then
+// a thousandth of its work), and no smaller than 32: on more than 64 threads the rows in flight
+// grow by 128 a thread.
+constexpr std::size_t ChunkRows(unsigned threads) {
+  return std::clamp<std::size_t>(8192 / (std::size_t{kChunksPerThread} * threads), 32, 512);
+}
 
 // The header: its names and, for each parameter, the column holding it; whether the rows end in
 // the exact figures.
@@ -388,8 +397,8 @@ std::size_t TBatchOutput::Rows() const {
 
 TBatchSummary RunBatch(const TByteSource& input, TBatchOutput& output,
                        const TBatchOptions& options) {
-  const unsigned threads =
-      std::max(1u, options.Threads ? options.Threads : std::thread::hardware_concurrency());
+  const unsigned threads = options.Threads ? options.Threads : UsableCores();
+  const std::size_t chunkRows = ChunkRows(threads);
   TCsvReader reader;
   // The header's names beyond kMaxColumns are counted, not kept.
   reader.MaxFields = kMaxColumns + 1;
@@ -446,7 +455,7 @@ TBatchSummary RunBatch(const TByteSource& input, TBatchOutput& output,
     for (std::size_t r = first; r < records.size() && going; ++r) {
       chunk.Bytes += records[r].Fields.Bytes() + records[r].Fields.size() * sizeof(std::size_t);
       chunk.Records.push_back(std::move(records[r]));
-      if (chunk.Records.size() >= kChunkRows || chunk.Bytes >= kChunkBytes) going = submit();
+      if (chunk.Records.size() >= chunkRows || chunk.Bytes >= kChunkBytes) going = submit();
     }
     records.clear();
     // What this read completed goes out now, so that a slow stream's rows are not held back.

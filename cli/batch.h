@@ -62,7 +62,7 @@ using TByteSource = std::function<std::size_t(char* buffer, std::size_t size)>;
 inline constexpr std::size_t kMaxColumns = 10'000;
 
 struct TBatchOptions {
-  unsigned Threads = 0;  // 0: one per core
+  unsigned Threads = 0;  // 0: one per core the process may run on (UsableCores)
   bool Exact = false;    // the exact figures as well, as the last columns Voc_exact ... Imp_exact
   // Told once, from the calling thread, when a worker thread could not be started (a limit on
   // processes or on memory): how many threads compute the batch then (the calling thread alone

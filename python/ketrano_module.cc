@@ -26,6 +26,7 @@
 #include "cli/fit_report.h"
 #include "cli/options.h"
 #include "cli/run_report.h"
+#include "cli/usable_cores.h"
 #include "core/field_text.h"
 #include "core/fit.h"
 #include "core/parameters.h"
@@ -141,7 +142,7 @@ TCellColumns ReadColumns(const std::vector<py::object>& columns) {
   return out;
 }
 
-// Runs every cell on `threads` threads (0: one per core) with the GIL released. Each cell writes
+// Runs every cell on `threads` threads (0: one per core the process may run on) with the GIL released. Each cell writes
 // its own index of every column, so the columns do not depend on the number of threads. A thread
 // that cannot be started leaves its share to the others and to the calling thread.
 void ComputeCells(const TCellColumns& columns, TBatchColumns& out, unsigned threads) {
@@ -165,7 +166,7 @@ void ComputeCells(const TCellColumns& columns, TBatchColumns& out, unsigned thre
       if (!failure) failure = std::current_exception();
     }
   };
-  const unsigned wanted = threads ? threads : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned wanted = threads ? threads : UsableCores();
   const std::size_t blocks = (cells + kCellsPerBlock - 1) / kCellsPerBlock;
   const auto helpers = static_cast<unsigned>(
       std::min<std::size_t>(wanted - 1, blocks > 0 ? blocks - 1 : 0));

@@ -246,8 +246,11 @@ TEST(RunBatch, RowsAppearBeforeTheInputEnds) {
 }
 
 // However long the input, the records read but not yet written stay fewer than a bound that
-// does not grow with it: a chunk per worker and a few more, plus one read's worth.
-TEST(RunBatch, RowsInFlightStayBoundedOnALongInput) {
+// grows neither with it nor with the threads: some 8,192 rows in chunks, the chunk being filled
+// and one read's worth (2,340 of these rows).
+class RowsInFlight : public testing::TestWithParam<unsigned> {};
+
+TEST_P(RowsInFlight, StayBoundedOnALongInputWhateverTheThreads) {
   constexpr std::size_t kRows = 200'000;
   const std::string line = "1,1e-13,0.01,10,50000,3,300\n";  // a failed rule: cheap to compute
   std::size_t produced = 0, maxInFlight = 0;
@@ -270,10 +273,12 @@ TEST(RunBatch, RowsInFlightStayBoundedOnALongInput) {
         }
         return n;
       },
-      output, WithThreads(2));
+      output, WithThreads(GetParam()));
   EXPECT_EQ(output.Rows(), kRows);
-  EXPECT_LT(maxInFlight, 10'000u);
+  EXPECT_LT(maxInFlight, 11'500u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, RowsInFlight, testing::Values(1u, 2u, 15u, 64u));
 
 TEST(RunBatch, WriteFailureStopsReadingAndIsRaised) {
   std::string input = "S\n";
