@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -90,17 +91,28 @@ class TPlainRun final : public TCellRunListener {
   bool Plain = true;
 };
 
+// A record as a row reads it: its fields as views, from the reader's record or split from a
+// plain line in place (PlainLinesPrefix).
+struct TRow {
+  std::span<const std::string_view> Fields;  // the kept ones: all when FieldCount is the header's
+  std::size_t FieldCount = 0;                // all of them
+  TLineNumber Line = 0;                      // the physical lines it starts and ends on
+  TLineNumber LastLine = 0;
+  std::string_view Error;  // why it could not be read, or empty
+  std::string_view Text;   // the line its fields were split from at every comma, or empty
+};
+
 // The row of a cell whose texts convert, whose parameters keep the rules and whose run ends
 // without a fault or the work limit, as the report's road below writes it, straight from the
 // run's record of its figures: most rows of a batch, without a report's texts and lists. False,
 // with nothing written, for any other cell or with the exact figures asked for.
-bool AppendPlainRow(const TColumns& columns, const TCsvRecord& record, std::string& lines) {
+bool AppendPlainRow(const TColumns& columns, const TRow& row, std::string& lines) {
   if (columns.Exact) return false;
   const TDecimalSeparator separator;  // "."
   TCellParameters p;
   double* const members[] = {&p.S, &p.Jo, &p.Jph, &p.Rs, &p.Rsh, &p.n, &p.T};
   for (std::size_t i = 0; i < columns.Of.size(); ++i) {
-    const std::string_view text = columns.Of[i] ? record.Fields[*columns.Of[i]] : kStartTexts[i];
+    const std::string_view text = columns.Of[i] ? row.Fields[*columns.Of[i]] : kStartTexts[i];
     const TConversion conversion = TryTextToFloat(text, separator);
     if (conversion.Status != TConversionStatus::Ok) return false;
     *members[i] = conversion.Value;
@@ -114,9 +126,16 @@ bool AppendPlainRow(const TColumns& columns, const TCsvRecord& record, std::stri
   }
   if (!run.Plain || !results) return false;
 
-  for (std::size_t k = 0; k < record.Fields.size(); ++k) {
-    AppendCsvField(lines, record.Fields[k]);
+  // A line split at every comma whose fields hold no space (a field with a leading or trailing
+  // one is quoted; nothing else in such a line is) is its own fields' CSV text.
+  if (!row.Text.empty() && row.Text.find(' ') == std::string_view::npos) {
+    lines += row.Text;
     lines += ',';
+  } else {
+    for (const std::string_view field : row.Fields) {
+      AppendCsvField(lines, field);
+      lines += ',';
+    }
   }
   // A number's text with "." holds nothing a CSV field quotes (digits, "-", ".", "E", "INF",
   // "NAN"); a blank (" ") is quoted.
@@ -143,30 +162,29 @@ bool AppendPlainRow(const TColumns& columns, const TCsvRecord& record, std::stri
 }
 
 // Appends the output row of one record; `unread` tells that it could not be read as a cell.
-void AppendRow(const TColumns& columns, const TCsvRecord& record, bool& unread,
-               std::string& lines) {
+void AppendRow(const TColumns& columns, const TRow& row, bool& unread, std::string& lines) {
   std::vector<std::string> out;
-  unread = !record.Error.empty() || record.FieldCount != columns.Names.size();
+  unread = !row.Error.empty() || row.FieldCount != columns.Names.size();
   if (unread) {
     out.assign(columns.Names.size() + FigureNames().size(), "");
-    out.push_back(!record.Error.empty()
-                      ? record.Error
-                      : LinesOf(record.Line, record.LastLine) + ": " +
-                            Counted(record.FieldCount, "field", "fields") +
+    out.push_back(!row.Error.empty()
+                      ? std::string(row.Error)
+                      : LinesOf(row.Line, row.LastLine) + ": " +
+                            Counted(row.FieldCount, "field", "fields") +
                             " where the header has " + std::to_string(columns.Names.size()));
     if (columns.Exact) out.resize(out.size() + ExactFigureNames().size());
     lines += CsvLine(out);
     return;
   }
-  if (AppendPlainRow(columns, record, lines)) return;
+  if (AppendPlainRow(columns, row, lines)) return;
   TParameterTexts texts;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    texts[i] = std::string(columns.Of[i] ? record.Fields[*columns.Of[i]] : kStartTexts[i]);
+    texts[i] = std::string(columns.Of[i] ? row.Fields[*columns.Of[i]] : kStartTexts[i]);
   }
   // A row prints the figures alone: the run keeps neither its progress values nor its points.
   TRunReport report = RunCell(texts, {}, TReportContent::FiguresOnly);
   if (columns.Exact) AddExactFigures(report);
-  out = record.Fields.Strings();
+  out.assign(row.Fields.begin(), row.Fields.end());
   for (std::string& text : FigureTexts(report)) out.push_back(std::move(text));
   out.push_back(BatchErrorText(report));
   if (columns.Exact) {
@@ -175,9 +193,15 @@ void AppendRow(const TColumns& columns, const TCsvRecord& record, bool& unread,
   lines += CsvLine(out);
 }
 
+// Rows in input order, of one kind: records of the reader's, or plain lines as they were read
+// (PlainLinesPrefix), which the worker splits itself.
 struct TChunk {
   std::vector<TCsvRecord> Records;
-  std::size_t Bytes = 0;       // held by its records' fields
+  std::string Plain;               // whole plain lines, their line ends included
+  TLineNumber PlainFirstLine = 0;  // the number of Plain's first line
+  TLineNumber PlainLines = 0;      // lines in Plain
+  std::size_t Rows = 0;            // output rows: records, or plain lines that are not blank
+  std::size_t Bytes = 0;           // held by its records' fields or its plain lines
   std::uint64_t InputEnd = 0;  // input bytes read when the chunk was closed
   std::string Lines;
   std::size_t Unread = 0;
@@ -198,14 +222,18 @@ class TPipeline {
         Options_(options) {}
   ~TPipeline() { Close(); }
 
-  // Hands a chunk to the workers, waiting while too many are unwritten; `spare` gets the records
-  // of a written chunk, if one is left, for their storage. False when the batch is ending: the
-  // output was sealed or failed.
-  bool Submit(TChunk chunk, std::vector<TCsvRecord>& spare) {
+  // Hands a chunk to the workers, waiting while too many are unwritten; `spare` and `text` get
+  // the records and an emptied text of written chunks, if any are left, for their storage. False
+  // when the batch is ending: the output was sealed or failed.
+  bool Submit(TChunk chunk, std::vector<TCsvRecord>& spare, std::string& text) {
     std::unique_lock lock(Mutex_);
     if (!SpareRecords_.empty()) {
       spare = std::move(SpareRecords_.back());
       SpareRecords_.pop_back();
+    }
+    if (!SpareTexts_.empty()) {
+      text = std::move(SpareTexts_.back());
+      SpareTexts_.pop_back();
     }
     if (Output_.Sealed()) Summary_.Sealed = true;  // from outside, between two reads
     // Full, the reader waits until half the chunks are written, then reads on for several:
@@ -275,9 +303,9 @@ class TPipeline {
   // is done unless another thread is writing.
   void ComputeNext(std::unique_lock<std::mutex>& lock) {
     TChunk& chunk = *Chunks_[Next_++];
-    if (!SpareLines_.empty()) {
-      chunk.Lines = std::move(SpareLines_.back());
-      SpareLines_.pop_back();
+    if (!SpareTexts_.empty()) {
+      chunk.Lines = std::move(SpareTexts_.back());
+      SpareTexts_.pop_back();
     }
     lock.unlock();
     Compute(chunk);
@@ -287,10 +315,27 @@ class TPipeline {
   }
 
   void Compute(TChunk& chunk) const {
-    for (const TCsvRecord& record : chunk.Records) {
+    std::vector<std::string_view> fields;
+    const auto append = [&](const TRow& row) {
       bool unread = false;
-      AppendRow(Columns_, record, unread, chunk.Lines);
-      if (unread && chunk.Unread++ == 0) chunk.FirstUnreadLine = record.Line;
+      AppendRow(Columns_, row, unread, chunk.Lines);
+      if (unread && chunk.Unread++ == 0) chunk.FirstUnreadLine = row.Line;
+    };
+    for (const TCsvRecord& record : chunk.Records) {
+      fields.clear();
+      for (std::size_t k = 0; k < record.Fields.size(); ++k) fields.push_back(record.Fields[k]);
+      append({fields, record.FieldCount, record.Line, record.LastLine, record.Error, {}});
+    }
+    TLineNumber line = chunk.PlainFirstLine;
+    for (std::string_view rest = chunk.Plain; !rest.empty(); ++line) {
+      const std::size_t end = rest.find('\n');  // every plain line ends in one
+      std::string_view text = rest.substr(0, end);
+      rest.remove_prefix(end + 1);
+      if (text.ends_with('\r')) text.remove_suffix(1);
+      if (text.empty()) continue;  // a blank line is no record
+      // Kept as the reader keeps them: one more than the header has tells a wrong count.
+      const std::size_t count = SplitPlainLine(text, Columns_.Names.size() + 1, fields);
+      append({fields, count, line, line, {}, text});
     }
   }
 
@@ -306,20 +351,23 @@ class TPipeline {
       bool written = false;
       std::exception_ptr failure;
       try {
-        written = Output_.Write(chunk->Lines, chunk->Records.size(), chunk->InputEnd);
+        written = Output_.Write(chunk->Lines, chunk->Rows, chunk->InputEnd);
       } catch (...) {
         failure = std::current_exception();
       }
       lock.lock();
-      const std::size_t rows = chunk->Records.size();
-      // Its room serves a chunk still to come: a chunk's lines are some 50 KiB, and allocating
-      // and freeing that much for every chunk went to the system each time. Its records go back
-      // to the reader likewise.
-      if (SpareLines_.size() < MaxInFlight_) {
-        chunk->Lines.clear();
-        SpareLines_.push_back(std::move(chunk->Lines));
+      const std::size_t rows = chunk->Rows;
+      // Its room serves chunks still to come: a chunk's lines are some 50 KiB, and allocating
+      // and freeing that much for every chunk went to the system each time. Its plain text and
+      // its records go back to the reader likewise.
+      for (std::string* text : {&chunk->Lines, &chunk->Plain}) {
+        if (SpareTexts_.size() >= 2 * MaxInFlight_ || text->empty()) continue;
+        text->clear();
+        SpareTexts_.push_back(std::move(*text));
       }
-      if (SpareRecords_.size() < MaxInFlight_) SpareRecords_.push_back(std::move(chunk->Records));
+      if (SpareRecords_.size() < MaxInFlight_ && !chunk->Records.empty()) {
+        SpareRecords_.push_back(std::move(chunk->Records));
+      }
       if (failure) {
         Failure_ = failure;
       } else if (!written) {
@@ -350,7 +398,7 @@ class TPipeline {
   std::condition_variable Room_;  // the reader waits on it for room, the one thread that does
   std::condition_variable Work_;  // workers wait on it for a chunk, or the end
   std::deque<std::unique_ptr<TChunk>> Chunks_;  // submitted and not yet written, in input order
-  std::vector<std::string> SpareLines_;         // emptied lines of written chunks, room kept
+  std::vector<std::string> SpareTexts_;  // emptied lines and plain texts of written chunks
   std::vector<std::vector<TCsvRecord>> SpareRecords_;  // records of written chunks
   std::size_t Next_ = 0;                        // the first chunk no worker has taken
   bool Closing_ = false;
@@ -410,16 +458,47 @@ TBatchSummary RunBatch(const TByteSource& input, TBatchOutput& output,
   std::exception_ptr readFailure;
   TChunk chunk;
   std::vector<TCsvRecord> spare;
+  std::string sparePlain;
   const auto submit = [&] {
     chunk.InputEnd = consumed;
-    const bool going = pipeline->Submit(std::move(chunk), spare);
+    const bool going = pipeline->Submit(std::move(chunk), spare, sparePlain);
     chunk = TChunk{};
     // The written chunk's records give their storage to records still to be read, and their
-    // list to the next chunk.
+    // list to the next chunk; its text holds the next chunk's plain lines.
     reader.Recycle(spare);
     spare.clear();
     chunk.Records = std::move(spare);
     spare = {};
+    chunk.Plain = std::move(sparePlain);
+    sparePlain = {};
+    return going;
+  };
+  const auto full = [&] { return chunk.Rows >= chunkRows || chunk.Bytes >= kChunkBytes; };
+  // The records the reader completed: the header first, then rows. False when the batch is
+  // ending; `sealed` tells that it ended before its header line was written.
+  bool sealed = false;
+  const auto takeRecords = [&] {
+    std::size_t first = 0;
+    if (!columns && !records.empty()) {
+      columns = ReadHeader(records.front());
+      columns->Exact = options.Exact;
+      reader.MaxFields = columns->Names.size() + 1;
+      first = 1;
+      if (!output.Write(HeaderLine(*columns), 0, consumed)) {
+        sealed = true;
+        return false;
+      }
+      pipeline.emplace(*columns, output, threads, options);
+    }
+    bool going = true;
+    for (std::size_t r = first; r < records.size() && going; ++r) {
+      if (!chunk.Plain.empty() && !(going = submit())) break;  // a chunk holds one kind
+      chunk.Bytes += records[r].Fields.Bytes() + records[r].Fields.size() * sizeof(std::size_t);
+      chunk.Records.push_back(std::move(records[r]));
+      ++chunk.Rows;
+      if (full()) going = submit();
+    }
+    records.clear();
     return going;
   };
   for (bool ended = false, going = true; !ended && going;) {
@@ -431,35 +510,62 @@ TBatchSummary RunBatch(const TByteSource& input, TBatchOutput& output,
       readFailure = std::current_exception();
       ended = true;
     }
-    if (got > 0) {
-      consumed += got;
-      reader.Feed({buffer.data(), got}, records);
-    } else if (!readFailure) {
+    consumed += got;
+    std::string_view bytes(buffer.data(), got);
+    if (got == 0 && !readFailure) {
       ended = true;
       reader.Finish(records);
+      going = takeRecords();
     }
-    std::size_t first = 0;
-    if (!columns) {
-      if (records.empty()) {
-        if (!ended) continue;
-        if (readFailure) std::rethrow_exception(readFailure);
-        throw EBatchError("the batch has no header line");
+    while (going && !bytes.empty()) {
+      // Plain lines, most of a batch, go to the workers as they were read: they split them
+      // themselves, on every core, and no record is made for them.
+      if (columns && reader.AtLineStart()) {
+        const bool fresh = chunk.Records.empty();
+        std::size_t lines = 0, rows = 0;
+        const std::size_t taken =
+            PlainLinesPrefix(bytes, fresh ? chunkRows - chunk.Rows : chunkRows,
+                             fresh ? kChunkBytes - chunk.Bytes : kChunkBytes, lines, rows);
+        if (taken > 0) {
+          if (!fresh && !(going = submit())) break;
+          const TLineNumber next = reader.Lines() + 1;
+          // The lines the reader passed over since this chunk's last plain line, blank ones,
+          // stand in it as line ends, so that its lines keep their numbers. They came in this
+          // read (a chunk goes out at the end of each): no more than its bytes.
+          const TLineNumber gap = next - (chunk.PlainFirstLine + chunk.PlainLines);
+          if (chunk.Plain.empty()) {
+            chunk.PlainFirstLine = next;
+            chunk.PlainLines = 0;
+          } else {
+            chunk.Plain.append(static_cast<std::size_t>(gap), '\n');
+            chunk.PlainLines += gap;
+            chunk.Bytes += static_cast<std::size_t>(gap);
+          }
+          chunk.Plain.append(bytes.data(), taken);
+          chunk.PlainLines += static_cast<TLineNumber>(lines);
+          chunk.Bytes += taken;
+          chunk.Rows += rows;
+          reader.PassLines(static_cast<TLineNumber>(lines));
+          bytes.remove_prefix(taken);
+          if (full()) going = submit();
+          continue;
+        }
       }
-      columns = ReadHeader(records.front());
-      columns->Exact = options.Exact;
-      reader.MaxFields = columns->Names.size() + 1;
-      first = 1;
-      if (!output.Write(HeaderLine(*columns), 0, consumed)) return {.Sealed = true};
-      pipeline.emplace(*columns, output, threads, options);
+      // Any other line through the reader, one at a time, so that the lines after it can be
+      // plain again; a run of line ends at once (blank lines, which it skips in one step).
+      std::size_t size = std::min(bytes.find_first_not_of('\n'), bytes.size());
+      if (size == 0) size = std::min(bytes.find('\n'), bytes.size() - 1) + 1;
+      reader.Feed(bytes.substr(0, size), records);
+      bytes.remove_prefix(size);
+      going = takeRecords();
     }
-    for (std::size_t r = first; r < records.size() && going; ++r) {
-      chunk.Bytes += records[r].Fields.Bytes() + records[r].Fields.size() * sizeof(std::size_t);
-      chunk.Records.push_back(std::move(records[r]));
-      if (chunk.Records.size() >= chunkRows || chunk.Bytes >= kChunkBytes) going = submit();
-    }
-    records.clear();
     // What this read completed goes out now, so that a slow stream's rows are not held back.
-    if (going && !chunk.Records.empty()) going = submit();
+    if (going && (!chunk.Records.empty() || !chunk.Plain.empty())) going = submit();
+  }
+  if (sealed) return {.Sealed = true};
+  if (!columns) {
+    if (readFailure) std::rethrow_exception(readFailure);
+    throw EBatchError("the batch has no header line");
   }
   const TBatchSummary summary = pipeline->Finish();
   if (readFailure) std::rethrow_exception(readFailure);

@@ -15,6 +15,41 @@ constexpr std::size_t kMaxSpareBytes = 4096;
 
 }  // namespace
 
+std::size_t PlainLinesPrefix(std::string_view bytes, std::size_t maxRows, std::size_t maxBytes,
+                             std::size_t& lines, std::size_t& rows) {
+  lines = 0;
+  rows = 0;
+  std::size_t taken = 0;
+  while (rows < maxRows && (taken == 0 || taken < maxBytes)) {
+    const std::string_view rest = bytes.substr(taken);
+    const std::size_t end = rest.find('\n');
+    if (end == std::string_view::npos || end == 0) break;
+    std::string_view text = rest.substr(0, end);
+    if (text.ends_with('\r')) text.remove_suffix(1);
+    if (text.size() > TCsvReader::kMaxLineBytes) break;
+    // Each a memchr: find_first_of would search its set once for every byte.
+    if (text.find('"') != std::string_view::npos || text.find('\r') != std::string_view::npos) {
+      break;
+    }
+    ++lines;
+    if (!text.empty()) ++rows;
+    taken += end + 1;
+  }
+  return taken;
+}
+
+std::size_t SplitPlainLine(std::string_view text, std::size_t maxFields,
+                           std::vector<std::string_view>& fields) {
+  fields.clear();
+  std::size_t count = 0;
+  for (std::size_t from = 0;; ++count) {
+    const std::size_t comma = text.find(',', from);
+    if (count < maxFields) fields.push_back(text.substr(from, comma - from));
+    if (comma == std::string_view::npos) return count + 1;
+    from = comma + 1;
+  }
+}
+
 std::string LinesOf(TLineNumber first, TLineNumber last) {
   if (first == last) return "line " + std::to_string(first);
   return "lines " + std::to_string(first) + "-" + std::to_string(last);

@@ -95,6 +95,15 @@ class TCsvReader {
   // more than reading it. The records are left without fields.
   void Recycle(std::vector<TCsvRecord>& records);
 
+  // Between two lines, with no record open: the next byte fed starts a line. Whole lines may
+  // then be read elsewhere (see PlainLinesPrefix) and passed over.
+  bool AtLineStart() const { return Line_.empty() && !Overlong_ && !AfterCr_ && !InRecord_; }
+  // Lines ended so far, read here or passed over.
+  TLineNumber Lines() const { return LineNumber_; }
+  // Counts `lines` whole lines read elsewhere, at a line start, so that later records keep
+  // their numbers.
+  void PassLines(TLineNumber lines) { LineNumber_ += lines; }
+
  private:
   enum class TState { FieldStart, Unquoted, Quoted, QuoteSeen };
   struct TLine {
@@ -129,6 +138,22 @@ class TCsvReader {
   std::string Field_;
   TState State_ = TState::FieldStart;
 };
+
+// The whole lines at the front of `bytes` that read the same split at every comma as through
+// TCsvReader: lines that end in "\n" or "\r\n", hold no quote and no other CR (so that no
+// quoting and no lone CR can join or end them) and are no longer than kMaxLineBytes. Taken up to
+// `maxRows` lines that are not blank (a blank line is no record) and, past the first line, up to
+// `maxBytes` bytes. Returns the bytes they take; `lines` and `rows` get how many lines and
+// non-blank lines. Not for the first line of an input, which may begin with a byte-order mark.
+// Stops before an empty line that ends in a bare LF: the reader passes over a run of those at
+// once.
+std::size_t PlainLinesPrefix(std::string_view bytes, std::size_t maxRows, std::size_t maxBytes,
+                             std::size_t& lines, std::size_t& rows);
+
+// The fields of one such line (its line end removed), split at every comma: the first
+// `maxFields` of them into `fields`, as views of the line. Returns how many there are in all.
+std::size_t SplitPlainLine(std::string_view text, std::size_t maxFields,
+                           std::vector<std::string_view>& fields);
 
 // "line 3", or "lines 5-6" for a record over several lines.
 std::string LinesOf(TLineNumber first, TLineNumber last);

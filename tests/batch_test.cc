@@ -7,7 +7,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <random>
 
 #include "cli/io.h"
 #include "cli/run_report.h"
@@ -224,6 +226,98 @@ TEST(RunBatch, StrayQuoteCostsOneLineAndIsCounted) {
 }
 
 // The first row is written while the input is still open: the source waits for it.
+// Whatever a file mixes (lines of fields alone, CRLF and lone CR line ends, blank lines and
+// long runs of them, quoted fields over line breaks, stray and broken quotes, wrong field counts,
+// texts with spaces), in whatever pieces it arrives and over chunks, every row is its record as
+// the CSV reader reads the whole file: a readable record's texts with its cell's figures, or the
+// error naming its lines; and the summary counts the records that could not be read.
+TEST(RunBatch, EveryRowIsItsRecordAsTheReaderReadsTheWholeInput) {
+  const std::vector<std::string> texts = {"0.5", " 0.5", "1e-3", "abc", "", "2", "-1", "300"};
+  std::mt19937 random(7);
+  const auto pick = [&random](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  const auto ending = [&pick] {
+    return std::vector<std::string>{"\n", "\n", "\r\n", "\r"}[pick(4)];
+  };
+  std::map<TParameterTexts, std::vector<std::string>> figures;  // of each cell's texts
+  for (int round = 0; round < 120; ++round) {
+    std::string input = "S,Rs,T" + ending();
+    const std::size_t lines = round % 10 == 0 ? 1'500 : 1 + pick(60);  // some over many chunks
+    for (std::size_t line = 0; line < lines; ++line) {
+      switch (pick(12)) {
+        case 0:
+          input += ending();  // a blank line
+          break;
+        case 1:
+          input += std::string(pick(2) == 0 ? 300 : 3, '\n');  // a run of blank lines
+          break;
+        case 2:
+          input += "\"0.5\",10,\"3" + ending() + "00\"";  // a quoted field over a line break
+          break;
+        case 3:
+          input += "\"0.5,10,300";  // a stray quote
+          break;
+        case 4:
+          input += "0.5,1\"0,300";  // a broken quote
+          break;
+        case 5:
+          input += pick(2) == 0 ? "0.5,10" : "0.5,10,300,4";  // too few or too many fields
+          break;
+        default:
+          input += texts[pick(texts.size())] + "," + texts[pick(texts.size())] + "," +
+                   texts[pick(texts.size())];
+      }
+      if (line + 1 < lines || pick(2) == 0) input += ending();
+    }
+
+    const std::vector<TCsvRecord> records = ReadCsvRecords(input);
+    std::vector<std::vector<std::string>> expected;
+    std::size_t unread = 0;
+    TLineNumber firstUnread = 0;
+    for (std::size_t r = 1; r < records.size(); ++r) {
+      const TCsvRecord& record = records[r];
+      std::vector<std::string> row;
+      if (!record.Error.empty() || record.FieldCount != 3) {
+        if (unread++ == 0) firstUnread = record.Line;
+        row.assign(3 + kResultOrder.size() + 2, "");
+        row.push_back(!record.Error.empty()
+                          ? record.Error
+                          : LinesOf(record.Line, record.LastLine) + ": " +
+                                std::to_string(record.FieldCount) +
+                                (record.FieldCount == 1 ? " field" : " fields") +
+                                " where the header has 3");
+      } else {
+        row = record.Fields.Strings();
+        TParameterTexts cell;
+        for (std::size_t i = 0; i < cell.size(); ++i) cell[i] = kStartTexts[i];
+        cell[0] = row[0];  // S
+        cell[3] = row[1];  // Rs
+        cell[6] = row[2];  // T
+        if (!figures.contains(cell)) figures[cell] = SingleRun(cell);
+        for (const std::string& text : figures[cell]) row.push_back(text);
+      }
+      expected.push_back(std::move(row));
+    }
+
+    const std::size_t piece = pick(4) == 0 ? 64 * 1024 : 1 + pick(300);
+    TCollected collected;
+    const TBatchSummary summary =
+        RunBatch(SourceOf(input, piece), collected.Output, WithThreads(1 + round % 3));
+    std::vector<std::vector<std::string>> rows = Rows(collected.Get());
+    ASSERT_FALSE(rows.empty());
+    rows.erase(rows.begin());  // the header
+    ASSERT_EQ(rows.size(), expected.size()) << "round " << round;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      ASSERT_EQ(rows[r], expected[r])
+          << "round " << round << ", row " << r << ", pieces of " << piece;
+    }
+    EXPECT_EQ(summary.Rows, expected.size());
+    EXPECT_EQ(summary.Unread, unread);
+    EXPECT_EQ(summary.FirstUnreadLine, firstUnread);
+  }
+}
+
 TEST(RunBatch, RowsAppearBeforeTheInputEnds) {
   TCollected collected;
   const std::string head = "S\n0.5\n";

@@ -200,6 +200,68 @@ TEST(ReadCsvRecords, FieldsPastTheLimitAreCountedNotKept) {
   EXPECT_EQ(records[1].FieldCount, 1u);
 }
 
+struct TPlainCase {
+  const char* Name;
+  std::string Input;
+  std::size_t MaxRows, MaxBytes;
+  std::string Taken;  // the prefix taken
+  std::size_t Lines, Rows;
+};
+
+class PlainLines : public testing::TestWithParam<TPlainCase> {};
+
+TEST_P(PlainLines, AreWholeLinesNoQuoteOrLoneCrCanJoinOrEnd) {
+  const TPlainCase& c = GetParam();
+  std::size_t lines = 99, rows = 99;
+  const std::size_t taken = PlainLinesPrefix(c.Input, c.MaxRows, c.MaxBytes, lines, rows);
+  EXPECT_EQ(std::string_view(c.Input).substr(0, taken), c.Taken);
+  EXPECT_EQ(lines, c.Lines);
+  EXPECT_EQ(rows, c.Rows);
+}
+
+constexpr std::size_t kAny = 1'000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Prefixes, PlainLines,
+    testing::Values(
+        TPlainCase{"lf_lines", "1,2\n3,4\n", kAny, kAny, "1,2\n3,4\n", 2, 2},
+        TPlainCase{"crlf_lines", "1,2\r\n3\r\n", kAny, kAny, "1,2\r\n3\r\n", 2, 2},
+        TPlainCase{"unended_line_left", "1,2\n3,4", kAny, kAny, "1,2\n", 1, 1},
+        TPlainCase{"cr_at_the_end_left", "1\n2\r", kAny, kAny, "1\n", 1, 1},
+        TPlainCase{"quote_stops", "1\n\"2\n3\"\n4\n", kAny, kAny, "1\n", 1, 1},
+        TPlainCase{"quote_inside_a_field_stops", "1\n2\"\n", kAny, kAny, "1\n", 1, 1},
+        TPlainCase{"lone_cr_stops", "1\n2\r3\n", kAny, kAny, "1\n", 1, 1},
+        TPlainCase{"blank_crlf_line_is_no_row", "1\n\r\n2\n", kAny, kAny, "1\n\r\n2\n", 3, 2},
+        TPlainCase{"blank_lf_line_left_to_the_reader", "1\n\n2\n", kAny, kAny, "1\n", 1, 1},
+        TPlainCase{"rows_limited", "1\n2\n3\n", 2, kAny, "1\n2\n", 2, 2},
+        TPlainCase{"bytes_limited_past_the_first_line", "11\n22\n33\n", kAny, 4, "11\n22\n", 2, 2},
+        TPlainCase{"first_line_whatever_its_bytes", "11\n22\n", kAny, 1, "11\n", 1, 1},
+        TPlainCase{"nothing_before_a_quote", "\"1\"\n2\n", kAny, kAny, "", 0, 0},
+        TPlainCase{"empty_and_spaced_fields_kept", ",, 1 ,\n", kAny, kAny, ",, 1 ,\n", 1, 1}),
+    [](const testing::TestParamInfo<TPlainCase>& info) { return std::string(info.param.Name); });
+
+TEST(PlainLinesPrefix, LineLongerThanTheCapIsLeftToTheReader) {
+  const std::string input = "1\n" + std::string(TCsvReader::kMaxLineBytes + 1, 'x') + "\n2\n";
+  std::size_t lines = 0, rows = 0;
+  EXPECT_EQ(PlainLinesPrefix(input, kAny, input.size(), lines, rows), 2u);
+  EXPECT_EQ(lines, 1u);
+}
+
+// The fields as the reader reads the same line, the first maxFields of them kept, all counted.
+TEST(SplitPlainLine, SplitsAtEveryCommaAsTheReaderDoes) {
+  std::vector<std::string_view> fields;
+  for (const std::string line : {"a,,b,", "", " 0.5 ,\t1", "x"}) {
+    const std::vector<TCsvRecord> records = ReadCsvRecords(line + ",z\n");
+    ASSERT_EQ(records.size(), 1u);
+    const std::string text = line + ",z";
+    EXPECT_EQ(SplitPlainLine(text, 100, fields), records[0].FieldCount) << line;
+    EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.end()), records[0].Fields.Strings())
+        << line;
+  }
+  EXPECT_EQ(SplitPlainLine("1,2,3,4", 2, fields), 4u);
+  EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.end()), (TFields{"1", "2"}));
+}
+
 TEST(LinesOf, OneLineOrARange) {
   EXPECT_EQ(LinesOf(3, 3), "line 3");
   EXPECT_EQ(LinesOf(5, 6), "lines 5-6");
