@@ -139,7 +139,8 @@ fi
 awk 'BEGIN { print "S,Jph,T"; for (i = 0; i < 3000; i++) printf "0.%d,0.0%d,%d\n", i % 9 + 1, i % 4 + 1, 250 + i % 100 }' \
   >"$work/cells.csv"
 "$cli" --batch "$work/cells.csv" >"$work/cells.out" 2>/dev/null || fail "no reference batch"
-cores=$(getconf _NPROCESSORS_ONLN)
+# The cores this test may run on (its CPU affinity), which the batch starts a thread for each of.
+cores=$(env -u OMP_NUM_THREADS -u OMP_THREAD_LIMIT nproc)
 threads_note() {  # the note when the batch computes on $1 thread(s) instead of one per core
   [ "$cores" -gt "$1" ] || return 0
   echo "ketrano-cli: note: the batch computes on $1 of $cores threads: cannot start a thread: Resource temporarily unavailable"
@@ -167,6 +168,12 @@ if [ "$cores" -gt 1 ]; then
   check_exact "batch with RLIMIT_NPROC 2" 0 "$(threads_note 1)" \
     'as_nobody 2 "$nobody_dir/ketrano-cli" --batch "$nobody_dir/cells.csv" >"$work/nproc2.out"'
   expect_true "batch with RLIMIT_NPROC 2: every row" 'cmp -s "$work/nproc2.out" "$work/cells.out"'
+  # Pinned to one CPU the batch wants one worker, and room for the process, the thread that
+  # takes the signals and one worker is enough: no note. One per core of the machine would not fit.
+  first_cpu=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*\([0-9]*\).*/\1/p' /proc/self/status)
+  check "batch pinned to one CPU with room for one worker" 0 "" \
+    'as_nobody 3 taskset -c "$first_cpu" "$nobody_dir/ketrano-cli" --batch "$nobody_dir/cells.csv" >"$work/pinned.out"'
+  expect_true "batch pinned to one CPU: every row" 'cmp -s "$work/pinned.out" "$work/cells.out"'
 fi
 rm -rf "$nobody_dir"
 
