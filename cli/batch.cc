@@ -27,11 +27,11 @@ namespace ketrano {
 namespace {
 
 constexpr std::size_t kReadBytes = 64 * 1024;    // bytes asked of the input at a time
-constexpr std::size_t kChunkBytes = 256 * 1024;  // a chunk closes once its fields hold this
+constexpr std::size_t kChunkBytes = 256 * 1024;  // a chunk closes once its input holds this
 constexpr unsigned kChunksPerThread = 4;         // chunks read but not yet written, per thread
 
-// Records in a chunk at most. A record in flight holds some 400 bytes (its fields and its output
-// row), so the rows in flight are held to about 8,192 however many cores there are (3 MiB), in
+// Records in a chunk at most. A record in flight holds some 250 to 400 bytes (its input and its
+// output row), so the rows in flight are held to about 8,192 however many cores there are, in
 // chunks as large as that allows up to 512 (a chunk's bookkeeping, a lock and a wake-up, is then
 // a thousandth of its work), and no smaller than 32: on more than 64 threads the rows in flight
 // grow by 128 a thread.
