@@ -529,14 +529,14 @@ TBatchSummary RunBatch(const TByteSource& input, TBatchOutput& output,
         if (taken > 0) {
           if (!fresh && !(going = submit())) break;
           const TLineNumber next = reader.Lines() + 1;
-          // The lines the reader passed over since this chunk's last plain line, blank ones,
-          // stand in it as line ends, so that its lines keep their numbers. They came in this
-          // read (a chunk goes out at the end of each): no more than its bytes.
-          const TLineNumber gap = next - (chunk.PlainFirstLine + chunk.PlainLines);
           if (chunk.Plain.empty()) {
             chunk.PlainFirstLine = next;
             chunk.PlainLines = 0;
           } else {
+            // The lines the reader passed over since this chunk's last plain line, blank ones,
+            // stand in it as line ends, so that its lines keep their numbers. They came in this
+            // read (a chunk goes out at the end of each): no more than its bytes.
+            const TLineNumber gap = next - (chunk.PlainFirstLine + chunk.PlainLines);
             chunk.Plain.append(static_cast<std::size_t>(gap), '\n');
             chunk.PlainLines += gap;
             chunk.Bytes += static_cast<std::size_t>(gap);

@@ -142,9 +142,10 @@ TCellColumns ReadColumns(const std::vector<py::object>& columns) {
   return out;
 }
 
-// Runs every cell on `threads` threads (0: one per core the process may run on) with the GIL released. Each cell writes
-// its own index of every column, so the columns do not depend on the number of threads. A thread
-// that cannot be started leaves its share to the others and to the calling thread.
+// Runs every cell on `threads` threads (0: one per core the process may run on) with the GIL
+// released. Each cell writes its own index of every column, so the columns do not depend on the
+// number of threads. A thread that cannot be started leaves its share to the others and to the
+// calling thread.
 void ComputeCells(const TCellColumns& columns, TBatchColumns& out, unsigned threads) {
   const std::size_t cells = columns.Cells;
   std::atomic<std::size_t> next{0};

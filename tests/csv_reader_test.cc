@@ -237,15 +237,11 @@ INSTANTIATE_TEST_SUITE_P(
         TPlainCase{"bytes_limited_past_the_first_line", "11\n22\n33\n", kAny, 4, "11\n22\n", 2, 2},
         TPlainCase{"first_line_whatever_its_bytes", "11\n22\n", kAny, 1, "11\n", 1, 1},
         TPlainCase{"nothing_before_a_quote", "\"1\"\n2\n", kAny, kAny, "", 0, 0},
-        TPlainCase{"empty_and_spaced_fields_kept", ",, 1 ,\n", kAny, kAny, ",, 1 ,\n", 1, 1}),
+        TPlainCase{"empty_and_spaced_fields_kept", ",, 1 ,\n", kAny, kAny, ",, 1 ,\n", 1, 1},
+        TPlainCase{"line_longer_than_the_cap_left_to_the_reader",
+                   "1\n" + std::string(TCsvReader::kMaxLineBytes + 1, 'x') + "\n2\n", kAny, kAny,
+                   "1\n", 1, 1}),
     [](const testing::TestParamInfo<TPlainCase>& info) { return std::string(info.param.Name); });
-
-TEST(PlainLinesPrefix, LineLongerThanTheCapIsLeftToTheReader) {
-  const std::string input = "1\n" + std::string(TCsvReader::kMaxLineBytes + 1, 'x') + "\n2\n";
-  std::size_t lines = 0, rows = 0;
-  EXPECT_EQ(PlainLinesPrefix(input, kAny, input.size(), lines, rows), 2u);
-  EXPECT_EQ(lines, 1u);
-}
 
 // The fields as the reader reads the same line, the first maxFields of them kept, all counted.
 TEST(SplitPlainLine, SplitsAtEveryCommaAsTheReaderDoes) {
