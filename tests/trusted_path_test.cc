@@ -93,7 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
 class TrustOfLinks : public testing::Test {
  protected:
   void SetUp() override {
-    Base_ = fs::path(KETRANO_TEST_OUTPUT_DIR) / "trusted_path_test" / "links";
+    // A folder of its own for each test: the tests of this fixture run side by side.
+    Base_ = fs::path(KETRANO_TEST_OUTPUT_DIR) / "trusted_path_test" /
+            testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(Base_);
     fs::create_directories(Base_ / "private");
     fs::create_directories(Base_ / "shared");
