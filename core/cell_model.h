@@ -39,8 +39,12 @@ inline long double PowerProduct(const TIVPoint& point) {
 class TSweepListener {
  public:
   virtual ~TSweepListener() = default;
-  // Once at the start of every voltage step: (V + 0.2) * 1000 truncated toward zero.
+  // Once at the start of every voltage step: (V + 0.2) * 1000 truncated toward zero, unless
+  // WantsProgress said no at the start of the sweep.
   virtual void OnProgress(int value) = 0;
+  // Asked once a sweep. A listener that drops the progress values (a batch, which prints only
+  // the figures) spares the sweep a call at each of its 180 steps.
+  virtual bool WantsProgress() const { return true; }
   // Once for every accepted point, after its step's OnProgress; at most one per step.
   virtual void OnPoint(const TIVPoint& point) = 0;
   // The exponential's argument was out of range ("exp", "OVERFLOW"); the sweep goes on afterwards.

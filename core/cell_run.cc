@@ -12,9 +12,8 @@ class TResultsFollower final : public TSweepListener {
   TResultsFollower(TCellResults& results, TCellRunListener& listener, bool figuresOnly)
       : Results_(results), Listener_(listener), FiguresOnly_(figuresOnly) {}
 
-  void OnProgress(int value) override {
-    if (!FiguresOnly_) Listener_.OnProgress(value);
-  }
+  void OnProgress(int value) override { Listener_.OnProgress(value); }
+  bool WantsProgress() const override { return !FiguresOnly_ && Listener_.WantsProgress(); }
 
   void OnPoint(const TIVPoint& point) override {
     if (FiguresOnly_) {

@@ -72,8 +72,9 @@ inline constexpr std::array<TVoltageStep, VoltageStepCount()> kVoltageGrid = [] 
 template <class Search>
 void WalkVoltages(const TCellParameters& parameters, TSweepListener& listener, Search&& search) {
   double startCurrent = FirstStartCurrent(parameters);
+  const bool progress = listener.WantsProgress();
   for (const TVoltageStep& step : kVoltageGrid) {
-    listener.OnProgress(step.Progress);
+    if (progress) listener.OnProgress(step.Progress);
     if (const auto accepted = search(step.Voltage, startCurrent)) {
       startCurrent = *accepted;
       listener.OnPoint({step.Voltage, *accepted});

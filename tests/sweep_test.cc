@@ -228,5 +228,30 @@ TEST(Sweep, RunSweepMatchesThePlainSearchOnTheDefaultCell) {
   }
 }
 
+// A listener that declines the progress values hears none, and everything else as before: the
+// same points, range errors and work limit, in the same order.
+TEST(Sweep, WithoutProgressValuesTellsEverythingElseTheSame) {
+  const TCellParameters cells[] = {
+      DefaultCell(), Changed([](TCellParameters& p) { p.T = 10; }),  // a range error
+      Changed([](TCellParameters& p) { p.Jph = -0.0202; })};        // no point at all
+  for (const TCellParameters& cell : cells) {
+    TSweepRecord with;
+    TSweepRecord without;
+    testing_support::TSweepRecorder withProgress(with);
+    testing_support::TSweepRecorder withoutProgress(without, false);
+    RunSweep(cell, withProgress);
+    RunSweep(cell, withoutProgress);
+    EXPECT_EQ(with.Progress.size(), 180u);
+    EXPECT_TRUE(without.Progress.empty());
+    ASSERT_EQ(without.Points.size(), with.Points.size());
+    for (std::size_t i = 0; i < with.Points.size(); ++i) {
+      EXPECT_EQ(without.Points[i].Voltage, with.Points[i].Voltage);
+      EXPECT_EQ(without.Points[i].Current, with.Points[i].Current);
+    }
+    EXPECT_EQ(without.RangeErrorsAfterPoints, with.RangeErrorsAfterPoints);
+    EXPECT_EQ(without.WorkLimitAfterPoints, with.WorkLimitAfterPoints);
+  }
+}
+
 }  // namespace
 }  // namespace ketrano

@@ -32,8 +32,11 @@ struct TSweepRecord {
 
 class TSweepRecorder final : public TSweepListener {
  public:
-  explicit TSweepRecorder(TSweepRecord& record) : Record_(record) {}
+  // `wantsProgress` false records a sweep that was asked to leave the progress values out.
+  explicit TSweepRecorder(TSweepRecord& record, bool wantsProgress = true)
+      : Record_(record), WantsProgress_(wantsProgress) {}
   void OnProgress(int value) override { Record_.Progress.push_back(value); }
+  bool WantsProgress() const override { return WantsProgress_; }
   void OnPoint(const TIVPoint& point) override { Record_.Points.push_back(point); }
   void OnMathError(std::string_view function, std::string_view kind) override {
     if (function != "exp" || kind != "OVERFLOW") {
@@ -45,6 +48,7 @@ class TSweepRecorder final : public TSweepListener {
 
  private:
   TSweepRecord& Record_;
+  bool WantsProgress_;
 };
 
 // Runs `sweep` (RunSweep or RunPlainSweep) and records it, fault included.
