@@ -202,7 +202,7 @@ struct TChunk {
   TLineNumber PlainLines = 0;      // lines in Plain
   std::size_t Rows = 0;            // output rows: records, or plain lines that are not blank
   std::size_t Bytes = 0;           // held by its records' fields or its plain lines
-  std::uint64_t InputEnd = 0;  // input bytes read when the chunk was closed
+  std::uint64_t InputEnd = 0;      // input bytes read when the chunk was closed
   std::string Lines;
   std::size_t Unread = 0;
   TLineNumber FirstUnreadLine = 0;

@@ -225,7 +225,6 @@ TEST(RunBatch, StrayQuoteCostsOneLineAndIsCounted) {
   EXPECT_EQ(summary.FirstUnreadLine, 3);
 }
 
-// The first row is written while the input is still open: the source waits for it.
 // Whatever a file mixes (lines of fields alone, CRLF and lone CR line ends, blank lines and
 // long runs of them, quoted fields over line breaks, stray and broken quotes, wrong field counts,
 // texts with spaces), in whatever pieces it arrives and over chunks, every row is its record as
@@ -318,6 +317,7 @@ TEST(RunBatch, EveryRowIsItsRecordAsTheReaderReadsTheWholeInput) {
   }
 }
 
+// The first row is written while the input is still open: the source waits for it.
 TEST(RunBatch, RowsAppearBeforeTheInputEnds) {
   TCollected collected;
   const std::string head = "S\n0.5\n";

@@ -231,10 +231,15 @@ TEST(Sweep, RunSweepMatchesThePlainSearchOnTheDefaultCell) {
 // A listener that declines the progress values hears none, and everything else as before: the
 // same points, range errors and work limit, in the same order.
 TEST(Sweep, WithoutProgressValuesTellsEverythingElseTheSame) {
-  const TCellParameters cells[] = {
-      DefaultCell(), Changed([](TCellParameters& p) { p.T = 10; }),  // a range error
-      Changed([](TCellParameters& p) { p.Jph = -0.0202; })};        // no point at all
-  for (const TCellParameters& cell : cells) {
+  const struct {
+    const char* Name;
+    TCellParameters Cell;
+    std::size_t Points, RangeErrors;  // as the plain search's tests above find them
+  } cases[] = {{"default", DefaultCell(), 99, 0},
+               {"range_error", Changed([](TCellParameters& p) { p.T = 10; }), 21, 1},
+               {"no_point", Changed([](TCellParameters& p) { p.Jph = -0.0202; }), 0, 0}};
+  for (const auto& [name, cell, points, rangeErrors] : cases) {
+    SCOPED_TRACE(name);
     TSweepRecord with;
     TSweepRecord without;
     testing_support::TSweepRecorder withProgress(with);
@@ -242,6 +247,8 @@ TEST(Sweep, WithoutProgressValuesTellsEverythingElseTheSame) {
     RunSweep(cell, withProgress);
     RunSweep(cell, withoutProgress);
     EXPECT_EQ(with.Progress.size(), 180u);
+    EXPECT_EQ(with.Points.size(), points);
+    EXPECT_EQ(with.RangeErrorsAfterPoints.size(), rangeErrors);
     EXPECT_TRUE(without.Progress.empty());
     ASSERT_EQ(without.Points.size(), with.Points.size());
     for (std::size_t i = 0; i < with.Points.size(); ++i) {

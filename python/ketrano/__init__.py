@@ -219,8 +219,8 @@ def figures(S=None, Jo=None, Jph=None, Rs=None, Rsh=None, n=None, T=None, *, exa
 
     Each parameter is a number, a text or an array of either; the arrays broadcast against each
     other as NumPy's do, and a parameter not given takes the window's start value. The cells run
-    in C++ on ``threads`` threads (0: one per core it may run on) with the GIL released; the results do not
-    depend on the number of threads.
+    in C++ on ``threads`` threads (0: one per core it may run on) with the GIL released; the
+    results do not depend on the number of threads.
 
     Parameters
     ----------
