@@ -13,10 +13,10 @@ TParameterTexts StartTexts(const TDecimalSeparator& separator) {
 TCellParameters ParseParameters(const TParameterTexts& texts, const TDecimalSeparator& separator,
                                 std::array<std::optional<double>, 7>* converted) {
   TCellParameters p;
-  double* const members[] = {&p.S, &p.Jo, &p.Jph, &p.Rs, &p.Rsh, &p.n, &p.T};
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    *members[i] = TextToFloat(texts[i], separator);
-    if (converted != nullptr) (*converted)[i] = *members[i];
+    double& member = p.*ParameterRow(kFormParameters[i]).Member;
+    member = TextToFloat(texts[i], separator);
+    if (converted != nullptr) (*converted)[i] = member;
   }
   return p;
 }

@@ -8,18 +8,30 @@
 
 #include "core/cell_model.h"
 #include "core/decimal_separator.h"
+#include "core/parameter_table.h"
 
 namespace ketrano {
 
 // The seven texts in the order S, Jo, Jph, Rs, Rsh, n, T.
 using TParameterTexts = std::array<std::string, 7>;
 
-inline constexpr std::array<std::string_view, 7> kParameterNames = {"S",   "Jo", "Jph", "Rs",
-                                                                    "Rsh", "n",  "T"};
+// The form's parameters' symbols, in that order.
+inline constexpr std::array<std::string_view, 7> kParameterNames = [] {
+  std::array<std::string_view, 7> names{};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    names[i] = ParameterRow(kFormParameters[i]).Symbol;
+  }
+  return names;
+}();
 
 // What the input fields hold when the program starts, written with "." as separator.
-inline constexpr std::array<std::string_view, 7> kStartTexts = {"0.5",   "1e-13", "0.01", "10",
-                                                                "50000", "1",     "300"};
+inline constexpr std::array<std::string_view, 7> kStartTexts = [] {
+  std::array<std::string_view, 7> texts{};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    texts[i] = ParameterRow(kFormParameters[i]).StartText;
+  }
+  return texts;
+}();
 
 // The start texts written with the given decimal separator, so that they convert under it.
 TParameterTexts StartTexts(const TDecimalSeparator& separator);

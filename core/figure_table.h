@@ -1,0 +1,92 @@
+#pragma once
+// Every figure of merit once: its symbol, names and units, and which of the three sets of figures
+// have it (the specified run's, the exact curve's, the measured points'). Whatever lists figures
+// (the window's fields and the fit box, the clipboard, ketrano-cli's JSON, summaries and columns,
+// Python's names) iterates over this table.
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "core/cell_model.h"
+
+namespace ketrano {
+
+// The seven results of a run (TResultKind, in its order), then the maximum power point.
+enum class TFigureId : std::size_t { Voc, Isc, Pmax, FF, Eta, Roc, Rsc, Vmp, Imp };
+
+// The sets of figures a figure belongs to, as bits of TFigure::Sets.
+enum TFigureSet : unsigned {
+  // A run of the specified sweep: the seven results (the window's fields) and the maximum power
+  // point of the accepted points.
+  kRunFigure = 1u << 0,
+  kExactFigure = 1u << 1,     // the cell's exact continuous curve (exact_figures.h)
+  kMeasuredFigure = 1u << 2,  // read off measured points (measured_figures.h)
+};
+
+struct TFigure {
+  TFigureId Id;
+  std::string_view Symbol;     // as the window's label writes it, without " =": "η"
+  std::string_view Name;       // in ASCII, for outputs that programs read: "eta"
+  std::string_view Unit;       // its symbol, "%" for the window's "㌫" that a spreadsheet lacks
+  std::string_view AsciiUnit;  // in ASCII: "ohm"; empty for FF
+  unsigned Sets;               // TFigureSet bits
+};
+
+// The rows in TFigureId's order, which is the order every list of figures follows: the window's
+// fields from top to bottom, then Vmp and Imp.
+inline constexpr std::array<TFigure, 9> kFigures = {{
+    {TFigureId::Voc, "Voc", "Voc", "V", "V", kRunFigure | kExactFigure | kMeasuredFigure},
+    {TFigureId::Isc, "Isc", "Isc", "A", "A", kRunFigure | kExactFigure | kMeasuredFigure},
+    {TFigureId::Pmax, "Pmax", "Pmax", "W", "W", kRunFigure | kExactFigure | kMeasuredFigure},
+    {TFigureId::FF, "FF", "FF", "", "", kRunFigure | kExactFigure | kMeasuredFigure},
+    {TFigureId::Eta, "η", "eta", "%", "%", kRunFigure | kExactFigure | kMeasuredFigure},
+    {TFigureId::Roc, "Roc", "Roc", "Ω", "ohm", kRunFigure},
+    {TFigureId::Rsc, "Rsc", "Rsc", "Ω", "ohm", kRunFigure},
+    {TFigureId::Vmp, "Vmp", "Vmp", "V", "V", kRunFigure | kExactFigure | kMeasuredFigure},
+    {TFigureId::Imp, "Imp", "Imp", "A", "A", kRunFigure | kExactFigure | kMeasuredFigure},
+}};
+
+inline constexpr std::size_t kFigureCount = kFigures.size();
+// The first seven rows are the run's results, by TResultKind.
+inline constexpr std::size_t kResultCount = 7;
+
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < kFigures.size(); ++i) {
+        if (kFigures[i].Id != static_cast<TFigureId>(i)) return false;
+      }
+      return kFigures[static_cast<std::size_t>(TResultKind::Rsc)].Id == TFigureId::Rsc &&
+             kFigures[static_cast<std::size_t>(TResultKind::Eta)].Id == TFigureId::Eta;
+    }(),
+    "kFigures is indexed by TFigureId, and its first rows by TResultKind");
+
+constexpr const TFigure& FigureRow(TFigureId id) { return kFigures[static_cast<std::size_t>(id)]; }
+constexpr const TFigure& FigureRow(TResultKind kind) {
+  return kFigures[static_cast<std::size_t>(kind)];
+}
+constexpr TFigureId FigureOf(TResultKind kind) { return static_cast<TFigureId>(kind); }
+
+// How many rows a set has.
+constexpr std::size_t FigureCount(unsigned set) {
+  std::size_t count = 0;
+  for (const TFigure& f : kFigures) count += (f.Sets & set) != 0;
+  return count;
+}
+
+// The ids of a set's rows, in table order.
+template <unsigned Set>
+constexpr std::array<TFigureId, FigureCount(Set)> FiguresOf() {
+  std::array<TFigureId, FigureCount(Set)> ids{};
+  std::size_t k = 0;
+  for (const TFigure& f : kFigures) {
+    if (f.Sets & Set) ids[k++] = f.Id;
+  }
+  return ids;
+}
+
+inline constexpr auto kRunFigures = FiguresOf<kRunFigure>();
+inline constexpr auto kExactFigures = FiguresOf<kExactFigure>();
+inline constexpr auto kMeasuredFigures = FiguresOf<kMeasuredFigure>();
+
+}  // namespace ketrano

@@ -1,0 +1,33 @@
+#include "core/figure_table.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace ketrano {
+namespace {
+
+// Outputs that programs read name each figure once, in ASCII.
+TEST(FigureTable, NamesAreDistinctAndAscii) {
+  std::set<std::string_view> seen;
+  for (const TFigure& f : kFigures) {
+    EXPECT_TRUE(seen.insert(f.Name).second) << f.Name;
+    for (const char c : std::string(f.Name) + std::string(f.AsciiUnit)) {
+      EXPECT_TRUE(static_cast<unsigned char>(c) < 0x80) << f.Name;
+    }
+  }
+}
+
+// The run's figures are its seven results in TResultKind's order, then the maximum power point.
+TEST(FigureTable, RunFiguresAreTheResultsThenThePowerPoint) {
+  ASSERT_EQ(kRunFigures.size(), kResultCount + 2);
+  for (std::size_t i = 0; i < kResultCount; ++i) {
+    EXPECT_EQ(FigureRow(static_cast<TResultKind>(i)).Id, kRunFigures[i]);
+  }
+  EXPECT_EQ(kRunFigures[kResultCount], TFigureId::Vmp);
+  EXPECT_EQ(kRunFigures[kResultCount + 1], TFigureId::Imp);
+}
+
+}  // namespace
+}  // namespace ketrano
