@@ -16,6 +16,7 @@
 #include "cli/run_report.h"
 #include "cli/usable_cores.h"
 #include "core/cell_run.h"
+#include "core/figure_table.h"
 #include "core/float_faults.h"
 #include "core/format_result.h"
 #include "core/parameters.h"

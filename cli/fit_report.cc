@@ -7,6 +7,7 @@
 
 #include "core/exact_curve.h"
 #include "core/field_text.h"
+#include "core/figure_table.h"
 #include "core/float_faults.h"
 #include "core/format_result.h"
 #include "core/parameters.h"
@@ -43,8 +44,6 @@ std::string Significant(double value, int digits) {
   return std::string(buffer, end);
 }
 
-// The fitted cell's and the measured figures, in the order of kExactFigureNames.
-constexpr const auto& kFigures = kExactFigureNames;
 
 std::array<std::optional<double>, 7> ExactValues(const std::optional<TExactFigures>& f) {
   std::array<std::optional<double>, 7> values;
@@ -58,8 +57,8 @@ std::array<std::optional<double>, 7> MeasuredValues(const TMeasuredFigures& f) {
 
 json Figures(const std::array<std::optional<double>, 7>& values) {
   json figures = json::object();
-  for (std::size_t i = 0; i < kFigures.size(); ++i) {
-    figures[std::string(kFigures[i].Name)] =
+  for (std::size_t i = 0; i < kExactFigures.size(); ++i) {
+    figures[std::string(FigureRow(kExactFigures[i]).Name)] =
         values[i] ? json{{"value", Number(*values[i])}, {"text", FormatResult(*values[i])}}
                   : json(nullptr);
   }
@@ -261,9 +260,10 @@ std::string FitSummary(const TFitReport& report) {
     return text;
   };
   out.append("figure    fitted (exact)  measured\n");
-  for (std::size_t i = 0; i < kFigures.size(); ++i) {
-    std::string label(kFigures[i].Name);
-    if (!kFigures[i].Unit.empty()) label.append(" [").append(kFigures[i].Unit).append("]");
+  for (std::size_t i = 0; i < kExactFigures.size(); ++i) {
+    const TFigure& figure = FigureRow(kExactFigures[i]);
+    std::string label(figure.Name);
+    if (!figure.AsciiUnit.empty()) label.append(" [").append(figure.AsciiUnit).append("]");
     label.resize(std::max<std::size_t>(label.size(), 10), ' ');
     std::string line = label + cell(exact[i]) + cell(measured[i]);
     line.erase(line.find_last_not_of(' ') + 1);

@@ -6,6 +6,7 @@
 
 #include "cli/message_text.h"
 #include "core/exact_figures.h"
+#include "core/figure_table.h"
 #include "core/float_faults.h"
 #include "core/format_result.h"
 
@@ -29,7 +30,7 @@ TRunErrorKind KindOf(TFaultKind kind) {
 struct TPowerPointFigure {
   std::string_view Name;
   std::string_view Unit;
-  std::optional<TFigure> TRunReport::*Member;
+  std::optional<TFigureValue> TRunReport::*Member;
 };
 constexpr std::array<TPowerPointFigure, 2> kPowerPointFigures = {{
     {"Vmp", "V", &TRunReport::Vmp},
@@ -75,8 +76,8 @@ TRunReport RunCell(const TParameterTexts& texts, const TDecimalSeparator& separa
   }
   // Imp is |I|, negated as Isc is: the point's current is negative.
   if (const std::optional<TIVPoint>& best = results->MaximumPowerPoint()) {
-    report.Vmp = TFigure{best->Voltage, FormatResult(best->Voltage, separator)};
-    report.Imp = TFigure{-best->Current, FormatResult(-best->Current, separator)};
+    report.Vmp = TFigureValue{best->Voltage, FormatResult(best->Voltage, separator)};
+    report.Imp = TFigureValue{-best->Current, FormatResult(-best->Current, separator)};
   }
   return report;
 }
@@ -91,9 +92,9 @@ void AddExactFigures(TRunReport& report, const TDecimalSeparator& separator) {
       ExactFigures({*p[0], *p[1], *p[2], *p[3], *p[4], *p[5], *p[6]});
   if (!figures) return;
   const std::array<double, 7> values = ExactFigureValues(*figures);
-  std::array<TFigure, 7> exact;
+  std::array<TFigureValue, 7> exact;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    exact[i] = TFigure{values[i], FormatResult(values[i], separator)};
+    exact[i] = TFigureValue{values[i], FormatResult(values[i], separator)};
   }
   report.Exact = std::move(exact);
 }
@@ -107,15 +108,15 @@ std::vector<std::string_view> FigureNames() {
 
 std::vector<std::string> ExactFigureNames() {
   std::vector<std::string> names;
-  for (const TExactFigureName& figure : kExactFigureNames) {
-    names.push_back(std::string(figure.Name) + "_exact");
+  for (const TFigureId figure : kExactFigures) {
+    names.push_back(std::string(FigureRow(figure).Name) + "_exact");
   }
   return names;
 }
 
 std::vector<std::string> ExactFigureTexts(const TRunReport& report) {
   std::vector<std::string> texts;
-  for (std::size_t i = 0; i < kExactFigureNames.size(); ++i) {
+  for (std::size_t i = 0; i < kExactFigures.size(); ++i) {
     texts.push_back(report.Exact ? (*report.Exact)[i].Text : "");
   }
   return texts;
@@ -208,9 +209,9 @@ std::string ToJson(const TRunReport& report) {
     json exact = nullptr;
     if (report.Exact) {
       exact = json::object();
-      for (std::size_t i = 0; i < kExactFigureNames.size(); ++i) {
-        const TFigure& f = (*report.Exact)[i];
-        exact[std::string(kExactFigureNames[i].Name)] =
+      for (std::size_t i = 0; i < kExactFigures.size(); ++i) {
+        const TFigureValue& f = (*report.Exact)[i];
+        exact[std::string(FigureRow(kExactFigures[i]).Name)] =
             json{{"value", Number(f.Value)}, {"text", f.Text}};
       }
     }
@@ -240,19 +241,21 @@ void AppendFigure(std::string& out, std::string_view name, const std::string* te
 
 std::string ToSummary(const TRunReport& report) {
   std::string out;
-  for (const TResultName& result : kResultNames) {
-    const auto& update = report.Results[static_cast<std::size_t>(result.Kind)];
-    AppendFigure(out, result.Name, update ? &update->Text : nullptr, result.AsciiUnit);
+  for (const TResultKind kind : kResultOrder) {
+    const auto& update = report.Results[static_cast<std::size_t>(kind)];
+    AppendFigure(out, FigureRow(kind).Name, update ? &update->Text : nullptr,
+                 FigureRow(kind).AsciiUnit);
   }
   for (const TPowerPointFigure& figure : kPowerPointFigures) {
     const auto& f = report.*figure.Member;
     AppendFigure(out, figure.Name, f ? &f->Text : nullptr, figure.Unit);
   }
   if (report.ExactAsked) {
-    for (std::size_t i = 0; i < kExactFigureNames.size(); ++i) {
-      const std::string name = std::string(kExactFigureNames[i].Name) + " (exact)";
+    for (std::size_t i = 0; i < kExactFigures.size(); ++i) {
+      const TFigure& figure = FigureRow(kExactFigures[i]);
+      const std::string name = std::string(figure.Name) + " (exact)";
       AppendFigure(out, name, report.Exact ? &(*report.Exact)[i].Text : nullptr,
-                   kExactFigureNames[i].Unit);
+                   figure.AsciiUnit);
     }
   }
   out += "points: " + std::to_string(report.Points.size()) + "\n";

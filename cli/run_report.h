@@ -17,7 +17,7 @@ namespace ketrano {
 enum class TRunErrorKind { Conversion, Validation, Overflow, ZeroDivide, InvalidOp };
 
 // A value with the text the figures of merit would show for it.
-struct TFigure {
+struct TFigureValue {
   double Value = 0;
   std::string Text;
 };
@@ -41,15 +41,15 @@ struct TRunReport {
   std::array<std::optional<TResultUpdate>, 7> Results;
   // The maximum power point (the point that set Pmax): its voltage Vmp [V] and |I| as Imp [A],
   // formatted as the figures are; absent when no point with negative current was accepted.
-  std::optional<TFigure> Vmp;
-  std::optional<TFigure> Imp;
+  std::optional<TFigureValue> Vmp;
+  std::optional<TFigureValue> Imp;
   std::optional<TRunError> Error;
   // --exact: whether the exact figures were asked for, and then the cell's exact figures
-  // (core/exact_figures.h) in the order of kExactFigureNames, formatted as the others; absent
+  // (core/exact_figures.h) in the order of kExactFigures, formatted as the others; absent
   // when the cell has none (it does not generate, or its texts did not convert or pass the
   // rules).
   bool ExactAsked = false;
-  std::optional<std::array<TFigure, 7>> Exact;
+  std::optional<std::array<TFigureValue, 7>> Exact;
 };
 
 // What a report keeps besides the results: everything (the progress values and the points, for

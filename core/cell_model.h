@@ -54,49 +54,9 @@ class TSweepListener {
   virtual void OnWorkLimit() {}
 };
 
+// The seven results, in the order every list of them follows (figure_table.h names them): the
+// window's fields from top to bottom, the clipboard, ketrano-cli's JSON, summary and batch columns.
 enum class TResultKind { Voc, Isc, Pmax, FF, Eta, Roc, Rsc };
-
-// How a result is named and what unit it carries, wherever it is shown or written.
-struct TResultName {
-  TResultKind Kind;
-  std::string_view Symbol;     // as the window's label writes it, without " =": "η"
-  std::string_view Name;       // in ASCII, for outputs that programs read: "eta"
-  std::string_view Unit;       // its symbol, "%" for the window's "㌫" that a spreadsheet lacks
-  std::string_view AsciiUnit;  // in ASCII: "ohm"
-};
-
-// Every result once, in TResultKind's order, which is the order every list of them follows: the
-// window's fields from top to bottom, the clipboard, ketrano-cli's JSON, summary and batch
-// columns. FF has no unit.
-inline constexpr std::array<TResultName, 7> kResultNames = {{
-    {TResultKind::Voc, "Voc", "Voc", "V", "V"},
-    {TResultKind::Isc, "Isc", "Isc", "A", "A"},
-    {TResultKind::Pmax, "Pmax", "Pmax", "W", "W"},
-    {TResultKind::FF, "FF", "FF", "", ""},
-    {TResultKind::Eta, "η", "eta", "%", "%"},
-    {TResultKind::Roc, "Roc", "Roc", "Ω", "ohm"},
-    {TResultKind::Rsc, "Rsc", "Rsc", "Ω", "ohm"},
-}};
-static_assert(
-    [] {
-      for (std::size_t i = 0; i < kResultNames.size(); ++i) {
-        if (kResultNames[i].Kind != static_cast<TResultKind>(i)) return false;
-      }
-      return true;
-    }(),
-    "kResultNames is indexed by TResultKind");
-
-// The kinds in that order.
-inline constexpr std::array<TResultKind, 7> kResultOrder = [] {
-  std::array<TResultKind, 7> kinds{};
-  for (std::size_t i = 0; i < kinds.size(); ++i) kinds[i] = kResultNames[i].Kind;
-  return kinds;
-}();
-
-// The ASCII name of a result: "eta" for η.
-constexpr std::string_view ResultName(TResultKind kind) {
-  return kResultNames[static_cast<std::size_t>(kind)].Name;
-}
 
 // One update of a displayed value. Text is what the value's field shows; Value is the double it
 // was made from, absent when the text is the blank " " of a value this run cannot compute.

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "core/cell_model.h"
+#include "core/figure_table.h"
 
 namespace ketrano {
 
@@ -29,22 +30,8 @@ struct TExactFigures {
   double Imp = 0;   // A
 };
 
-// The figures in the order every list of them follows (the window's results, then the maximum
-// power point), with the names and ASCII units the outputs give them.
-struct TExactFigureName {
-  std::string_view Name;
-  std::string_view Unit;  // empty for FF
-};
-inline constexpr std::array<TExactFigureName, 7> kExactFigureNames = {{{"Voc", "V"},
-                                                                       {"Isc", "A"},
-                                                                       {"Pmax", "W"},
-                                                                       {"FF", ""},
-                                                                       {"eta", "%"},
-                                                                       {"Vmp", "V"},
-                                                                       {"Imp", "A"}}};
-
-// The values in that order.
-inline std::array<double, 7> ExactFigureValues(const TExactFigures& f) {
+// The values in the order of kExactFigures (figure_table.h).
+inline std::array<double, kExactFigures.size()> ExactFigureValues(const TExactFigures& f) {
   return {f.Voc, f.Isc, f.Pmax, f.FF, f.Eta, f.Vmp, f.Imp};
 }
 

@@ -85,6 +85,16 @@ constexpr std::array<TFigureId, FigureCount(Set)> FiguresOf() {
   return ids;
 }
 
+// The results in TResultKind's order.
+inline constexpr std::array<TResultKind, kResultCount> kResultOrder = [] {
+  std::array<TResultKind, kResultCount> kinds{};
+  for (std::size_t i = 0; i < kinds.size(); ++i) kinds[i] = static_cast<TResultKind>(i);
+  return kinds;
+}();
+
+// The ASCII name of a result: "eta" for η.
+constexpr std::string_view ResultName(TResultKind kind) { return FigureRow(kind).Name; }
+
 inline constexpr auto kRunFigures = FiguresOf<kRunFigure>();
 inline constexpr auto kExactFigures = FiguresOf<kExactFigure>();
 inline constexpr auto kMeasuredFigures = FiguresOf<kMeasuredFigure>();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/figure_table.h"
 #include "formats/csv_text.h"
 
 namespace ketrano {
@@ -35,12 +36,12 @@ std::string PointsClipboardText(const std::vector<TIVPoint>& points,
 
 std::string ResultsClipboardText(const std::array<std::string, 7>& texts) {
   std::string text;
-  for (std::size_t i = 0; i < kResultNames.size(); ++i) {
-    text += kResultNames[i].Symbol;
+  for (std::size_t i = 0; i < kResultCount; ++i) {
+    text += kFigures[i].Symbol;
     text += '\t';
     text += texts[i];
     text += '\t';
-    text += kResultNames[i].Unit;
+    text += kFigures[i].Unit;
     text += '\n';
   }
   return text;

@@ -28,7 +28,7 @@ std::string PointsClipboardText(const std::vector<TIVPoint>& points,
                                 const TDecimalSeparator& separator,
                                 const TMeasuredColumns& measured = TMeasuredColumns());
 
-// The seven results as "symbol<TAB>text<TAB>unit" lines in the order of kResultNames (the
+// The seven results as "symbol<TAB>text<TAB>unit" lines in the order of kFigures (the
 // window's "η", and "%" for its "㌫"), each ending in "\n"; `texts` holds the fields' texts in
 // that order, exactly as they show them.
 std::string ResultsClipboardText(const std::array<std::string, 7>& texts);

@@ -28,6 +28,7 @@
 #include "cli/run_report.h"
 #include "cli/usable_cores.h"
 #include "core/field_text.h"
+#include "core/figure_table.h"
 #include "core/fit.h"
 #include "core/parameters.h"
 
@@ -38,7 +39,7 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kFigureCount = 9;  // the seven results, then Vmp and Imp
-constexpr std::size_t kExactCount = 7;   // kExactFigureNames
+constexpr std::size_t kExactCount = kExactFigures.size();
 // Cells a worker takes at a time: large enough that the shared counter costs nothing beside
 // cells of some 15 us each, small enough that the last blocks spread over the threads.
 constexpr std::size_t kCellsPerBlock = 64;
@@ -255,7 +256,7 @@ std::string ArgumentText(const py::handle& value, std::string_view name) {
   return ParameterText(value.cast<double>());
 }
 
-py::object Optional(const std::optional<TFigure>& figure, bool text) {
+py::object Optional(const std::optional<TFigureValue>& figure, bool text) {
   if (!figure) return py::none();
   if (text) return py::str(figure->Text);
   return py::float_(figure->Value);
@@ -309,7 +310,7 @@ py::dict Run(const std::vector<py::object>& arguments, bool exact) {
     if (report.Exact) {
       py::dict v, t;
       for (std::size_t i = 0; i < kExactCount; ++i) {
-        const py::str name(std::string(kExactFigureNames[i].Name));
+        const py::str name(std::string(FigureRow(kExactFigures[i]).Name));
         v[name] = (*report.Exact)[i].Value;
         t[name] = (*report.Exact)[i].Text;
       }

@@ -13,6 +13,7 @@
 
 #include "cli/io.h"
 #include "cli/run_report.h"
+#include "core/figure_table.h"
 #include "core/parameters.h"
 
 namespace ketrano {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/cell_model.h"
+#include "core/figure_table.h"
 #include "core/float_faults.h"
 #include "core/format_result.h"
 #include "core/sweep.h"

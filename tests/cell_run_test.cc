@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/figure_table.h"
 #include "core/float_faults.h"
 #include "core/format_result.h"
 #include "core/sweep.h"

@@ -6,6 +6,7 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
+#include "core/figure_table.h"
 #include "core/format_result.h"
 #include "core/parameters.h"
 #include "core/sweep.h"

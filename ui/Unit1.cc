@@ -26,6 +26,7 @@
 #include "core/cell_run.h"
 #include "core/exact_curve.h"
 #include "core/exact_figures.h"
+#include "core/figure_table.h"
 #include "core/fit.h"
 #include "core/measured_figures.h"
 #include "core/parameters.h"

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "core/field_text.h"
+#include "core/figure_table.h"
 #include "core/format_result.h"
 #include "core/parameters.h"
 
@@ -115,11 +116,10 @@ std::string FitBoxText(const TFitOutcome& outcome, const TDecimalSeparator& sepa
       return v ? FormatResult(*v, separator) : std::string("—");
     };
     out += Padded("", kNameColumn) + Padded("合わせた曲線", kValueColumn) + "測定データ\n";
-    for (std::size_t i = 0; i < kExactFigureNames.size(); ++i) {
-      std::string name(kExactFigureNames[i].Name == "eta" ? "η" : kExactFigureNames[i].Name);
-      if (!kExactFigureNames[i].Unit.empty()) {
-        name.append(" [").append(kExactFigureNames[i].Unit).append("]");
-      }
+    for (std::size_t i = 0; i < kExactFigures.size(); ++i) {
+      const TFigure& figure = FigureRow(kExactFigures[i]);
+      std::string name(figure.Symbol);
+      if (!figure.Unit.empty()) name.append(" [").append(figure.Unit).append("]");
       out += Padded(name, kNameColumn) + Padded(cell(exact[i]), kValueColumn) + cell(measured[i]) +
              "\n";
     }

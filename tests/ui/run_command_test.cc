@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "core/figure_table.h"
 #include "core/float_faults.h"
 #include "core/parameters.h"
 #include "core/sweep.h"
