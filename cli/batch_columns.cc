@@ -3,23 +3,11 @@
 #include <algorithm>
 
 #include "cli/message_text.h"
+#include "cli/name_list.h"
 #include "cli/run_report.h"
 #include "formats/csv_text.h"
 
 namespace ketrano {
-
-namespace {
-
-// "S, Jo, Jph, Rs, Rsh, n, T": the names a header may hold.
-std::string KnownNames() {
-  std::string names;
-  for (const TParameterId id : kBatchParameters) {
-    names.append(names.empty() ? "" : ", ").append(ParameterRow(id).Symbol);
-  }
-  return names;
-}
-
-}  // namespace
 
 TBatchColumns ReadBatchHeader(const TCsvRecord& record, bool exact) {
   if (!record.Error.empty()) throw EBatchError("the header line cannot be read: " + record.Error);
@@ -34,7 +22,8 @@ TBatchColumns ReadBatchHeader(const TCsvRecord& record, bool exact) {
       return ParameterRow(id).Symbol;
     });
     if (known == kBatchParameters.end()) {
-      throw EBatchError("unknown column '" + Echoed(name) + "' (expected " + KnownNames() + ")");
+      throw EBatchError("unknown column '" + Echoed(name) + "' (expected " +
+                        Listed(SymbolsOf(kBatchParameters), ", ", ", ") + ")");
     }
     auto& field = columns.Of[static_cast<std::size_t>(*known)];
     if (field) throw EBatchError("column '" + Echoed(name) + "' appears twice");
