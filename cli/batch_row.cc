@@ -77,7 +77,7 @@ bool AppendPlainRow(const TBatchColumns& columns, const TBatchRow& row, std::str
     }
     lines += ',';
   }
-  // Vmp and |Imp|, as RunCell gives them.
+  // Vmp and |Imp|, the run's figures after its results (run_report.h), as RunCell gives them.
   if (const std::optional<TIVPoint>& best = results->MaximumPowerPoint()) {
     AppendResult(lines, best->Voltage, separator);
     lines += ',';

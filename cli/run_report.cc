@@ -33,12 +33,6 @@ struct TShownFigure {
   const std::string* Text = nullptr;
 };
 
-static_assert(kRunFigures.size() == kResultCount + 2 &&
-                  kRunFigures[kResultCount] == TFigureId::Vmp &&
-                  kRunFigures[kResultCount + 1] == TFigureId::Imp,
-              "the run's figures after its results are the maximum power point, which a report "
-              "holds as Vmp and Imp");
-
 // A figure of kRunFigures in a report; none when the run did not produce it.
 std::optional<TShownFigure> Shown(const TRunReport& report, TFigureId id) {
   const auto index = static_cast<std::size_t>(id);

@@ -53,6 +53,12 @@ struct TRunReport {
   std::optional<std::array<TFigureValue, kExactFigures.size()>> Exact;
 };
 
+// The run's figures after its results are the maximum power point, which a report holds as Vmp
+// and Imp, and a batch row writes from the run's record after the results.
+static_assert(kRunFigures.size() == kResultCount + 2 &&
+              kRunFigures[kResultCount] == TFigureId::Vmp &&
+              kRunFigures[kResultCount + 1] == TFigureId::Imp);
+
 // What a report keeps besides the results: everything (the progress values and the points, for
 // the JSON, CSV, summary and PNG), or the figures alone, for a batch row that prints nothing else.
 enum class TReportContent { Everything, FiguresOnly };
