@@ -5,8 +5,9 @@
 // each chunk as soon as it and those before it are done; memory stays bounded whatever the length
 // of the input. Every record gives one output row: its input texts, the seven result texts, the
 // maximum power point and the error, if any; with the exact figures asked, those come last.
-// The header's columns are batch_columns.h, a record's row batch_row.h, the workers and the
-// ordered output batch_pipeline.h; this is the reader and the output.
+// Here: the reader that cuts the input into chunks, and the output. The header's columns are in
+// batch_columns.h, a record's row in batch_row.h, the workers and the ordered writing in
+// batch_pipeline.h.
 
 #include <cstddef>
 #include <cstdint>
