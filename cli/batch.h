@@ -1,28 +1,25 @@
 #pragma once
-// Batches of cells, streamed: a CSV whose header names parameters (S, Jo, Jph, Rs, Rsh, n, T in
-// any order; a missing column takes the window's start text) and one cell per record. Records are
-// read, computed on every core and written in chunks, in input order, each chunk as soon as it
-// and those before it are done; memory stays bounded whatever the length of the input. Every
-// record gives one output row: its input texts, the seven result texts, the maximum power point
-// and the error, if any; with the exact figures asked, those come last.
+// Batches of cells, streamed: a CSV whose header names parameters (those of the batch's road in
+// the parameter table, in any order; a missing column takes the window's start text) and one cell
+// per record. Records are read, computed on every core and written in chunks, in input order,
+// each chunk as soon as it and those before it are done; memory stays bounded whatever the length
+// of the input. Every record gives one output row: its input texts, the seven result texts, the
+// maximum power point and the error, if any; with the exact figures asked, those come last.
+// Here: the reader that cuts the input into chunks, and the output. The header's columns are in
+// batch_columns.h, a record's row in batch_row.h, the workers and the ordered writing in
+// batch_pipeline.h.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "cli/batch_columns.h"
 #include "cli/csv_reader.h"
 
 namespace ketrano {
-
-// A batch that cannot start (no header, a header naming no known or a repeated parameter, or one
-// of more than kMaxColumns columns).
-class EBatchError : public std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 // Where a batch's rows go, one chunk of whole lines at a time. Thread-safe. Sealing it from
 // another thread (a signal) ends the batch between two chunks, so that the output holds only
@@ -56,10 +53,6 @@ class TBatchOutput {
 // Fills the buffer with at most `size` input bytes and returns how many; 0 at the end of the
 // input. Raises EIoError when the input cannot be read.
 using TByteSource = std::function<std::size_t(char* buffer, std::size_t size)>;
-
-// Columns a header may have: far more than a batch can use (each names a parameter once), few
-// enough that a header of millions of empty names costs no memory before it is refused.
-inline constexpr std::size_t kMaxColumns = 10'000;
 
 struct TBatchOptions {
   unsigned Threads = 0;  // 0: one per core the process may run on (UsableCores)

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "cli/fit_parameter_row.h"
 #include "core/exact_curve.h"
 #include "core/field_text.h"
 #include "core/figure_table.h"
 #include "core/float_faults.h"
 #include "core/format_result.h"
+#include "core/parameter_table.h"
 #include "core/parameters.h"
 #include "core/text_to_float.h"
 #include "formats/csv_text.h"
@@ -20,14 +22,8 @@ namespace {
 
 using json = nlohmann::ordered_json;  // keys stay in the documented order
 
-// The seven parameters' places in kParameterNames (S, Jo, Jph, Rs, Rsh, n, T) and units.
-constexpr std::size_t kS = 0, kT = 6;
-constexpr std::array<std::string_view, 7> kParameterUnits = {"cm^2", "A/cm^2", "A/cm^2", "ohm",
-                                                            "ohm",  "",       "K"};
-
-std::array<double, 7> Values(const TCellParameters& p) {
-  return {p.S, p.Jo, p.Jph, p.Rs, p.Rsh, p.n, p.T};
-}
+// The rows of the parameters a fit reports: given or fitted.
+constexpr auto kFitRows = ParametersOf<kFitRoad>();
 
 // JSON has no NaN or infinities: they are written as strings, as in the run's JSON.
 json Number(double value) {
@@ -44,23 +40,21 @@ std::string Significant(double value, int digits) {
   return std::string(buffer, end);
 }
 
-
-std::array<std::optional<double>, 7> ExactValues(const std::optional<TExactFigures>& f) {
-  std::array<std::optional<double>, 7> values;
-  if (f) std::ranges::copy(ExactFigureValues(*f), values.begin());
-  return values;
+// A figure of the fitted cell's exact ones; none for a figure outside kExactFigures.
+std::optional<double> ExactFigure(const std::optional<TExactFigures>& figures, TFigureId id) {
+  const auto at = std::ranges::find(kExactFigures, id);
+  if (!figures || at == kExactFigures.end()) return std::nullopt;
+  return ExactFigureValues(*figures)[static_cast<std::size_t>(at - kExactFigures.begin())];
 }
 
-std::array<std::optional<double>, 7> MeasuredValues(const TMeasuredFigures& f) {
-  return {f.Voc, f.Isc, f.Pmax, f.FF, f.Eta, f.Vmp, f.Imp};
-}
-
-json Figures(const std::array<std::optional<double>, 7>& values) {
+// The figures of a set as JSON, by name.
+template <std::size_t N, typename TValueOf>
+json Figures(const std::array<TFigureId, N>& set, TValueOf valueOf) {
   json figures = json::object();
-  for (std::size_t i = 0; i < kExactFigures.size(); ++i) {
-    figures[std::string(FigureRow(kExactFigures[i]).Name)] =
-        values[i] ? json{{"value", Number(*values[i])}, {"text", FormatResult(*values[i])}}
-                  : json(nullptr);
+  for (const TFigureId id : set) {
+    const std::optional<double> value = valueOf(id);
+    figures[std::string(FigureRow(id).Name)] =
+        value ? json{{"value", Number(*value)}, {"text", FormatResult(*value)}} : json(nullptr);
   }
   return figures;
 }
@@ -81,11 +75,8 @@ std::optional<TFitError> Convert(std::string_view name, const std::string& text,
   return TFitError{TFitErrorKind::Overflow, std::string(name) + ": " + kOverflowMessage};
 }
 
-bool IsUndetermined(const TFitResult& fit, std::size_t j) {
-  for (const TFitParameter p : fit.Undetermined) {
-    if (static_cast<std::size_t>(p) == j) return true;
-  }
-  return false;
+bool IsUndetermined(const TFitResult& fit, TFitParameter parameter) {
+  return std::ranges::find(fit.Undetermined, parameter) != fit.Undetermined.end();
 }
 
 }  // namespace
@@ -110,11 +101,11 @@ TFitReport FitMeasuredCurve(std::string_view text, std::string_view source,
   report.Source = source;
   // S and T, then the window's rules for them; the other five rules hold for the start values.
   TCellParameters cell = ParseParameters(StartTexts(TDecimalSeparator()), TDecimalSeparator());
-  if (auto error = Convert(kParameterNames[kS], sText, cell.S)) {
+  if (auto error = Convert(ParameterRow(TParameterId::S).Symbol, sText, cell.S)) {
     report.Error = std::move(error);
     return report;
   }
-  if (auto error = Convert(kParameterNames[kT], tText, cell.T)) {
+  if (auto error = Convert(ParameterRow(TParameterId::T).Symbol, tText, cell.T)) {
     report.Error = std::move(error);
     return report;
   }
@@ -128,7 +119,7 @@ TFitReport FitMeasuredCurve(std::string_view text, std::string_view source,
   for (const TFixedText& f : fixed) {
     const auto j = static_cast<std::size_t>(f.Parameter);
     double value = 0;
-    if (auto error = Convert(kFitParameterNames[j], f.Text, value)) {
+    if (auto error = Convert(FitParameterRow(f.Parameter).Symbol, f.Text, value)) {
       report.Error = std::move(error);
       return report;
     }
@@ -164,7 +155,7 @@ std::vector<std::string> FitNotes(const TFitReport& report) {
   if (!report.Fit) return notes;
   const TFitResult& fit = *report.Fit;
   for (const TFitParameter p : fit.Undetermined) {
-    notes.push_back(std::string(kFitParameterNames[static_cast<std::size_t>(p)]) +
+    notes.push_back(std::string(FitParameterRow(p).Symbol) +
                     " is not determined by the data: its standard error is not below its value");
   }
   if (std::isinf(fit.Cell.Rsh)) {
@@ -185,21 +176,23 @@ std::string FitJson(const TFitReport& report) {
        iterations = nullptr, undetermined = nullptr;
   if (report.Fit) {
     const TFitResult& fit = *report.Fit;
-    const std::array<double, 7> values = Values(fit.Cell);
+    const TParameterValues values(fit.Cell);
     parameters = json::object();
     texts = json::object();
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      const std::string name(kParameterNames[i]);
-      parameters[name] = Number(values[i]);
-      const std::optional<std::string> text = FieldText(values[i]);
+    for (const TParameterId id : kFitRows) {
+      const std::string name(ParameterRow(id).Symbol);
+      parameters[name] = Number(values[id]);
+      const std::optional<std::string> text = FieldText(values[id]);
       texts[name] = text ? json(*text) : json(nullptr);
     }
     errors = json::object();
     undetermined = json::array();
     for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+      const auto parameter = static_cast<TFitParameter>(j);
+      const std::string_view name = FitParameterRow(parameter).Symbol;
       const auto& error = fit.StandardErrors[j];
-      errors[std::string(kFitParameterNames[j])] = error ? Number(*error) : json(nullptr);
-      if (IsUndetermined(fit, j)) undetermined.push_back(kFitParameterNames[j]);
+      errors[std::string(name)] = error ? Number(*error) : json(nullptr);
+      if (IsUndetermined(fit, parameter)) undetermined.push_back(name);
     }
     rmse = Number(fit.Rmse);
     points = fit.Points;
@@ -214,8 +207,10 @@ std::string FitJson(const TFitReport& report) {
   document["sign"] = report.Sign ? json(SignConventionName(*report.Sign)) : json(nullptr);
   document["converged"] = report.Fit ? json(report.Fit->Converged) : json(nullptr);
   document["undetermined"] = undetermined;
-  document["results"] = report.Fit ? Figures(ExactValues(report.Exact)) : json(nullptr);
-  document["measured"] = report.Fit ? Figures(MeasuredValues(report.Measured)) : json(nullptr);
+  const auto exact = [&](TFigureId id) { return ExactFigure(report.Exact, id); };
+  const auto measured = [&](TFigureId id) { return MeasuredFigure(report.Measured, id); };
+  document["results"] = report.Fit ? Figures(kExactFigures, exact) : json(nullptr);
+  document["measured"] = report.Fit ? Figures(kMeasuredFigures, measured) : json(nullptr);
   document["error"] = report.Error ? json{{"kind", FitErrorKindName(report.Error->Kind)},
                                           {"message", report.Error->Message}}
                                    : json(nullptr);
@@ -231,16 +226,18 @@ std::string FitSummary(const TFitReport& report) {
   out.append(std::to_string(fit.Points)).append(" points, ");
   out.append(generator ? "generator convention (current positive at short circuit)\n"
                        : "load convention (current negative at short circuit)\n");
-  const std::array<double, 7> values = Values(fit.Cell);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const std::optional<std::string> text = FieldText(values[i]);
-    out.append(kParameterNames[i]).append(" = ").append(text ? *text : "inf");
-    if (!kParameterUnits[i].empty()) out.append(" ").append(kParameterUnits[i]);
-    if (i == kS || i == kT) {
+  const TParameterValues values(fit.Cell);
+  for (const TParameterId id : kFitRows) {
+    const TParameter& row = ParameterRow(id);
+    const std::optional<std::string> text = FieldText(values[id]);
+    out.append(row.Symbol).append(" = ").append(text ? *text : "inf");
+    if (!row.AsciiUnit.empty()) out.append(" ").append(row.AsciiUnit);
+    const std::optional<TFitParameter> fitted = FitParameterOf(id);
+    if (!fitted) {
       out.append(" (given)\n");
       continue;
     }
-    const std::size_t j = i - 1;  // Jo, the second of the seven, is the first fitted
+    const auto j = static_cast<std::size_t>(*fitted);
     if (report.Fixed[j]) {
       out.append(" (fixed)\n");
     } else if (const auto& error = fit.StandardErrors[j]) {
@@ -252,20 +249,19 @@ std::string FitSummary(const TFitReport& report) {
   out.append("RMSE = ").append(Significant(fit.Rmse, 6)).append(" A\n");
   out.append("iterations: ").append(std::to_string(fit.Iterations)).append("\n");
   // Two columns: the fitted cell's exact figures beside those read off the points.
-  const auto exact = ExactValues(report.Exact);
-  const auto measured = MeasuredValues(report.Measured);
   const auto cell = [](const std::optional<double>& value) {
     std::string text = value ? FormatResult(*value) : "-";
     text.resize(std::max<std::size_t>(text.size(), 16), ' ');
     return text;
   };
   out.append("figure    fitted (exact)  measured\n");
-  for (std::size_t i = 0; i < kExactFigures.size(); ++i) {
-    const TFigure& figure = FigureRow(kExactFigures[i]);
+  for (const TFigure& figure : kFigures) {
+    if (!(figure.Sets & (kExactFigure | kMeasuredFigure))) continue;
     std::string label(figure.Name);
     if (!figure.AsciiUnit.empty()) label.append(" [").append(figure.AsciiUnit).append("]");
     label.resize(std::max<std::size_t>(label.size(), 10), ' ');
-    std::string line = label + cell(exact[i]) + cell(measured[i]);
+    std::string line = label + cell(ExactFigure(report.Exact, figure.Id)) +
+                       cell(MeasuredFigure(report.Measured, figure.Id));
     line.erase(line.find_last_not_of(' ') + 1);
     out.append(line).append("\n");
   }

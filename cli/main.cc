@@ -280,8 +280,10 @@ int RunFitMode(const TCommand& command) {
       throw;
     }
     if (!standardInput) ::close(fd);  // read-only: nothing its close could lose
-    report = FitMeasuredCurve(text, name, command.Texts[0], command.Texts[6], command.Fixed,
-                              FitCurveInModule);
+    // The form's texts are in TParameterId's order.
+    const auto given = [&](TParameterId id) { return command.Texts[static_cast<std::size_t>(id)]; };
+    report = FitMeasuredCurve(text, name, given(TParameterId::S), given(TParameterId::T),
+                              command.Fixed, FitCurveInModule);
   } catch (const EIoError& error) {
     report = FailedFitReport(name, {TFitErrorKind::Input, error.what()});
   }

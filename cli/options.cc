@@ -4,42 +4,15 @@
 #include <charconv>
 #include <vector>
 
+#include "cli/fit_parameter_row.h"
+#include "cli/help_text.h"
 #include "cli/message_text.h"
+#include "cli/name_list.h"
 #include "ketrano/version.h"
 
 namespace ketrano {
 
 namespace {
-
-constexpr const char* kDescription =
-    "Computes the current-voltage characteristic of a one-diode solar cell and its figures of\n"
-    "merit (Voc, Isc, Pmax, FF, eta, Roc, Rsc) with the maximum power point (Vmp, Imp), or\n"
-    "fits the cell's parameters to a measured curve (--fit). Each value is read as the window\n"
-    "reads its fields, with \".\" as the decimal separator; a parameter not given takes the\n"
-    "window's start value.\n";
-
-constexpr const char* kFooter =
-    "\nExamples:\n"
-    "  ketrano-cli --S 1 --Jph 0.03                 a short summary of one cell\n"
-    "  ketrano-cli --Rs 0.5 --json                  every progress value, point and result as "
-    "JSON\n"
-    "  ketrano-cli --T 350 --csv > curve.csv        the accepted points as CSV\n"
-    "  ketrano-cli --S 243 --png curve.png --size 800x642\n"
-    "                                               the window's chart as a PNG file (- for\n"
-    "                                               standard output)\n"
-    "  ketrano-cli --batch cells.csv > results.csv  one cell per row (header: "
-    "S,Jo,Jph,Rs,Rsh,n,T,\n"
-    "                                               any order, missing columns take start "
-    "values);\n"
-    "                                               - reads the batch from standard input\n"
-    "  ketrano-cli --S 243 --exact                  the exact Voc, Isc, Pmax, FF, eta, Vmp, Imp\n"
-    "                                               as well\n"
-    "  ketrano-cli --fit curve.txt --S 4 --T 298    Jo, Jph, Rs, Rsh and n of a measured curve\n"
-    "                                               (two columns, V [V] and I [A], either sign)\n"
-    "  ketrano-cli --fit dark.txt --fix Jph=0       with Jph held at 0\n"
-    "\nExit status: 0 done; 1 a run that ended in an error, a batch record that could not be\n"
-    "read, a fit that failed or did not converge, or a file that could not be read or written;\n"
-    "2 bad usage; 128 + the signal's number for a batch stopped by SIGINT, SIGTERM or SIGHUP.\n";
 
 // A side of --size: digits only, no sign, no blank; from_chars reports an overflow itself.
 std::optional<int> PixelSide(std::string_view digits) {
@@ -51,6 +24,17 @@ std::optional<int> PixelSide(std::string_view digits) {
   if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   if (value < 1 || value > kMaxPixels) return std::nullopt;
   return value;
+}
+
+// "--S": a parameter's option.
+std::string OptionName(const TParameter& row) { return "--" + std::string(row.Symbol); }
+
+// The fit's parameter of that symbol, if any.
+std::optional<TFitParameter> FitParameterNamed(std::string_view name) {
+  for (const TParameterId id : kFittedParameters) {
+    if (ParameterRow(id).Symbol == name) return FitParameterOf(id);
+  }
+  return std::nullopt;
 }
 
 std::string Joined(const std::vector<std::string>& arguments) {
@@ -67,12 +51,9 @@ std::optional<TFixedText> ParseFixedText(std::string_view text) {
   const std::size_t equals = text.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
   const std::string_view name = text.substr(0, equals);
-  for (std::size_t j = 0; j < kFitParameterNames.size(); ++j) {
-    if (name == kFitParameterNames[j]) {
-      return TFixedText{static_cast<TFitParameter>(j), std::string(text.substr(equals + 1))};
-    }
-  }
-  return std::nullopt;
+  const std::optional<TFitParameter> parameter = FitParameterNamed(name);
+  if (!parameter) return std::nullopt;
+  return TFixedText{*parameter, std::string(text.substr(equals + 1))};
 }
 
 std::optional<TPixelSize> ParsePixelSize(std::string_view text) {
@@ -85,8 +66,8 @@ std::optional<TPixelSize> ParsePixelSize(std::string_view text) {
 }
 
 TParsedArguments ParseArguments(int argc, const char* const* argv) {
-  CLI::App app{kDescription, "ketrano-cli"};
-  app.footer(kFooter);
+  CLI::App app{HelpDescription(), "ketrano-cli"};
+  app.footer(HelpFooter());
   // Unknown arguments are gathered (in their order) and reported below, not by CLI11.
   app.allow_extras();
   const std::string version = std::string("ketrano-cli ") + kVersion;
@@ -94,17 +75,12 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
 
   TCommand command;
   command.Texts = StartTexts(TDecimalSeparator());  // the CLI reads "." always
-  const char* const descriptions[] = {"cell area S [cm^2]",
-                                      "saturation current density Jo [A/cm^2]",
-                                      "photocurrent density Jph [A/cm^2]",
-                                      "series resistance Rs [ohm]",
-                                      "shunt resistance Rsh [ohm]",
-                                      "ideality factor n",
-                                      "temperature T [K]"};
+  // The form's parameters, by their places in command.Texts.
   std::vector<CLI::Option*> parameterOptions;
   for (std::size_t i = 0; i < command.Texts.size(); ++i) {
+    const TParameter& row = ParameterRow(kFormParameters[i]);
     parameterOptions.push_back(
-        app.add_option("--" + std::string(kParameterNames[i]), command.Texts[i], descriptions[i])
+        app.add_option(OptionName(row), command.Texts[i], ParameterOptionHelp(row))
             ->type_name("TEXT")
             ->capture_default_str()
             ->allow_extra_args(false));
@@ -131,25 +107,38 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
   for (CLI::Option* excluded : parameterOptions) batchOption->excludes(excluded);
   batchOption->excludes(jsonFlag)->excludes(csvFlag)->excludes(pngOption)->excludes(sizeOption);
   bool exact = false;
-  auto* exactFlag = app.add_flag(
-      "--exact", exact,
-      "also the cell's exact Voc, Isc, Pmax, FF, eta, Vmp and Imp, from its continuous curve");
+  auto* exactFlag =
+      app.add_flag("--exact", exact,
+                   "also the cell's exact " + Listed(NamesOf(kExactFigures), ", ", " and ") +
+                       ", from its continuous curve");
   exactFlag->excludes(csvFlag);
   std::string fit;
   std::vector<std::string> fixTexts;
+  std::vector<std::string> givenOptions;
+  for (const TParameterId id : kFormParameters) {
+    const TParameter& row = ParameterRow(id);
+    if ((row.Roads & kFitRoad) && row.FitRole == TFitRole::Given) {
+      givenOptions.push_back(OptionName(row));
+    }
+  }
+  const std::vector<std::string> fitted = SymbolsOf(kFittedParameters);
   auto* fitOption =
       app.add_option("--fit", fit,
-                     "fit Jo, Jph, Rs, Rsh and n to the measured curve in FILE (- for standard "
-                     "input), with --S and --T given")
+                     "fit " + Listed(fitted, ", ", " and ") +
+                         " to the measured curve in FILE (- for standard input), with " +
+                         Listed(givenOptions, ", ", " and ") + " given")
           ->type_name("FILE");
   app.add_option("--fix", fixTexts,
-                 "hold a parameter of the fit (Jo, Jph, Rs, Rsh or n) at a value; repeatable")
+                 "hold a parameter of the fit (" + Listed(fitted, ", ", " or ") +
+                     ") at a value; repeatable")
       ->type_name("NAME=VALUE")
       ->allow_extra_args(false)
       ->needs(fitOption);
-  // S and T are the fit's given values; the other five are what it finds.
-  for (std::size_t i = 1; i + 1 < parameterOptions.size(); ++i) {
-    fitOption->excludes(parameterOptions[i]);
+  // The fit finds its fitted parameters: they are not given.
+  for (std::size_t i = 0; i < parameterOptions.size(); ++i) {
+    if (ParameterRow(kFormParameters[i]).FitRole == TFitRole::Fitted) {
+      fitOption->excludes(parameterOptions[i]);
+    }
   }
   fitOption->excludes(batchOption)->excludes(pngOption)->excludes(sizeOption)->excludes(exactFlag);
 
@@ -192,13 +181,12 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
   for (const std::string& text : fixTexts) {
     const std::optional<TFixedText> fixed = ParseFixedText(text);
     if (!fixed) {
-      return TUsageError{"--fix wants NAME=VALUE with NAME one of Jo, Jph, Rs, Rsh, n, not '" +
-                         text + "'"};
+      return TUsageError{"--fix wants NAME=VALUE with NAME one of " + Listed(fitted, ", ", ", ") +
+                         ", not '" + text + "'"};
     }
     for (const TFixedText& earlier : command.Fixed) {
       if (earlier.Parameter == fixed->Parameter) {
-        return TUsageError{"--fix " +
-                           std::string(kFitParameterNames[static_cast<int>(fixed->Parameter)]) +
+        return TUsageError{"--fix " + std::string(FitParameterRow(fixed->Parameter).Symbol) +
                            " is given twice"};
       }
     }

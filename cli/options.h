@@ -37,8 +37,8 @@ struct TFixedText {
   bool operator==(const TFixedText&) const = default;
 };
 
-// --fix's NAME=VALUE: NAME one of Jo, Jph, Rs, Rsh, n, and everything after the first "=" the
-// value's text; nothing for any other text.
+// --fix's NAME=VALUE: NAME the symbol of a fitted parameter (the parameter table's fitted rows),
+// and everything after the first "=" the value's text; nothing for any other text.
 std::optional<TFixedText> ParseFixedText(std::string_view text);
 
 struct TCommand {

@@ -9,6 +9,7 @@
 #include "core/figure_table.h"
 #include "core/float_faults.h"
 #include "core/format_result.h"
+#include "core/parameter_table.h"
 
 namespace ketrano {
 
@@ -26,16 +27,24 @@ TRunErrorKind KindOf(TFaultKind kind) {
   return TRunErrorKind::InvalidOp;
 }
 
-// The figures a report lists after the seven results: the maximum power point.
-struct TPowerPointFigure {
-  std::string_view Name;
-  std::string_view Unit;
-  std::optional<TFigureValue> TRunReport::*Member;
+// A run figure as the outputs show it: its value (none for a blank result) and its text.
+struct TShownFigure {
+  std::optional<double> Value;
+  const std::string* Text = nullptr;
 };
-constexpr std::array<TPowerPointFigure, 2> kPowerPointFigures = {{
-    {"Vmp", "V", &TRunReport::Vmp},
-    {"Imp", "A", &TRunReport::Imp},
-}};
+
+// A figure of kRunFigures in a report; none when the run did not produce it.
+std::optional<TShownFigure> Shown(const TRunReport& report, TFigureId id) {
+  const auto index = static_cast<std::size_t>(id);
+  if (index < kResultCount) {
+    const std::optional<TResultUpdate>& update = report.Results[index];
+    if (!update) return std::nullopt;
+    return TShownFigure{update->Value, &update->Text};
+  }
+  const std::optional<TFigureValue>& point = id == TFigureId::Vmp ? report.Vmp : report.Imp;
+  if (!point) return std::nullopt;
+  return TShownFigure{point->Value, &point->Text};
+}
 
 // JSON has no NaN or infinities: they are written as strings.
 nlohmann::ordered_json Number(double value) {
@@ -87,12 +96,14 @@ void AddExactFigures(TRunReport& report, const TDecimalSeparator& separator) {
   const bool converted = std::find(report.Parameters.begin(), report.Parameters.end(),
                                    std::nullopt) == report.Parameters.end();
   if (!converted || (report.Error && report.Error->Kind == TRunErrorKind::Validation)) return;
-  const auto& p = report.Parameters;
-  const std::optional<TExactFigures> figures =
-      ExactFigures({*p[0], *p[1], *p[2], *p[3], *p[4], *p[5], *p[6]});
+  TParameterValues cell;
+  for (std::size_t i = 0; i < kFormParameters.size(); ++i) {
+    cell[kFormParameters[i]] = *report.Parameters[i];
+  }
+  const std::optional<TExactFigures> figures = ExactFigures(cell.Cell());
   if (!figures) return;
-  const std::array<double, 7> values = ExactFigureValues(*figures);
-  std::array<TFigureValue, 7> exact;
+  const auto values = ExactFigureValues(*figures);
+  std::array<TFigureValue, kExactFigures.size()> exact;
   for (std::size_t i = 0; i < values.size(); ++i) {
     exact[i] = TFigureValue{values[i], FormatResult(values[i], separator)};
   }
@@ -101,8 +112,7 @@ void AddExactFigures(TRunReport& report, const TDecimalSeparator& separator) {
 
 std::vector<std::string_view> FigureNames() {
   std::vector<std::string_view> names;
-  for (TResultKind kind : kResultOrder) names.push_back(ResultName(kind));
-  for (const TPowerPointFigure& figure : kPowerPointFigures) names.push_back(figure.Name);
+  for (const TFigureId figure : kRunFigures) names.push_back(FigureRow(figure).Name);
   return names;
 }
 
@@ -124,13 +134,9 @@ std::vector<std::string> ExactFigureTexts(const TRunReport& report) {
 
 std::vector<std::string> FigureTexts(const TRunReport& report) {
   std::vector<std::string> texts;
-  for (TResultKind kind : kResultOrder) {
-    const auto& update = report.Results[static_cast<std::size_t>(kind)];
-    texts.push_back(update ? update->Text : "");
-  }
-  for (const TPowerPointFigure& figure : kPowerPointFigures) {
-    const auto& f = report.*figure.Member;
-    texts.push_back(f ? f->Text : "");
+  for (const TFigureId figure : kRunFigures) {
+    const std::optional<TShownFigure> shown = Shown(report, figure);
+    texts.push_back(shown ? *shown->Text : "");
   }
   return texts;
 }
@@ -180,19 +186,14 @@ std::string ToJson(const TRunReport& report) {
     points.push_back(json::array({Number(point.Voltage), Number(point.Current)}));
   }
   json results = json::object();
-  for (TResultKind kind : kResultOrder) {
-    const auto& update = report.Results[static_cast<std::size_t>(kind)];
+  for (const TFigureId figure : kRunFigures) {
+    const std::optional<TShownFigure> shown = Shown(report, figure);
     json entry = nullptr;
-    if (update) {
-      entry = json{{"value", update->Value ? Number(*update->Value) : json(nullptr)},
-                   {"text", update->Text}};
+    if (shown) {
+      entry = json{{"value", shown->Value ? Number(*shown->Value) : json(nullptr)},
+                   {"text", *shown->Text}};
     }
-    results[std::string(ResultName(kind))] = entry;
-  }
-  for (const TPowerPointFigure& figure : kPowerPointFigures) {
-    const auto& f = report.*figure.Member;
-    results[std::string(figure.Name)] =
-        f ? json{{"value", Number(f->Value)}, {"text", f->Text}} : json(nullptr);
+    results[std::string(FigureRow(figure).Name)] = entry;
   }
   json error = nullptr;
   if (report.Error) {
@@ -241,14 +242,10 @@ void AppendFigure(std::string& out, std::string_view name, const std::string* te
 
 std::string ToSummary(const TRunReport& report) {
   std::string out;
-  for (const TResultKind kind : kResultOrder) {
-    const auto& update = report.Results[static_cast<std::size_t>(kind)];
-    AppendFigure(out, FigureRow(kind).Name, update ? &update->Text : nullptr,
-                 FigureRow(kind).AsciiUnit);
-  }
-  for (const TPowerPointFigure& figure : kPowerPointFigures) {
-    const auto& f = report.*figure.Member;
-    AppendFigure(out, figure.Name, f ? &f->Text : nullptr, figure.Unit);
+  for (const TFigureId id : kRunFigures) {
+    const std::optional<TShownFigure> shown = Shown(report, id);
+    const TFigure& figure = FigureRow(id);
+    AppendFigure(out, figure.Name, shown ? shown->Text : nullptr, figure.AsciiUnit);
   }
   if (report.ExactAsked) {
     for (std::size_t i = 0; i < kExactFigures.size(); ++i) {

@@ -10,6 +10,7 @@
 
 #include "core/cell_model.h"
 #include "core/cell_run.h"
+#include "core/figure_table.h"
 #include "core/parameters.h"
 
 namespace ketrano {
@@ -29,16 +30,16 @@ struct TRunError {
 
 struct TRunReport {
   TParameterTexts Texts;
-  // Converted values in the order S, Jo, Jph, Rs, Rsh, n, T; absent for the text that failed
+  // Converted values in the order of kFormParameters, as Texts; absent for the text that failed
   // to convert and for those after it, which are never read.
-  std::array<std::optional<double>, 7> Parameters;
+  std::array<std::optional<double>, kFormParameters.size()> Parameters;
   std::vector<int> Progress;
   std::vector<TIVPoint> Points;
   bool RangeError = false;
   // The sweep spent its work limit: the steps after that point have no point.
   bool WorkLimit = false;
   // The last update of each kind, indexed by TResultKind; absent when never yielded.
-  std::array<std::optional<TResultUpdate>, 7> Results;
+  std::array<std::optional<TResultUpdate>, kResultCount> Results;
   // The maximum power point (the point that set Pmax): its voltage Vmp [V] and |I| as Imp [A],
   // formatted as the figures are; absent when no point with negative current was accepted.
   std::optional<TFigureValue> Vmp;
@@ -49,8 +50,14 @@ struct TRunReport {
   // when the cell has none (it does not generate, or its texts did not convert or pass the
   // rules).
   bool ExactAsked = false;
-  std::optional<std::array<TFigureValue, 7>> Exact;
+  std::optional<std::array<TFigureValue, kExactFigures.size()>> Exact;
 };
+
+// The run's figures after its results are the maximum power point, which a report holds as Vmp
+// and Imp, and a batch row writes from the run's record after the results.
+static_assert(kRunFigures.size() == kResultCount + 2 &&
+              kRunFigures[kResultCount] == TFigureId::Vmp &&
+              kRunFigures[kResultCount + 1] == TFigureId::Imp);
 
 // What a report keeps besides the results: everything (the progress values and the points, for
 // the JSON, CSV, summary and PNG), or the figures alone, for a batch row that prints nothing else.
@@ -105,7 +112,8 @@ inline constexpr std::string_view kWorkLimitNote =
 // The error column of a batch row: ErrorLine, then the work-limit note when the run reached it.
 std::string BatchErrorText(const TRunReport& report);
 
-// The names of every figure a report lists, in order: the seven results, then Vmp and Imp.
+// The names of every figure a report lists, those of kRunFigures: the seven results, then Vmp
+// and Imp.
 std::vector<std::string_view> FigureNames();
 // Their texts in the same order; empty for a figure the run did not produce.
 std::vector<std::string> FigureTexts(const TRunReport& report);

@@ -56,4 +56,27 @@ TMeasuredFigures MeasuredFigures(const std::vector<TIVPoint>& points, double S) 
   return figures;
 }
 
+std::optional<double> MeasuredFigure(const TMeasuredFigures& figures, TFigureId id) {
+  switch (id) {
+    case TFigureId::Voc:
+      return figures.Voc;
+    case TFigureId::Isc:
+      return figures.Isc;
+    case TFigureId::Pmax:
+      return figures.Pmax;
+    case TFigureId::FF:
+      return figures.FF;
+    case TFigureId::Eta:
+      return figures.Eta;
+    case TFigureId::Vmp:
+      return figures.Vmp;
+    case TFigureId::Imp:
+      return figures.Imp;
+    case TFigureId::Roc:
+    case TFigureId::Rsc:
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace ketrano

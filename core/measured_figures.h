@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/cell_model.h"
+#include "core/figure_table.h"
 
 namespace ketrano {
 
@@ -30,5 +31,9 @@ struct TMeasuredFigures {
 
 // S [cm^2] only scales eta.
 TMeasuredFigures MeasuredFigures(const std::vector<TIVPoint>& points, double S);
+
+// A figure by its id, for whatever lists the figures by the figure table; none for a figure
+// outside kMeasuredFigures.
+std::optional<double> MeasuredFigure(const TMeasuredFigures& figures, TFigureId id);
 
 }  // namespace ketrano

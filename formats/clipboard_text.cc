@@ -34,7 +34,7 @@ std::string PointsClipboardText(const std::vector<TIVPoint>& points,
   return text;
 }
 
-std::string ResultsClipboardText(const std::array<std::string, 7>& texts) {
+std::string ResultsClipboardText(const std::array<std::string, kResultCount>& texts) {
   std::string text;
   for (std::size_t i = 0; i < kResultCount; ++i) {
     text += kFigures[i].Symbol;

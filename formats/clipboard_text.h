@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/cell_model.h"
+#include "core/figure_table.h"
 #include "formats/csv_text.h"
 
 namespace ketrano {
@@ -31,6 +32,6 @@ std::string PointsClipboardText(const std::vector<TIVPoint>& points,
 // The seven results as "symbol<TAB>text<TAB>unit" lines in the order of kFigures (the
 // window's "η", and "%" for its "㌫"), each ending in "\n"; `texts` holds the fields' texts in
 // that order, exactly as they show them.
-std::string ResultsClipboardText(const std::array<std::string, 7>& texts);
+std::string ResultsClipboardText(const std::array<std::string, kResultCount>& texts);
 
 }  // namespace ketrano

@@ -75,5 +75,23 @@ INSTANTIATE_TEST_SUITE_P(
                      1, 0.1 * 0.5 / 0.7, 0.5, std::nullopt, std::nullopt, std::nullopt}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Each figure by its id is its own member, and there is one exactly for the measured set.
+TEST(MeasuredFigure, ByIdIsItsMemberForTheMeasuredSetAlone) {
+  const TMeasuredFigures f{.Voc = 1, .Isc = 2, .Pmax = 3, .FF = 4, .Eta = 5, .Vmp = 6, .Imp = 7};
+  const struct {
+    TFigureId Id;
+    std::optional<double> Value;
+  } cases[] = {{TFigureId::Voc, 1}, {TFigureId::Isc, 2}, {TFigureId::Pmax, 3},
+               {TFigureId::FF, 4},  {TFigureId::Eta, 5}, {TFigureId::Vmp, 6},
+               {TFigureId::Imp, 7}, {TFigureId::Roc, std::nullopt},
+               {TFigureId::Rsc, std::nullopt}};
+  ASSERT_EQ(std::size(cases), kFigureCount);
+  for (const auto& c : cases) {
+    const TFigure& row = FigureRow(c.Id);
+    EXPECT_EQ(MeasuredFigure(f, c.Id), c.Value) << row.Name;
+    EXPECT_EQ(c.Value.has_value(), (row.Sets & kMeasuredFigure) != 0) << row.Name;
+  }
+}
+
 }  // namespace
 }  // namespace ketrano

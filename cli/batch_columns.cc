@@ -1,0 +1,45 @@
+#include "cli/batch_columns.h"
+
+#include <algorithm>
+
+#include "cli/message_text.h"
+#include "cli/name_list.h"
+#include "cli/run_report.h"
+#include "formats/csv_text.h"
+
+namespace ketrano {
+
+TBatchColumns ReadBatchHeader(const TCsvRecord& record, bool exact) {
+  if (!record.Error.empty()) throw EBatchError("the header line cannot be read: " + record.Error);
+  if (record.FieldCount > kMaxColumns) {
+    throw EBatchError("the header has " + std::to_string(record.FieldCount) +
+                      " columns, more than " + std::to_string(kMaxColumns));
+  }
+  TBatchColumns columns{record.Fields.Strings(), {}, exact};
+  for (std::size_t c = 0; c < columns.Names.size(); ++c) {
+    const std::string& name = columns.Names[c];
+    const auto known = std::ranges::find(kBatchParameters, name, [](TParameterId id) {
+      return ParameterRow(id).Symbol;
+    });
+    if (known == kBatchParameters.end()) {
+      throw EBatchError("unknown column '" + Echoed(name) + "' (expected " +
+                        Listed(SymbolsOf(kBatchParameters), ", ", ", ") + ")");
+    }
+    auto& field = columns.Of[static_cast<std::size_t>(*known)];
+    if (field) throw EBatchError("column '" + Echoed(name) + "' appears twice");
+    field = c;
+  }
+  return columns;
+}
+
+std::string BatchHeaderLine(const TBatchColumns& columns) {
+  std::vector<std::string> names = columns.Names;
+  for (std::string_view name : FigureNames()) names.emplace_back(name);
+  names.emplace_back("error");
+  if (columns.Exact) {
+    for (std::string& name : ExactFigureNames()) names.push_back(std::move(name));
+  }
+  return CsvLine(names);
+}
+
+}  // namespace ketrano
