@@ -40,6 +40,8 @@ from dataclasses import dataclass as _dataclass
 import numpy as _np
 
 from . import _ketrano
+#: The project's version, as ``ketrano-cli --version`` prints it.
+from ._version import __version__
 
 __all__ = [
     "Error", "ConversionError", "ValidationError", "FloatingPointFault", "FitError",
