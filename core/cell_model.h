@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/decimal_separator.h"
+#include "core/physical_constants.h"
 
 namespace ketrano {
 
@@ -93,9 +94,6 @@ struct TResultValue {
 // record as the point before the faulting one left it.
 class TCellResults {
  public:
-  // W/cm^2, the illumination the efficiency is referred to.
-  static constexpr double kIncidentPowerDensity = 0.1;
-
   // Only S is used. The separator goes into every text.
   explicit TCellResults(const TCellParameters& parameters, TDecimalSeparator separator = {});
 
@@ -151,7 +149,7 @@ class TCellResults {
   // η [%] of a Pmax [W]; raises the fault of its quotient.
   double EtaOf(double pmax) const;
 
-  long double Incident_;  // W, the light falling on S: kIncidentPowerDensity * S
+  long double Incident_;  // W, the light falling on S: kStandardPowerDensity * S
   // W. A Pmax up to this gives an η far inside the double range, so Take leaves η to be worked
   // out when the record is settled; below zero when η's divisor is not positive.
   double SafePmax_;

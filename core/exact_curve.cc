@@ -51,7 +51,7 @@ TExactCurve::TExactCurve(const TCircuit& circuit)
       Io_(std::exp(circuit.LogIo)),
       // (n*T)*k, then / q: the sweep forms its exponent with the same product (cell_equation.h).
       A_(static_cast<double>(static_cast<long double>(circuit.n) * circuit.T *
-                             BOLTZMANN_CONSTANT / ELEMENTARY_CHARGE)),
+                             kBoltzmannConstant / kElementaryCharge)),
       D_(1 + circuit.Rs * circuit.G),
       LogScale_(std::log(circuit.Rs) - std::log(A_ * D_) + circuit.LogIo) {}
 

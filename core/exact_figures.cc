@@ -72,7 +72,7 @@ std::optional<TExactFigures> ExactFigures(const TCellParameters& cell) {
   figures.Imp = -curve.Current(*vmp);
   figures.Pmax = figures.Vmp * figures.Imp;
   figures.FF = figures.Pmax / (figures.Voc * figures.Isc);
-  figures.Eta = figures.Pmax * 100 / (TCellResults::kIncidentPowerDensity * cell.S);
+  figures.Eta = figures.Pmax * 100 / (kStandardPowerDensity * cell.S);
   for (double value : {figures.Voc, figures.Isc, figures.Pmax, figures.FF, figures.Eta,
                        figures.Vmp, figures.Imp}) {
     if (!PositiveFinite(value)) return std::nullopt;

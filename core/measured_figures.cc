@@ -48,7 +48,7 @@ TMeasuredFigures MeasuredFigures(const std::vector<TIVPoint>& points, double S) 
     }
   }
   if (figures.Pmax) {
-    figures.Eta = *figures.Pmax * 100 / (TCellResults::kIncidentPowerDensity * S);
+    figures.Eta = *figures.Pmax * 100 / (kStandardPowerDensity * S);
     if (figures.Voc && figures.Isc && *figures.Voc * *figures.Isc > 0) {
       figures.FF = *figures.Pmax / (*figures.Voc * *figures.Isc);
     }
