@@ -31,7 +31,8 @@ bool PositiveFinite(double x) { return x > 0 && std::isfinite(x); }
 
 }  // namespace
 
-std::optional<TExactFigures> ExactFigures(const TCellParameters& cell) {
+std::optional<TExactFigures> ExactFigures(const TCellParameters& cell,
+                                          double incidentPowerDensity) {
   if (!(PositiveFinite(cell.S) && PositiveFinite(cell.Jo) && PositiveFinite(cell.Jph) &&
         cell.Rs >= 0 && std::isfinite(cell.Rs) && cell.Rsh > 0 && PositiveFinite(cell.n) &&
         PositiveFinite(cell.T))) {
@@ -72,7 +73,7 @@ std::optional<TExactFigures> ExactFigures(const TCellParameters& cell) {
   figures.Imp = -curve.Current(*vmp);
   figures.Pmax = figures.Vmp * figures.Imp;
   figures.FF = figures.Pmax / (figures.Voc * figures.Isc);
-  figures.Eta = figures.Pmax * 100 / (kStandardPowerDensity * cell.S);
+  figures.Eta = figures.Pmax * 100 / (incidentPowerDensity * cell.S);
   for (double value : {figures.Voc, figures.Isc, figures.Pmax, figures.FF, figures.Eta,
                        figures.Vmp, figures.Imp}) {
     if (!PositiveFinite(value)) return std::nullopt;

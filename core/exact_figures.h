@@ -8,7 +8,8 @@
 //    d(V I)/dV = I + V dI/dV, which rises through the quadrant because I(V) is convex
 //    (dI/dV = g / (1 + Rs g) grows with the diode's conductance g); Vmp, Imp = |I(Vmp)| and
 //    Pmax = Vmp Imp;
-//  - FF = Pmax / (Voc Isc) and eta = Pmax * 100 / (0.1 S) [%], as the window defines them.
+//  - FF = Pmax / (Voc Isc) and eta = Pmax * 100 / (P S) [%] for the incident power density P,
+//    as the window defines them.
 // The roots come from Boost.Math's TOMS 748 solver on brackets that are checked.
 
 #include <array>
@@ -17,6 +18,7 @@
 
 #include "core/cell_model.h"
 #include "core/figure_table.h"
+#include "core/physical_constants.h"
 
 namespace ketrano {
 
@@ -35,9 +37,10 @@ inline std::array<double, kExactFigures.size()> ExactFigureValues(const TExactFi
   return {f.Voc, f.Isc, f.Pmax, f.FF, f.Eta, f.Vmp, f.Imp};
 }
 
-// The figures of a cell that generates power: absent unless S, Jo, Jph, Rsh, n and T are
-// positive and finite (Rsh may be infinite), Rs >= 0 is finite, and every figure comes out
-// finite and positive.
-std::optional<TExactFigures> ExactFigures(const TCellParameters& cell);
+// The figures of a cell that generates power under the incident power density [W/cm^2]: absent
+// unless S, Jo, Jph, Rsh, n and T are positive and finite (Rsh may be infinite), Rs >= 0 is
+// finite, and every figure comes out finite and positive.
+std::optional<TExactFigures> ExactFigures(const TCellParameters& cell,
+                                          double incidentPowerDensity = kStandardPowerDensity);
 
 }  // namespace ketrano
