@@ -79,11 +79,6 @@ class TCurveCost final : public ceres::CostFunction {
   double Temperature_;
 };
 
-// a = n k T / q [V] for an ideality factor.
-double ThermalVoltage(double n, double temperature) {
-  return TExactCurve({0, 0, 0, 0, n, temperature}).ThermalVoltage();
-}
-
 // The current at voltage v by linear interpolation between the points around it, or by the
 // straight line through the two nearest points when v lies outside them. Points sorted by
 // voltage, at least two distinct voltages.
