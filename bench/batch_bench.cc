@@ -44,19 +44,8 @@ void SweepAlone(benchmark::State& state) {
     void OnPoint(const ketrano::TIVPoint& point) override { benchmark::DoNotOptimize(point); }
     void OnMathError(std::string_view, std::string_view) override {}
   };
-  std::vector<ketrano::TCellParameters> cells;
-  ketrano::bench::TRealisticCells random;
-  for (int i = 0; i < state.range(0); ++i) {
-    const std::string row = random.Row();
-    ketrano::TParameterTexts texts;
-    std::size_t from = 0;
-    for (std::string& text : texts) {
-      const std::size_t to = row.find_first_of(",\n", from);
-      text = row.substr(from, to - from);
-      from = to + 1;
-    }
-    cells.push_back(ketrano::ParseParameters(texts, "."));
-  }
+  const std::vector<ketrano::TCellParameters> cells =
+      ketrano::bench::RealisticCells(static_cast<int>(state.range(0)));
   double seconds = 0;
   for (auto _ : state) {
     const double start = ketrano::bench::ThreadSeconds();

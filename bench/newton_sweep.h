@@ -21,7 +21,7 @@ namespace ketrano::bench {
 template <class OnPoint>
 int NewtonSweep(const TCellParameters& p, OnPoint&& onPoint) {
   constexpr int kMaxIterations = 200;
-  const double a = ELEMENTARY_CHARGE / (p.n * p.T * BOLTZMANN_CONSTANT);  // 1/V
+  const double a = kElementaryCharge / (p.n * p.T * kBoltzmannConstant);  // 1/V
   const double joS = p.Jo * p.S, jphS = p.Jph * p.S;                      // A
   const double rs = p.Rs, conductance = 1 / p.Rsh;
   int evaluations = 0;

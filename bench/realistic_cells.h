@@ -7,6 +7,10 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
+
+#include "core/cell_model.h"
+#include "core/parameters.h"
 
 namespace ketrano::bench {
 
@@ -44,5 +48,23 @@ class TRealisticCells {
 
   std::mt19937_64 Random_;
 };
+
+// The cells of the first `count` rows, read as a batch reads them.
+inline std::vector<TCellParameters> RealisticCells(int count, std::uint64_t seed = 1) {
+  TRealisticCells random(seed);
+  std::vector<TCellParameters> cells;
+  for (int i = 0; i < count; ++i) {
+    const std::string row = random.Row();
+    TParameterTexts texts;
+    std::size_t from = 0;
+    for (std::string& text : texts) {
+      const std::size_t to = row.find_first_of(",\n", from);
+      text = row.substr(from, to - from);
+      from = to + 1;
+    }
+    cells.push_back(ParseParameters(texts, "."));
+  }
+  return cells;
+}
 
 }  // namespace ketrano::bench

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "cli/fit_parameter_row.h"
 #include "core/exact_curve.h"
+#include "core/fit.h"
 #include "core/field_text.h"
 #include "core/figure_table.h"
 #include "core/float_faults.h"

@@ -1,5 +1,6 @@
 #pragma once
-// The one-diode equation as the current search evaluates it, with the sweep's constants.
+// The one-diode equation as the current search evaluates it, with the sweep's constants
+// (q and k: physical_constants.h).
 //
 // For a voltage V [V] and a candidate current I [A]:
 //   x = ((V - Rs*I) * q) / ((n * T) * k)
@@ -18,6 +19,7 @@
 
 #include "core/cell_model.h"
 #include "core/float_faults.h"
+#include "core/physical_constants.h"
 
 namespace ketrano {
 
@@ -30,9 +32,6 @@ namespace ketrano {
 static_assert(std::numeric_limits<long double>::digits == 64 &&
                   std::numeric_limits<long double>::max_exponent == 16384,
               "the sweep needs long double to be x87 extended precision");
-
-inline constexpr double ELEMENTARY_CHARGE = 1.602e-19;    // q [C]
-inline constexpr double BOLTZMANN_CONSTANT = 1.381e-23;   // k [J/K]
 
 inline constexpr double kFirstVoltage = -0.2;    // V, the first step
 inline constexpr double kVoltageStep = 0.01;     // V, added after every step
@@ -74,13 +73,13 @@ class TCellEquation {
         Rsh_(p.Rsh),
         JoS_(static_cast<long double>(p.Jo) * p.S),
         JphS_(static_cast<long double>(p.Jph) * p.S),
-        Thermal_(static_cast<long double>(p.n) * p.T * BOLTZMANN_CONSTANT) {}
+        Thermal_(static_cast<long double>(p.n) * p.T * kBoltzmannConstant) {}
 
   // All named values for (V, I), in the model's order, stopping at the first fault. Never throws.
   TEvaluation Evaluate(double voltage, double current) const noexcept {
     TEvaluation ev;
     const long double drop = voltage - Rs_ * current;  // V - Rs*I
-    if (!Divide(drop * ELEMENTARY_CHARGE, Thermal_, ev.X, ev)) return ev;
+    if (!Divide(drop * kElementaryCharge, Thermal_, ev.X, ev)) return ev;
     bool eIsRangeInfinity = false;
     if (ev.X >= kExpOverflow) [[unlikely]] {
       ev.RangeError = true;
@@ -190,7 +189,7 @@ class TCellEquation {
   long double JoS() const { return JoS_; }
   long double JphS() const { return JphS_; }
   // q / ((n*T)*k) [1/V]: x per volt across the diode.
-  long double InverseThermalVoltage() const { return ELEMENTARY_CHARGE / Thermal_; }
+  long double InverseThermalVoltage() const { return kElementaryCharge / Thermal_; }
 
  private:
   // e as Evaluate computes it from the double next to exp(x) toward `direction`: a bound on e at
@@ -261,8 +260,8 @@ class TDoubleEquation {
         Conductance_(1 / p.Rsh),
         JoS_(p.Jo * p.S),
         JphS_(p.Jph * p.S),
-        Thermal_(p.n * p.T * BOLTZMANN_CONSTANT),
-        A_(ELEMENTARY_CHARGE / Thermal_),
+        Thermal_(p.n * p.T * kBoltzmannConstant),
+        A_(kElementaryCharge / Thermal_),
         Parameters_(p) {}
 
   TDoubleEvaluation Evaluate(double voltage, double current) const {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/decimal_separator.h"
+#include "core/physical_constants.h"
 
 namespace ketrano {
 
@@ -93,11 +94,10 @@ struct TResultValue {
 // record as the point before the faulting one left it.
 class TCellResults {
  public:
-  // W/cm^2, the illumination the efficiency is referred to.
-  static constexpr double kIncidentPowerDensity = 0.1;
-
-  // Only S is used. The separator goes into every text.
-  explicit TCellResults(const TCellParameters& parameters, TDecimalSeparator separator = {});
+  // Only S is used, with the incident power density [W/cm^2] that η is referred to. The
+  // separator goes into every text.
+  explicit TCellResults(const TCellParameters& parameters, TDecimalSeparator separator = {},
+                        double incidentPowerDensity = kStandardPowerDensity);
 
   // Takes the next accepted point (in sweep order); returns the results it updated, in the order
   // they are to be shown.
@@ -151,7 +151,9 @@ class TCellResults {
   // η [%] of a Pmax [W]; raises the fault of its quotient.
   double EtaOf(double pmax) const;
 
-  long double Incident_;  // W, the light falling on S: kIncidentPowerDensity * S
+  // W, the light falling on S: the power density times S, formed in extended precision as the
+  // specified run forms it (η's arithmetic depends on it to the last bit).
+  long double Incident_;
   // W. A Pmax up to this gives an η far inside the double range, so Take leaves η to be worked
   // out when the record is settled; below zero when η's divisor is not positive.
   double SafePmax_;

@@ -35,8 +35,9 @@ void SetBlank(std::array<TResultValue, 7>& results, TResultChanges& changes, TRe
 
 }  // namespace
 
-TCellResults::TCellResults(const TCellParameters& parameters, TDecimalSeparator separator)
-    : Incident_(static_cast<long double>(kIncidentPowerDensity) * parameters.S),
+TCellResults::TCellResults(const TCellParameters& parameters, TDecimalSeparator separator,
+                           double incidentPowerDensity)
+    : Incident_(static_cast<long double>(incidentPowerDensity) * parameters.S),
       Separator_(std::move(separator)) {
   // η = Pmax * 100 / Incident_ stays below a quarter of the largest double up to this Pmax: the
   // margin covers the roundings of this bound and of the quotient.

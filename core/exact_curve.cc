@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/cell_equation.h"
 
 namespace ketrano {
 
@@ -42,16 +41,18 @@ double WrightOmega(double x) {
 }
 
 TCircuit CircuitOf(const TCellParameters& cell) {
-  return {std::log(cell.Jo) + std::log(cell.S), cell.Jph * cell.S, cell.Rs, 1 / cell.Rsh, cell.n,
-          cell.T};
+  return CircuitOf(ScaledValues(cell));
+}
+
+TCircuit CircuitOf(const TScaledValues& cell) {
+  return {cell[TParameterId::Jo], cell[TParameterId::Jph], cell[TParameterId::Rs],
+          cell[TParameterId::Rsh], cell[TParameterId::n], cell[TParameterId::T]};
 }
 
 TExactCurve::TExactCurve(const TCircuit& circuit)
     : Circuit_(circuit),
       Io_(std::exp(circuit.LogIo)),
-      // (n*T)*k, then / q: the sweep forms its exponent with the same product (cell_equation.h).
-      A_(static_cast<double>(static_cast<long double>(circuit.n) * circuit.T *
-                             BOLTZMANN_CONSTANT / ELEMENTARY_CHARGE)),
+      A_(ketrano::ThermalVoltage(circuit.n, circuit.T)),
       D_(1 + circuit.Rs * circuit.G),
       LogScale_(std::log(circuit.Rs) - std::log(A_ * D_) + circuit.LogIo) {}
 
@@ -102,6 +103,26 @@ TExactCurve::TSolution TExactCurve::Solve(double voltage) const {
 }
 
 double TExactCurve::Current(double voltage) const { return Solve(voltage).Current; }
+
+TCurrentAndConductance TExactCurve::CurrentAndConductance(double voltage) const {
+  const TSolution s = Solve(voltage);
+  const double g = Circuit_.G + s.Diode / A_;  // [S]
+  return {s.Current, g / (1 + Circuit_.Rs * g)};
+}
+
+std::optional<TBracket> TExactCurve::OpenCircuitBracket() const {
+  const TCircuit& c = Circuit_;
+  if (!(A_ > 0 && std::isfinite(A_) && std::isfinite(c.LogIo) && c.Iph > 0 &&
+        std::isfinite(c.Iph))) {
+    return std::nullopt;
+  }
+  // ln(1 + Iph/Io) = L + log1p(exp(-L)) with L = ln(Iph) - ln(Io), formed so that neither ratio
+  // overflows; the bracket is widened a little in case rounding leaves the residual at its end
+  // below zero.
+  const double l = std::log(c.Iph) - c.LogIo;
+  const double logRatio = l > 0 ? l + std::log1p(std::exp(-l)) : std::log1p(std::exp(l));
+  return TBracket{0, A_ * logRatio * (1 + 0x1p-40) + A_ * 0x1p-40};
+}
 
 TCurrentSlopes TExactCurve::CurrentAndSlopes(double voltage) const {
   const TCircuit& c = Circuit_;

@@ -11,10 +11,28 @@
 //
 // The derivatives come from differentiating the equation implicitly: with the diode's conductance
 // gd = Io exp((V - Rs I)/a) / a and g = G + gd, every dI/dp is (d residual/dp) / (1 + Rs g).
+//
+// The one-diode cell is the first exact model (exact_model.h): its variables are the table's
+// five fitted rows in their fit scales (ln Io, Iph, Rs, G, n), and S and T are given.
+
+#include <array>
+#include <cmath>
+#include <optional>
 
 #include "core/cell_model.h"
+#include "core/exact_model.h"
+#include "core/fit_scale.h"
+#include "core/parameter_table.h"
+#include "core/physical_constants.h"
 
 namespace ketrano {
+
+// a = n k T / q [V], the diode's voltage scale: (n*T)*k, then / q, the product the sweep forms
+// its exponent with (cell_equation.h).
+inline double ThermalVoltage(double n, double temperature) {
+  return static_cast<double>(static_cast<long double>(n) * temperature * kBoltzmannConstant /
+                             kElementaryCharge);
+}
 
 // The cell in the quantities the exact curve takes: currents instead of current densities, the
 // saturation current as its logarithm (it spans tens of decades), the shunt as a conductance (0:
@@ -31,6 +49,8 @@ struct TCircuit {
 // The circuit of a cell: ln(Jo) + ln(S) rather than ln(Jo*S), so that no product underflows.
 // Meaningful for Jo > 0, S > 0, Rs >= 0, Rsh > 0 (infinity gives G = 0), n > 0, T > 0.
 TCircuit CircuitOf(const TCellParameters& cell);
+// The circuit of a cell in the fit's scales: the same quantities, row by row.
+TCircuit CircuitOf(const TScaledValues& cell);
 
 // The current and its derivatives at one voltage.
 struct TCurrentSlopes {
@@ -45,13 +65,34 @@ struct TCurrentSlopes {
 
 class TExactCurve {
  public:
+  // The rows of the circuit's variables, in the order of Slopes.
+  static constexpr std::array<TParameterId, 5> kVariables = {
+      TParameterId::Jo, TParameterId::Jph, TParameterId::Rs, TParameterId::Rsh, TParameterId::n};
+
   explicit TExactCurve(const TCircuit& circuit);
+  explicit TExactCurve(const TScaledValues& cell) : TExactCurve(CircuitOf(cell)) {}
 
   // I(V) [A]; +inf where the current exceeds the double range.
   double Current(double voltage) const;
 
   // I(V) with its derivatives by V and by each parameter of the circuit (T is taken as exact).
   TCurrentSlopes CurrentAndSlopes(double voltage) const;
+  // The same by kVariables.
+  TModelSlopes<kVariables.size()> Slopes(double voltage) const {
+    const TCurrentSlopes s = CurrentAndSlopes(voltage);
+    return {s.Current, s.Voltage, {s.LogIo, s.Iph, s.Rs, s.G, s.n}};
+  }
+  // I(V) and dI/dV alone.
+  TCurrentAndConductance CurrentAndConductance(double voltage) const;
+
+  // At I = 0 the series resistance carries no current: Io expm1(V/a) + G V - Iph [A].
+  double OpenCircuitResidual(double voltage) const {
+    return std::exp(Circuit_.LogIo + voltage / A_) - Io_ + Circuit_.G * voltage - Circuit_.Iph;
+  }
+  // From 0 V, where the residual is -Iph < 0, to a little above a ln(1 + Iph/Io), where
+  // Io expm1(V/a) = Iph leaves G V >= 0. Absent unless a, ln Io and Iph are finite and a and Iph
+  // positive.
+  std::optional<TBracket> OpenCircuitBracket() const;
 
   // a = n k T / q [V], the diode's voltage scale.
   double ThermalVoltage() const { return A_; }
@@ -70,6 +111,19 @@ class TExactCurve {
   double D_;    // 1 + Rs G [1]
   double LogScale_;  // ln(Rs Io / (a D)): ln z at V = -Rs (Io + Iph); unused for Rs = 0
 };
+
+static_assert(CExactModel<TExactCurve>);
+static_assert(
+    [] {
+      constexpr std::array<TFitScale, TExactCurve::kVariables.size()> kScales = {
+          TFitScale::LogOfCurrent, TFitScale::Current, TFitScale::Same, TFitScale::Reciprocal,
+          TFitScale::Same};
+      for (std::size_t j = 0; j < kScales.size(); ++j) {
+        if (ParameterRow(TExactCurve::kVariables[j]).FitScale != kScales[j]) return false;
+      }
+      return true;
+    }(),
+    "the circuit takes ln Io, Iph, Rs, G and n: the fit scales of its rows");
 
 // The Wright omega function for large arguments: the w > 0 with w + ln w = x, for x >= 1, to
 // within a few units in the last place.

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/exact_curve.h"
-
 namespace ketrano {
 
 namespace {
@@ -31,36 +29,19 @@ bool PositiveFinite(double x) { return x > 0 && std::isfinite(x); }
 
 }  // namespace
 
-std::optional<TExactFigures> ExactFigures(const TCellParameters& cell) {
-  if (!(PositiveFinite(cell.S) && PositiveFinite(cell.Jo) && PositiveFinite(cell.Jph) &&
-        cell.Rs >= 0 && std::isfinite(cell.Rs) && cell.Rsh > 0 && PositiveFinite(cell.n) &&
-        PositiveFinite(cell.T))) {
-    return std::nullopt;
-  }
-  const TCircuit circuit = CircuitOf(cell);
-  const TExactCurve curve(circuit);
-  const double a = curve.ThermalVoltage();
-  if (!(PositiveFinite(a) && std::isfinite(circuit.LogIo) && PositiveFinite(circuit.Iph))) {
-    return std::nullopt;
-  }
-
-  // Voc. Above: ln(1 + Iph/Io) = L + log1p(exp(-L)) with L = ln(Iph) - ln(Io), formed so that
-  // neither ratio overflows. There Io expm1(V/a) = Iph, so the residual is G V >= 0; the bracket
-  // is widened a little in case rounding leaves it below zero.
-  const double io = std::exp(circuit.LogIo);
-  const auto atOpenCircuit = [&](double v) {
-    return std::exp(circuit.LogIo + v / a) - io + circuit.G * v - circuit.Iph;
-  };
-  const double l = std::log(circuit.Iph) - circuit.LogIo;
-  const double logRatio = l > 0 ? l + std::log1p(std::exp(-l)) : std::log1p(std::exp(l));
-  const double above = a * logRatio * (1 + 0x1p-40) + a * 0x1p-40;
-  const std::optional<double> voc = Root(atOpenCircuit, 0, above);
+template <CExactModel M>
+std::optional<TExactFigures> ExactFiguresOf(const M& model, double incidentPower) {
+  const std::optional<TBracket> openCircuit = model.OpenCircuitBracket();
+  if (!openCircuit) return std::nullopt;
+  const std::optional<double> voc =
+      Root([&](double v) { return model.OpenCircuitResidual(v); }, openCircuit->Low,
+           openCircuit->High);
   if (!voc) return std::nullopt;
 
-  const double isc = -curve.Current(0);
+  const double isc = -model.Current(0);
   const auto powerSlope = [&](double v) {
-    const TCurrentSlopes s = curve.CurrentAndSlopes(v);
-    return s.Current + v * s.Voltage;  // d(V I)/dV [A]
+    const TCurrentAndConductance s = model.CurrentAndConductance(v);
+    return s.Current + v * s.Conductance;  // d(V I)/dV [A]
   };
   const std::optional<double> vmp = Root(powerSlope, 0, *voc);
   if (!vmp) return std::nullopt;
@@ -69,15 +50,26 @@ std::optional<TExactFigures> ExactFigures(const TCellParameters& cell) {
   figures.Voc = *voc;
   figures.Isc = isc;
   figures.Vmp = *vmp;
-  figures.Imp = -curve.Current(*vmp);
+  figures.Imp = -model.Current(*vmp);
   figures.Pmax = figures.Vmp * figures.Imp;
   figures.FF = figures.Pmax / (figures.Voc * figures.Isc);
-  figures.Eta = figures.Pmax * 100 / (TCellResults::kIncidentPowerDensity * cell.S);
-  for (double value : {figures.Voc, figures.Isc, figures.Pmax, figures.FF, figures.Eta,
-                       figures.Vmp, figures.Imp}) {
+  figures.Eta = figures.Pmax * 100 / incidentPower;
+  for (double value : ExactFigureValues(figures)) {
     if (!PositiveFinite(value)) return std::nullopt;
   }
   return figures;
+}
+
+template std::optional<TExactFigures> ExactFiguresOf(const TExactCurve&, double);
+
+std::optional<TExactFigures> ExactFigures(const TCellParameters& cell,
+                                          double incidentPowerDensity) {
+  if (!(PositiveFinite(cell.S) && PositiveFinite(cell.Jo) && PositiveFinite(cell.Jph) &&
+        cell.Rs >= 0 && std::isfinite(cell.Rs) && cell.Rsh > 0 && PositiveFinite(cell.n) &&
+        PositiveFinite(cell.T))) {
+    return std::nullopt;
+  }
+  return ExactFiguresOf(TExactCurve(CircuitOf(cell)), incidentPowerDensity * cell.S);
 }
 
 }  // namespace ketrano

@@ -7,22 +7,21 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
-#include "core/exact_curve.h"
-#include "core/measured_figures.h"
+#include "core/fit_model.h"
+#include "core/fit_scale.h"
+#include "core/one_diode_fit.h"
 
 namespace ketrano {
 
 namespace {
 
-// The fit's own parameters, in the order of TFitParameter: ln(Io / 1 A), Iph [A], Rs [ohm],
-// G = 1/Rsh [S], n.
-using TTheta = std::array<double, kFitParameterCount>;
-constexpr std::size_t kLogIo = 0, kIph = 1, kRs = 2, kG = 3, kN = 4;
-
 constexpr int kMaxIterations = 200;  // per start
-// Curves of more points than this compare their starts on a subset of this many (FitCurve).
+// Curves of more points than this compare their starts on a subset of this many (FitModel).
 constexpr std::size_t kScoutPoints = 100;
 constexpr std::size_t kFinalists = 2;
 // Relative changes of the cost and of the parameters, and a gradient, below which Ceres stops:
@@ -41,200 +40,48 @@ std::string Text(double value) {
   return std::string(buffer, end);
 }
 
-// The residuals I(V_i) - I_i of the exact curve, with their analytic derivatives, for the five
-// parameter blocks of one value each.
+// The lower bound of a row's fit variable; -inf for one without (ln Io).
+double LowerBound(TParameterId id) { return ParameterRow(id).FitLowerBound.value_or(-HUGE_VAL); }
+
+// The residuals I(V_i) - I_i of a model, with its analytic derivatives, for one parameter block
+// of one value per variable, in the order of the model's Variables().
 class TCurveCost final : public ceres::CostFunction {
  public:
-  TCurveCost(const std::vector<TIVPoint>& points, double temperature)
-      : Points_(points), Temperature_(temperature) {
+  // `held` gives the model the rows that are not variables (S, T).
+  TCurveCost(const TFitModel& model, std::span<const TIVPoint> points, const TScaledValues& held)
+      : Model_(model), Points_(points), Held_(held) {
     set_num_residuals(static_cast<int>(points.size()));
-    mutable_parameter_block_sizes()->assign(kFitParameterCount, 1);
+    mutable_parameter_block_sizes()->assign(model.Variables().size(), 1);
   }
 
   bool Evaluate(double const* const* parameters, double* residuals,
                 double** jacobians) const override {
-    const TExactCurve curve({parameters[kLogIo][0], parameters[kIph][0], parameters[kRs][0],
-                             parameters[kG][0], parameters[kN][0], Temperature_});
+    TScaledValues cell = Held_;
+    const std::span<const TParameterId> variables = Model_.Variables();
+    for (std::size_t j = 0; j < variables.size(); ++j) cell[variables[j]] = parameters[j][0];
+    bool finite = Model_.Currents(cell, Points_, residuals, jacobians);
     for (std::size_t i = 0; i < Points_.size(); ++i) {
-      const TIVPoint& point = Points_[i];
-      if (jacobians == nullptr) {
-        residuals[i] = curve.Current(point.Voltage) - point.Current;
-        if (!std::isfinite(residuals[i])) return false;
-        continue;
-      }
-      const TCurrentSlopes s = curve.CurrentAndSlopes(point.Voltage);
-      residuals[i] = s.Current - point.Current;
-      const double slopes[kFitParameterCount] = {s.LogIo, s.Iph, s.Rs, s.G, s.n};
-      for (std::size_t j = 0; j < kFitParameterCount; ++j) {
-        if (!std::isfinite(slopes[j])) return false;
-        if (jacobians[j] != nullptr) jacobians[j][i] = slopes[j];
-      }
-      if (!std::isfinite(residuals[i])) return false;
+      residuals[i] -= Points_[i].Current;
+      finite = finite && std::isfinite(residuals[i]);
     }
-    return true;
+    return finite;
   }
+
+  const TFitModel& Model() const { return Model_; }
 
  private:
-  const std::vector<TIVPoint>& Points_;
-  double Temperature_;
+  const TFitModel& Model_;
+  std::span<const TIVPoint> Points_;
+  TScaledValues Held_;
 };
-
-// a = n k T / q [V] for an ideality factor.
-double ThermalVoltage(double n, double temperature) {
-  return TExactCurve({0, 0, 0, 0, n, temperature}).ThermalVoltage();
-}
-
-// The current at voltage v by linear interpolation between the points around it, or by the
-// straight line through the two nearest points when v lies outside them. Points sorted by
-// voltage, at least two distinct voltages.
-double CurrentAt(const std::vector<TIVPoint>& sorted, double v) {
-  auto upper = std::lower_bound(sorted.begin(), sorted.end(), v,
-                                [](const TIVPoint& p, double x) { return p.Voltage < x; });
-  if (upper != sorted.end() && upper->Voltage == v) return upper->Current;
-  if (upper == sorted.begin()) ++upper;
-  if (upper == sorted.end()) --upper;
-  auto lower = upper - 1;
-  while (lower != sorted.begin() && lower->Voltage == upper->Voltage) --lower;
-  while (upper + 1 != sorted.end() && lower->Voltage == upper->Voltage) ++upper;
-  if (lower->Voltage == upper->Voltage) return (lower->Current + upper->Current) / 2;
-  const double t = (v - lower->Voltage) / (upper->Voltage - lower->Voltage);
-  return lower->Current + t * (upper->Current - lower->Current);
-}
-
-// ln Io such that the model's open-circuit voltage is voc: Io expm1(voc/a) = Iph - G voc.
-std::optional<double> LogIoForVoc(double voc, double iph, double g, double a) {
-  const double diode = iph - g * voc;
-  const double growth = std::expm1(voc / a);
-  if (!(diode > 0 && growth > 0 && std::isfinite(growth))) return std::nullopt;
-  return std::log(diode) - std::log(growth);
-}
-
-// G: the least-squares slope of I over V through the points of the lower half of the voltages up
-// to Voc, where the diode carries little current (at least the points of the two lowest
-// voltages). A slope at or below 0 (noise over a flat stretch) gives a shunt far above the
-// curve's own scale instead, not the bound.
-double ShuntConductance(const std::vector<TIVPoint>& sorted, double voc) {
-  const double low = sorted.front().Voltage;
-  const double reach = low + 0.5 * (voc - low);
-  double n = 0, sv = 0, si = 0, svv = 0, svi = 0;
-  int voltages = 0;
-  for (std::size_t i = 0; i < sorted.size(); ++i) {
-    const TIVPoint& p = sorted[i];
-    const bool newVoltage = i == 0 || p.Voltage != sorted[i - 1].Voltage;
-    if (p.Voltage > reach && newVoltage && voltages >= 2) break;
-    voltages += newVoltage;
-    n += 1;
-    sv += p.Voltage;
-    si += p.Current;
-    svv += p.Voltage * p.Voltage;
-    svi += p.Voltage * p.Current;
-  }
-  const double spread = svv - sv * sv / n;
-  const double slope = spread > 0 ? (svi - sv * si / n) / spread : 0;
-  if (slope > 0) return slope;
-  double largestCurrent = 0;
-  for (const TIVPoint& p : sorted) largestCurrent = std::max(largestCurrent, std::fabs(p.Current));
-  return 1e-6 * largestCurrent / std::max(sorted.back().Voltage - low, 1e-3);
-}
-
-// Rs, a and a ln Io from the linear regression V = Rs I + a ln Id - a ln Io, Id = I + Iph - G V
-// the diode's current, over the points where Id is a clear part of the current; a known value
-// moves to the left side. Each unknown is left absent when the regression has too few points or
-// gives a <= 0.
-struct TDiodeEstimate {
-  std::optional<double> Rs, A, LogIo;
-};
-TDiodeEstimate RegressDiode(const std::vector<TIVPoint>& sorted, double iph, double g,
-                            const TDiodeEstimate& known) {
-  const auto diode = [&](const TIVPoint& p) { return p.Current + iph - g * p.Voltage; };
-  double largestDiode = 0;
-  for (const TIVPoint& p : sorted) largestDiode = std::max(largestDiode, diode(p));
-  const double floor = std::max(0.05 * iph, 1e-3 * largestDiode);
-  std::vector<TIVPoint> region;
-  for (const TIVPoint& p : sorted) {
-    if (diode(p) > floor) region.push_back(p);
-  }
-  const bool fitRs = !known.Rs, fitA = !known.A, fitLogIo = !known.LogIo;
-  const int columns = int{fitRs} + int{fitA} + int{fitLogIo};
-  const int rows = static_cast<int>(region.size());
-  if (columns == 0 || rows <= columns) return known;
-  Eigen::MatrixXd x(rows, columns);
-  Eigen::VectorXd y(rows);
-  for (int i = 0; i < rows; ++i) {
-    const TIVPoint& p = region[static_cast<std::size_t>(i)];
-    const double logDiode = std::log(diode(p));
-    double target = p.Voltage;
-    int column = 0;
-    if (fitRs) {
-      x(i, column++) = p.Current;
-    } else {
-      target -= *known.Rs * p.Current;
-    }
-    if (fitA) {
-      x(i, column++) = fitLogIo ? logDiode : logDiode - *known.LogIo;
-    } else {
-      target -= *known.A * (fitLogIo ? logDiode : logDiode - *known.LogIo);
-    }
-    if (fitLogIo) x(i, column++) = -1;  // its coefficient is a ln Io
-    y(i) = target;
-  }
-  const Eigen::VectorXd c = x.colPivHouseholderQr().solve(y);
-  TDiodeEstimate estimate = known;
-  int column = 0;
-  if (fitRs) estimate.Rs = std::max(c(column++), 0.0);
-  if (fitA) estimate.A = c(column++);
-  if (!c.allFinite() || !(*estimate.A > 0)) return known;
-  if (fitLogIo) estimate.LogIo = c(column) / *estimate.A;
-  return estimate;
-}
-
-struct TStartEstimate {
-  TTheta Theta;
-  double Voc;  // the measured curve's zero crossing [V]
-};
-
-// The start read off the measured curve (see fit.h); fixed parameters keep their values.
-TStartEstimate EstimateStart(const std::vector<TIVPoint>& sorted, double temperature,
-                             const std::array<std::optional<double>, kFitParameterCount>& fixed) {
-  TTheta theta{};
-  const double voc = MeasuredFigures(sorted, 1).Voc.value_or(sorted.back().Voltage);
-  theta[kIph] = fixed[kIph].value_or(std::max(-CurrentAt(sorted, 0), 0.0));
-  theta[kG] = fixed[kG].value_or(ShuntConductance(sorted, voc));
-  TDiodeEstimate known{fixed[kRs], std::nullopt, fixed[kLogIo]};
-  if (fixed[kN]) known.A = ThermalVoltage(*fixed[kN], temperature);
-  const TDiodeEstimate diode = RegressDiode(sorted, theta[kIph], theta[kG], known);
-  constexpr double kFallbackIdeality = 1.5;
-  const double a = diode.A.value_or(ThermalVoltage(kFallbackIdeality, temperature));
-  theta[kRs] = diode.Rs.value_or(0.0);
-  theta[kN] = fixed[kN].value_or(std::max(a / ThermalVoltage(1, temperature), kMinIdeality));
-  if (fixed[kLogIo]) {
-    theta[kLogIo] = *fixed[kLogIo];
-  } else if (const auto fromVoc = LogIoForVoc(voc, theta[kIph], theta[kG], a)) {
-    theta[kLogIo] = *fromVoc;
-  } else if (diode.LogIo && std::isfinite(*diode.LogIo)) {
-    theta[kLogIo] = *diode.LogIo;
-  } else {
-    // The diode carries the largest current at the highest point: Io = Id exp(-(V - Rs I)/a).
-    const TIVPoint& top = sorted.back();
-    const double diodeCurrent =
-        std::max(top.Current + theta[kIph] - theta[kG] * top.Voltage, 1e-300);
-    theta[kLogIo] = std::log(diodeCurrent) - (top.Voltage - theta[kRs] * top.Current) / a;
-  }
-  return {theta, voc};
-}
 
 struct TRun {
-  TTheta Theta;
+  TScaledValues Cell;
   double Cost = HUGE_VAL;  // Ceres' cost: half the sum of squares [A^2]
   int Iterations = 0;
   bool Converged = false;
   std::string Problem;
 };
-
-using TMask = std::array<bool, kFitParameterCount>;
-
-// The lower bounds of the fit's parameters; ln Io has none.
-constexpr TTheta kLowerBounds = {-HUGE_VAL, 0, 0, 0, kMinIdeality};
 
 // Ceres tells of trouble it recovers from (a line search along a bound that cannot interpolate,
 // say) through glog, which writes to stderr; the fit reports its own outcome, so glog is told
@@ -260,23 +107,7 @@ std::size_t Best(const std::vector<TRun>& runs) {
   return best;
 }
 
-// One run of Ceres from `start` with the parameters not in `free` held.
-TRun SolveOnce(TCurveCost& cost, const TTheta& start, const TMask& free) {
-  TRun run;
-  run.Theta = start;
-  ceres::Problem::Options problemOptions;
-  problemOptions.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
-  ceres::Problem problem(problemOptions);
-  std::array<double*, kFitParameterCount> blocks;
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) blocks[j] = &run.Theta[j];
-  problem.AddResidualBlock(&cost, nullptr, blocks[0], blocks[1], blocks[2], blocks[3], blocks[4]);
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
-    if (!free[j]) {
-      problem.SetParameterBlockConstant(blocks[j]);
-    } else if (kLowerBounds[j] > -HUGE_VAL) {
-      problem.SetParameterLowerBound(blocks[j], 0, kLowerBounds[j]);
-    }
-  }
+ceres::Solver::Options SolverOptions() {
   ceres::Solver::Options options;
   options.linear_solver_type = ceres::DENSE_QR;
   options.num_threads = 1;
@@ -286,8 +117,28 @@ TRun SolveOnce(TCurveCost& cost, const TTheta& start, const TMask& free) {
   options.gradient_tolerance = kGradientTolerance;
   options.logging_type = ceres::SILENT;
   options.minimizer_progress_to_stdout = false;
+  return options;
+}
+
+// One run of Ceres from `start` with the variables not in `free` held.
+TRun SolveOnce(TCurveCost& cost, const TScaledValues& start, const TParameterMask& free) {
+  TRun run;
+  run.Cell = start;
+  ceres::Problem::Options problemOptions;
+  problemOptions.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
+  ceres::Problem problem(problemOptions);
+  std::vector<double*> blocks;
+  for (const TParameterId id : cost.Model().Variables()) blocks.push_back(&run.Cell[id]);
+  problem.AddResidualBlock(&cost, nullptr, blocks);
+  for (const TParameterId id : cost.Model().Variables()) {
+    if (!free[id]) {
+      problem.SetParameterBlockConstant(&run.Cell[id]);
+    } else if (const std::optional<double> bound = ParameterRow(id).FitLowerBound) {
+      problem.SetParameterLowerBound(&run.Cell[id], 0, *bound);
+    }
+  }
   ceres::Solver::Summary summary;
-  ceres::Solve(options, &problem, &summary);
+  ceres::Solve(SolverOptions(), &problem, &summary);
   run.Iterations = summary.num_successful_steps + summary.num_unsuccessful_steps;
   run.Converged = summary.termination_type == ceres::CONVERGENCE;
   if (summary.termination_type == ceres::NO_CONVERGENCE) {
@@ -300,72 +151,72 @@ TRun SolveOnce(TCurveCost& cost, const TTheta& start, const TMask& free) {
   return run;
 }
 
-// d cost / d theta_j for every parameter at theta (cost: half the sum of squares), and the
+// d cost / d variable for every variable at the cell (cost: half the sum of squares), and the
 // diagonal of the Gauss-Newton Hessian J^T J.
 struct TGradient {
-  TTheta Slope{};
-  TTheta Curvature{};
+  TPerParameter<double> Slope;
+  TPerParameter<double> Curvature;
 };
-TGradient Gradient(const TCurveCost& cost, const TTheta& theta, int count) {
-  const auto size = static_cast<std::size_t>(count);
+TGradient Gradient(const TCurveCost& cost, const TScaledValues& cell) {
+  const auto size = static_cast<std::size_t>(cost.num_residuals());
+  const std::span<const TParameterId> variables = cost.Model().Variables();
   std::vector<double> residuals(size);
-  std::vector<std::vector<double>> columns(kFitParameterCount, std::vector<double>(size));
-  const double* parameters[kFitParameterCount];
-  double* jacobians[kFitParameterCount];
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
-    parameters[j] = &theta[j];
-    jacobians[j] = columns[j].data();
+  std::vector<std::vector<double>> columns(variables.size(), std::vector<double>(size));
+  std::vector<const double*> parameters;
+  std::vector<double*> jacobians;
+  for (std::size_t j = 0; j < variables.size(); ++j) {
+    parameters.push_back(&cell[variables[j]]);
+    jacobians.push_back(columns[j].data());
   }
   TGradient gradient;
-  if (!cost.Evaluate(parameters, residuals.data(), jacobians)) return gradient;
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+  if (!cost.Evaluate(parameters.data(), residuals.data(), jacobians.data())) return gradient;
+  for (std::size_t j = 0; j < variables.size(); ++j) {
     for (std::size_t i = 0; i < size; ++i) {
-      gradient.Slope[j] += residuals[i] * columns[j][i];
-      gradient.Curvature[j] += columns[j][i] * columns[j][i];
+      gradient.Slope[variables[j]] += residuals[i] * columns[j][i];
+      gradient.Curvature[variables[j]] += columns[j][i] * columns[j][i];
     }
   }
   return gradient;
 }
 
-// Ceres projects its steps onto the bounds, and once a parameter rests on its bound the others
-// creep toward their optimum over many short steps and may stop short of it; a parameter on its
+// Ceres projects its steps onto the bounds, and once a variable rests on its bound the others
+// creep toward their optimum over many short steps and may stop short of it; a variable on its
 // bound may also stay there when the optimum lies inside, because every step that would move it
-// in is projected back. So the parameters found on their bounds are then held there and the
-// others solved again, an unconstrained problem that converges as fast as any; a held parameter
+// in is projected back. So the variables found on their bounds are then held there and the
+// others solved again, an unconstrained problem that converges as fast as any; a held variable
 // whose gradient points into the interior (the cost falls as it rises) is freed again, from the
 // Newton step along it (-slope / curvature) inside its bound, and the round repeated.
-// A start whose parameters already rest on their bounds (the end of an earlier run) holds them
+// A start whose variables already rest on their bounds (the end of an earlier run) holds them
 // there from the first run on.
-TRun Solve(TCurveCost& cost, const TTheta& start, const TMask& free, int count) {
-  TMask held{};  // free parameters held on their bounds in the last run
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
-    held[j] = free[j] && start[j] == kLowerBounds[j];
-  }
+TRun Solve(TCurveCost& cost, const TScaledValues& start, const TParameterMask& free) {
+  const std::span<const TParameterId> variables = cost.Model().Variables();
+  TParameterMask held;  // free variables held on their bounds in the last run
+  for (const TParameterId id : variables) held[id] = free[id] && start[id] == LowerBound(id);
   const auto rest = [&] {
-    TMask mask = free;
-    for (std::size_t j = 0; j < kFitParameterCount; ++j) mask[j] = free[j] && !held[j];
+    TParameterMask mask = free;
+    for (const TParameterId id : variables) mask[id] = free[id] && !held[id];
     return mask;
   };
   TRun run = SolveOnce(cost, start, rest());
-  for (std::size_t round = 0; round < kFitParameterCount && run.Converged; ++round) {
+  for (std::size_t round = 0; round < variables.size() && run.Converged; ++round) {
     // Released: held in the last run, with the cost falling into the interior. Newly held: free
     // in the last run, and ended on the bound.
     bool changed = false;
-    if (held != TMask{}) {
-      const TGradient gradient = Gradient(cost, run.Theta, count);
-      for (std::size_t j = 0; j < kFitParameterCount; ++j) {
-        if (held[j] && gradient.Slope[j] < 0 && gradient.Curvature[j] > 0) {
-          held[j] = false;
+    if (held != TParameterMask{}) {
+      const TGradient gradient = Gradient(cost, run.Cell);
+      for (const TParameterId id : variables) {
+        if (held[id] && gradient.Slope[id] < 0 && gradient.Curvature[id] > 0) {
+          held[id] = false;
           changed = true;
-          run.Theta[j] = kLowerBounds[j] - gradient.Slope[j] / gradient.Curvature[j];
+          run.Cell[id] = LowerBound(id) - gradient.Slope[id] / gradient.Curvature[id];
         }
       }
     }
-    for (std::size_t j = 0; j < kFitParameterCount; ++j) {
-      if (free[j] && !held[j] && run.Theta[j] == kLowerBounds[j]) held[j] = changed = true;
+    for (const TParameterId id : variables) {
+      if (free[id] && !held[id] && run.Cell[id] == LowerBound(id)) held[id] = changed = true;
     }
     if (!changed) break;
-    TRun next = SolveOnce(cost, run.Theta, rest());
+    TRun next = SolveOnce(cost, run.Cell, rest());
     next.Iterations += run.Iterations;
     if (!(next.Cost <= run.Cost)) break;
     run = std::move(next);
@@ -373,207 +224,243 @@ TRun Solve(TCurveCost& cost, const TTheta& start, const TMask& free, int count) 
   return run;
 }
 
-}  // namespace
+// The request after its checks, in the fit's scales.
+struct TFitSetup {
+  // The given rows (S, T) as requested and the held variables at their values; the free
+  // variables' entries are the starts' to fill.
+  TScaledValues Held;
+  TParameterMask Free;  // the variables the fit moves
+  int FreeCount = 0;
+  std::vector<TIVPoint> Sorted;  // the points in voltage order, equal voltages as given
+};
 
-TFitResult FitCurve(const TFitRequest& request) {
-  QuietenCeres();
-  const double s = request.S, t = request.T;
-  if (!(s > 0 && std::isfinite(s))) throw EFitError("S must be positive and finite, not " + Text(s));
-  if (!(t > 0 && std::isfinite(t))) throw EFitError("T must be positive and finite, not " + Text(t));
+// The value a request holds a fitted row at, if any.
+const std::optional<double>& FixedValue(const TFitRequest& request, TParameterId id) {
+  return request.Fixed[static_cast<std::size_t>(*FitParameterOf(id))];
+}
+
+// The given rows as requested, every other row at its start value.
+TParameterValues GivenValues(const TFitRequest& request) {
+  TParameterValues values;
+  values[TParameterId::S] = request.S;
+  values[TParameterId::T] = request.T;
+  return values;
+}
+
+// The given rows positive and finite, the points finite.
+void CheckGivenAndPoints(const TFitRequest& request, const TParameterValues& given) {
+  for (const TParameter& row : kParameters) {
+    const double value = given[row.Id];
+    if (row.FitRole == TFitRole::Given && !(value > 0 && std::isfinite(value))) {
+      throw EFitError(std::string(row.Symbol) + " must be positive and finite, not " +
+                      Text(value));
+    }
+  }
   for (const TIVPoint& p : request.Points) {
     if (!std::isfinite(p.Voltage) || !std::isfinite(p.Current)) {
       throw EFitError("a point that is not finite: " + Text(p.Voltage) + " V, " +
                       Text(p.Current) + " A");
     }
   }
-  // The fixed values in the fit's own terms.
-  std::array<std::optional<double>, kFitParameterCount> fixed;
-  TMask free{};
-  const auto check = [](TFitParameter parameter, double value, bool ok, const char* rule) {
-    if (!ok) {
-      throw EFitError("the fixed " + std::string(kFitParameterNames[static_cast<int>(parameter)]) +
-                      " = " + Text(value) + " is outside the fit's range: " + rule);
+}
+
+// The checks of FitCurve (fit.h), in its order, and the held values in the fit's scales.
+TFitSetup Setup(const TFitRequest& request, const TFitModel& model) {
+  const TParameterValues given = GivenValues(request);
+  CheckGivenAndPoints(request, given);
+  const double area = given[TParameterId::S];
+  TFitSetup setup;
+  setup.Held = ScaledValues(given);
+  for (const TParameterId id : model.Variables()) {
+    const TParameter& row = ParameterRow(id);
+    const std::optional<double>& fixed = FixedValue(request, id);
+    setup.Free[id] = !fixed;
+    if (!fixed) {
+      ++setup.FreeCount;
+      continue;
     }
-  };
-  const TFitValues& given = request.Fixed;
-  if (const auto& jo = given[kLogIo]) {
-    check(TFitParameter::Jo, *jo, *jo > 0 && std::isfinite(*jo), "Jo > 0");
-    fixed[kLogIo] = std::log(*jo) + std::log(s);
-  }
-  if (const auto& jph = given[kIph]) {
-    check(TFitParameter::Jph, *jph, *jph >= 0 && std::isfinite(*jph), "Jph >= 0");
-    fixed[kIph] = *jph * s;
-  }
-  if (const auto& rs = given[kRs]) {
-    check(TFitParameter::Rs, *rs, *rs >= 0 && std::isfinite(*rs), "Rs >= 0");
-    fixed[kRs] = *rs;
-  }
-  if (const auto& rsh = given[kG]) {
-    check(TFitParameter::Rsh, *rsh, *rsh > 0, "Rsh > 0");
-    fixed[kG] = 1 / *rsh;
-  }
-  if (const auto& n = given[kN]) {
-    check(TFitParameter::n, *n, *n >= kMinIdeality && std::isfinite(*n), "n >= 0.01");
-    fixed[kN] = *n;
-  }
-  int freeCount = 0;
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
-    free[j] = !fixed[j];
-    freeCount += free[j];
+    if (!InFitRange(row, *fixed, area)) {
+      throw EFitError("the fixed " + std::string(row.Symbol) + " = " + Text(*fixed) +
+                      " is outside the fit's range: " + std::string(row.FitRange));
+    }
+    setup.Held[id] = ToFitScale(row.FitScale, *fixed, area);
   }
   const std::size_t count = request.Points.size();
-  if (count < static_cast<std::size_t>(std::max(freeCount, 1))) {
+  if (count < static_cast<std::size_t>(std::max(setup.FreeCount, 1))) {
     throw EFitError(std::to_string(count) + " points are too few for " +
-                    std::to_string(freeCount) + " free parameters");
+                    std::to_string(setup.FreeCount) + " free parameters");
   }
-
-  std::vector<TIVPoint> sorted = request.Points;
-  std::stable_sort(sorted.begin(), sorted.end(),
+  setup.Sorted = request.Points;
+  std::stable_sort(setup.Sorted.begin(), setup.Sorted.end(),
                    [](const TIVPoint& a, const TIVPoint& b) { return a.Voltage < b.Voltage; });
-  if (sorted.front().Voltage == sorted.back().Voltage) {
+  if (setup.Sorted.front().Voltage == setup.Sorted.back().Voltage) {
     throw EFitError("the points have one voltage only");
   }
+  return setup;
+}
 
-  std::vector<TTheta> starts;
-  if (request.Start) {
-    TTheta theta = {std::log(request.Start->Jo) + std::log(s), request.Start->Jph * s,
-                    request.Start->Rs, 1 / request.Start->Rsh, request.Start->n};
-    for (std::size_t j = 0; j < kFitParameterCount; ++j) {
-      if (fixed[j]) theta[j] = *fixed[j];
-    }
-    starts.push_back(theta);
-  } else {
-    const TStartEstimate estimate = EstimateStart(sorted, t, fixed);
-    starts.push_back(estimate.Theta);
-    // Spread starts for a curve whose regression misleads: no series resistance, and the
-    // ideality factor two thirds and one and a half times the estimate (ln Io following it so
-    // that Voc stays). A fixed parameter keeps its value.
-    const auto add = [&](double rsFactor, double nFactor) {
-      TTheta theta = estimate.Theta;
-      if (free[kRs]) theta[kRs] *= rsFactor;
-      if (free[kN]) {
-        theta[kN] = std::max(theta[kN] * nFactor, kMinIdeality);
-        if (free[kLogIo]) {
-          const double a = ThermalVoltage(theta[kN], t);
-          if (const auto logIo = LogIoForVoc(estimate.Voc, theta[kIph], theta[kG], a)) {
-            theta[kLogIo] = *logIo;
-          }
-        }
-      }
-      if (std::find(starts.begin(), starts.end(), theta) == starts.end()) starts.push_back(theta);
-    };
-    add(0, 1);
-    add(1, 2.0 / 3);
-    add(1, 1.5);
+// The model's starts, or the request's own start with the held values in place.
+std::vector<TScaledValues> Starts(const TFitRequest& request, const TFitModel& model,
+                                  const TFitSetup& setup) {
+  if (!request.Start) return model.Starts(setup.Sorted, setup.Held, setup.Free);
+  TParameterValues start(*request.Start);
+  start[TParameterId::S] = request.S;
+  TScaledValues cell = ScaledValues(start);
+  for (const TParameter& row : kParameters) {
+    if (!setup.Free[row.Id]) cell[row.Id] = setup.Held[row.Id];
   }
+  return {cell};
+}
 
-  // Long curves: the starts are compared on every k-th point in voltage order (at most
-  // kScoutPoints of them), and only the best kFinalists go on to the whole curve, from where
-  // they ended.
-  // Their basins are the same, and most of the iterations run on the short curve.
+// Long curves: the starts are compared on every k-th point in voltage order (at most
+// kScoutPoints of them), and only the best kFinalists go on to the whole curve, from where they
+// ended. Their basins are the same, and most of the iterations run on the short curve.
+TRun ScoutAndFinish(const TFitModel& model, const TFitSetup& setup,
+                    const std::vector<TIVPoint>& points,
+                    const std::vector<TScaledValues>& starts) {
+  const std::size_t count = points.size();
   const std::size_t stride = (count + kScoutPoints - 1) / kScoutPoints;
   std::vector<TIVPoint> scout;
-  for (std::size_t i = 0; i < count; i += stride) scout.push_back(sorted[i]);
-  TCurveCost scoutCost(scout, t);
-  TCurveCost cost(request.Points, t);
+  for (std::size_t i = 0; i < count; i += stride) scout.push_back(setup.Sorted[i]);
+  TCurveCost scoutCost(model, scout, setup.Held);
+  TCurveCost cost(model, points, setup.Held);
   TCurveCost& first = stride > 1 ? scoutCost : cost;
   std::vector<TRun> runs;
-  for (const TTheta& start : starts) {
-    runs.push_back(freeCount > 0 ? Solve(first, start, free, first.num_residuals())
-                                 : TRun{start, 0, 0, true, {}});
+  for (const TScaledValues& start : starts) {
+    runs.push_back(setup.FreeCount > 0 ? Solve(first, start, setup.Free)
+                                       : TRun{start, 0, 0, true, {}});
   }
   if (stride > 1) {
     std::vector<TRun> finalists;
     while (finalists.size() < kFinalists && !runs.empty()) {
       const auto chosen = runs.begin() + static_cast<std::ptrdiff_t>(Best(runs));
-      TRun run = Solve(cost, chosen->Theta, free, count);
+      TRun run = Solve(cost, chosen->Cell, setup.Free);
       run.Iterations += chosen->Iterations;
       finalists.push_back(std::move(run));
       runs.erase(chosen);
     }
     runs = std::move(finalists);
   }
-  const TRun& best = runs[Best(runs)];
+  return runs[Best(runs)];
+}
 
+// The cell as reported: S and T as given, the held values as given, the others from the fit.
+TParameterValues ReportedCell(const TFitRequest& request, const TFitModel& model,
+                              const TScaledValues& fitted) {
+  TParameterValues cell = GivenValues(request);
+  for (const TParameterId id : model.Variables()) {
+    const double value = FromFitScale(ParameterRow(id).FitScale, fitted[id], request.S);
+    cell[id] = FixedValue(request, id).value_or(value);
+  }
+  return cell;
+}
+
+// The sum of squared residuals [A^2] and the Jacobian of the free variables' columns, in the
+// order of the model's Variables(), for a cell.
+struct TJacobianAtCell {
+  long double SumOfSquares = 0;
+  Eigen::MatrixXd Jacobian;
+};
+TJacobianAtCell JacobianAt(const TFitModel& model, const TFitSetup& setup,
+                           const std::vector<TIVPoint>& points, const TScaledValues& cell) {
+  const std::span<const TParameterId> variables = model.Variables();
+  const std::size_t count = points.size();
+  std::vector<double> currents(count);
+  std::vector<std::vector<double>> columns(variables.size(), std::vector<double>(count));
+  std::vector<double*> slopes;
+  for (std::vector<double>& column : columns) slopes.push_back(column.data());
+  model.Currents(cell, points, currents.data(), slopes.data());
+  TJacobianAtCell at;
+  at.Jacobian.resize(static_cast<Eigen::Index>(count), setup.FreeCount);
+  for (std::size_t i = 0; i < count; ++i) {
+    const long double r = static_cast<long double>(currents[i]) - points[i].Current;
+    at.SumOfSquares += r * r;
+    Eigen::Index column = 0;
+    for (std::size_t j = 0; j < variables.size(); ++j) {
+      if (!setup.Free[variables[j]]) continue;
+      at.Jacobian(static_cast<Eigen::Index>(i), column++) = columns[j][i];
+    }
+  }
+  return at;
+}
+
+// The standard errors of the free variables from the column-scaled Jacobian's singular value
+// decomposition; +inf for a variable that takes part in a direction with a negligible singular
+// value, which the data leave undetermined.
+TPerParameter<double> VariableErrors(const TFitModel& model, const TFitSetup& setup,
+                                     const TJacobianAtCell& at, Eigen::Index dof) {
+  TPerParameter<double> errors;
+  for (const TParameterId id : model.Variables()) errors[id] = HUGE_VAL;
+  const Eigen::MatrixXd& jacobian = at.Jacobian;
+  if (setup.FreeCount == 0 || !jacobian.allFinite()) return errors;
+  const Eigen::VectorXd norms = jacobian.colwise().norm();
+  Eigen::MatrixXd scaled = jacobian;
+  for (Eigen::Index j = 0; j < setup.FreeCount; ++j) {
+    if (norms(j) > 0) scaled.col(j) /= norms(j);
+  }
+  const Eigen::JacobiSVD<Eigen::MatrixXd> svd(scaled, Eigen::ComputeThinV);
+  const Eigen::VectorXd& sigma = svd.singularValues();
+  const Eigen::MatrixXd& v = svd.matrixV();
+  const double variance =
+      dof > 0 ? static_cast<double>(at.SumOfSquares) / static_cast<double>(dof) : 0;
+  Eigen::Index column = 0;
+  for (const TParameterId id : model.Variables()) {
+    if (!setup.Free[id]) continue;
+    double share = 0;  // diagonal of (scaled^T scaled)^-1
+    bool determined = norms(column) > 0;
+    for (Eigen::Index k = 0; k < sigma.size() && determined; ++k) {
+      if (sigma(k) <= kRankTolerance * sigma(0)) {
+        determined = std::fabs(v(column, k)) <= 1e-3;
+      } else {
+        share += v(column, k) * v(column, k) / (sigma(k) * sigma(k));
+      }
+    }
+    if (determined) errors[id] = std::sqrt(variance * share) / norms(column);
+    ++column;
+  }
+  return errors;
+}
+
+// The RMSE, standard errors and undetermined parameters of the reported cell, so that they hold
+// for its texts; the standard errors in the parameters' units (the linearisation of each change
+// of variables).
+void AddStandardErrors(TFitResult& result, const TFitModel& model, const TFitSetup& setup,
+                       const std::vector<TIVPoint>& points, const TParameterValues& cell,
+                       const TScaledValues& fitted) {
+  const TJacobianAtCell at = JacobianAt(model, setup, points, ScaledValues(cell));
+  const auto count = static_cast<long double>(points.size());
+  result.Rmse = static_cast<double>(std::sqrt(at.SumOfSquares / count));
+  const Eigen::Index dof = static_cast<Eigen::Index>(points.size()) - setup.FreeCount;
+  const TPerParameter<double> errors = VariableErrors(model, setup, at, dof);
+  for (const TParameterId id : model.Variables()) {
+    if (!setup.Free[id]) continue;
+    const TFitScale scale = ParameterRow(id).FitScale;
+    const double error =
+        ValueError(scale, errors[id], fitted[id], cell[id], cell[TParameterId::S]);
+    const TFitParameter parameter = *FitParameterOf(id);
+    const bool singular = error == HUGE_VAL;
+    if (dof > 0 || singular) result.StandardErrors[static_cast<std::size_t>(parameter)] = error;
+    if (singular || !(error < std::fabs(cell[id]))) result.Undetermined.push_back(parameter);
+  }
+}
+
+}  // namespace
+
+TFitResult FitModel(const TFitRequest& request, const TFitModel& model) {
+  QuietenCeres();
+  const TFitSetup setup = Setup(request, model);
+  const TRun best = ScoutAndFinish(model, setup, request.Points, Starts(request, model, setup));
   TFitResult result;
-  result.Points = static_cast<int>(count);
+  result.Points = static_cast<int>(request.Points.size());
   result.Iterations = best.Iterations;
   result.Converged = best.Converged;
   result.Problem = best.Problem;
-  const TTheta& theta = best.Theta;
-  TCellParameters& cell = result.Cell;
-  cell.S = s;
-  cell.T = t;
-  cell.Jo = given[kLogIo].value_or(std::exp(theta[kLogIo] - std::log(s)));
-  cell.Jph = given[kIph].value_or(theta[kIph] / s);
-  cell.Rs = given[kRs].value_or(theta[kRs]);
-  cell.Rsh = given[kG].value_or(1 / theta[kG]);
-  cell.n = given[kN].value_or(theta[kN]);
-
-  // The RMSE and the Jacobian of the cell as reported, so that both hold for its texts.
-  const TCircuit circuit = CircuitOf(cell);
-  const TExactCurve curve(circuit);
-  long double sum = 0;
-  Eigen::MatrixXd jacobian(static_cast<Eigen::Index>(count), freeCount);
-  for (std::size_t i = 0; i < count; ++i) {
-    const TCurrentSlopes slopes = curve.CurrentAndSlopes(request.Points[i].Voltage);
-    const long double r = static_cast<long double>(slopes.Current) - request.Points[i].Current;
-    sum += r * r;
-    const double all[kFitParameterCount] = {slopes.LogIo, slopes.Iph, slopes.Rs, slopes.G,
-                                            slopes.n};
-    Eigen::Index column = 0;
-    for (std::size_t j = 0; j < kFitParameterCount; ++j) {
-      if (free[j]) jacobian(static_cast<Eigen::Index>(i), column++) = all[j];
-    }
-  }
-  result.Rmse = static_cast<double>(std::sqrt(sum / static_cast<long double>(count)));
-
-  // Standard errors from the column-scaled Jacobian's singular value decomposition: a direction
-  // with a negligible singular value leaves every parameter that takes part in it undetermined.
-  std::array<double, kFitParameterCount> thetaErrors;
-  thetaErrors.fill(HUGE_VAL);
-  const Eigen::Index dof = static_cast<Eigen::Index>(count) - freeCount;
-  if (freeCount > 0 && jacobian.allFinite()) {
-    const Eigen::VectorXd norms = jacobian.colwise().norm();
-    Eigen::MatrixXd scaled = jacobian;
-    for (Eigen::Index j = 0; j < freeCount; ++j) {
-      if (norms(j) > 0) scaled.col(j) /= norms(j);
-    }
-    const Eigen::JacobiSVD<Eigen::MatrixXd> svd(scaled, Eigen::ComputeThinV);
-    const Eigen::VectorXd& sigma = svd.singularValues();
-    const Eigen::MatrixXd& v = svd.matrixV();
-    const double variance = dof > 0 ? static_cast<double>(sum) / static_cast<double>(dof) : 0;
-    Eigen::Index column = 0;
-    for (std::size_t j = 0; j < kFitParameterCount; ++j) {
-      if (!free[j]) continue;
-      double share = 0;  // diagonal of (scaled^T scaled)^-1
-      bool determined = norms(column) > 0;
-      for (Eigen::Index k = 0; k < sigma.size() && determined; ++k) {
-        if (sigma(k) <= kRankTolerance * sigma(0)) {
-          determined = std::fabs(v(column, k)) <= 1e-3;
-        } else {
-          share += v(column, k) * v(column, k) / (sigma(k) * sigma(k));
-        }
-      }
-      if (determined) thetaErrors[j] = std::sqrt(variance * share) / norms(column);
-      ++column;
-    }
-  }
-  // In the parameters' units (the linearisation of each change of variable).
-  const std::array<double, kFitParameterCount> errors = {
-      cell.Jo * thetaErrors[kLogIo], thetaErrors[kIph] / s, thetaErrors[kRs],
-      theta[kG] > 0 ? thetaErrors[kG] / (theta[kG] * theta[kG]) : HUGE_VAL, thetaErrors[kN]};
-  const std::array<double, kFitParameterCount> values = {cell.Jo, cell.Jph, cell.Rs, cell.Rsh,
-                                                         cell.n};
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
-    if (!free[j]) continue;
-    const bool singular = errors[j] == HUGE_VAL;
-    if (dof > 0 || singular) result.StandardErrors[j] = errors[j];
-    if (singular || !(errors[j] < std::fabs(values[j]))) {
-      result.Undetermined.push_back(static_cast<TFitParameter>(j));
-    }
-  }
+  const TParameterValues cell = ReportedCell(request, model, best.Cell);
+  result.Cell = cell.Cell();
+  AddStandardErrors(result, model, setup, request.Points, cell, best.Cell);
   return result;
 }
+
+TFitResult FitCurve(const TFitRequest& request) { return FitModel(request, TOneDiodeFit()); }
 
 }  // namespace ketrano

@@ -15,6 +15,9 @@
 // 2/3 and 3/2 times the estimate (Io following it, Voc kept). The lowest sum of squares wins,
 // the earliest start on a tie. A curve of more than 100 points compares the starts on 100 of its
 // points and finishes the best two on all of them. Single-threaded and deterministic.
+//
+// The fit's machinery is written against a model (fit_model.h); this is the fit of the one-diode
+// cell (one_diode_fit.h), whose starts are described above.
 
 #include <array>
 #include <optional>
@@ -24,16 +27,48 @@
 #include <vector>
 
 #include "core/cell_model.h"
+#include "core/parameter_table.h"
 
 namespace ketrano {
 
+// The parameter table's fitted rows (kFittedParameters), in its order.
 enum class TFitParameter { Jo, Jph, Rs, Rsh, n };
 inline constexpr std::size_t kFitParameterCount = 5;
-inline constexpr std::array<std::string_view, kFitParameterCount> kFitParameterNames = {
-    "Jo", "Jph", "Rs", "Rsh", "n"};
+
+constexpr TParameterId ParameterOf(TFitParameter parameter) {
+  return kFittedParameters[static_cast<std::size_t>(parameter)];
+}
+static_assert(kFittedParameters.size() == kFitParameterCount &&
+                  ParameterOf(TFitParameter::Jo) == TParameterId::Jo &&
+                  ParameterOf(TFitParameter::Jph) == TParameterId::Jph &&
+                  ParameterOf(TFitParameter::Rs) == TParameterId::Rs &&
+                  ParameterOf(TFitParameter::Rsh) == TParameterId::Rsh &&
+                  ParameterOf(TFitParameter::n) == TParameterId::n,
+              "TFitParameter follows the table's fitted rows");
+
+// The fit parameter of a row; absent for a row that is not fitted.
+constexpr std::optional<TFitParameter> FitParameterOf(TParameterId id) {
+  for (std::size_t j = 0; j < kFittedParameters.size(); ++j) {
+    if (kFittedParameters[j] == id) return static_cast<TFitParameter>(j);
+  }
+  return std::nullopt;
+}
+
+constexpr const TParameter& FitParameterRow(TFitParameter parameter) {
+  return ParameterRow(ParameterOf(parameter));
+}
+
+// Their symbols, as the table writes them.
+inline constexpr std::array<std::string_view, kFitParameterCount> kFitParameterNames = [] {
+  std::array<std::string_view, kFitParameterCount> names{};
+  for (std::size_t j = 0; j < names.size(); ++j) {
+    names[j] = ParameterRow(kFittedParameters[j]).Symbol;
+  }
+  return names;
+}();
 
 // The ideality factor's lower bound in the fit [1].
-inline constexpr double kMinIdeality = 0.01;
+inline constexpr double kMinIdeality = *ParameterRow(TParameterId::n).FitLowerBound;
 
 // One value for each of Jo [A/cm^2], Jph [A/cm^2], Rs [ohm], Rsh [ohm] and n, by TFitParameter.
 using TFitValues = std::array<std::optional<double>, kFitParameterCount>;

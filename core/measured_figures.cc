@@ -4,7 +4,8 @@
 
 namespace ketrano {
 
-TMeasuredFigures MeasuredFigures(const std::vector<TIVPoint>& points, double S) {
+TMeasuredFigures MeasuredFigures(const std::vector<TIVPoint>& points, double S,
+                                 double incidentPowerDensity) {
   std::vector<TIVPoint> sorted = points;
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const TIVPoint& a, const TIVPoint& b) { return a.Voltage < b.Voltage; });
@@ -48,7 +49,7 @@ TMeasuredFigures MeasuredFigures(const std::vector<TIVPoint>& points, double S) 
     }
   }
   if (figures.Pmax) {
-    figures.Eta = *figures.Pmax * 100 / (TCellResults::kIncidentPowerDensity * S);
+    figures.Eta = *figures.Pmax * 100 / (incidentPowerDensity * S);
     if (figures.Voc && figures.Isc && *figures.Voc * *figures.Isc > 0) {
       figures.FF = *figures.Pmax / (*figures.Voc * *figures.Isc);
     }

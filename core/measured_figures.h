@@ -8,7 +8,8 @@
 //    interpolated between the nearest points on either side; absent when 0 V lies outside them;
 //  - Pmax: the largest -V I among the points with V > 0 and I < 0, Vmp and Imp = -I of the first
 //    point that reaches it;
-//  - FF = Pmax / (Voc Isc) and eta = Pmax * 100 / (0.1 S) [%], as the window defines them.
+//  - FF = Pmax / (Voc Isc) and eta = Pmax * 100 / (P S) [%] for the incident power density P,
+//    as the window defines them.
 // A figure whose operands are missing is absent.
 
 #include <optional>
@@ -16,6 +17,7 @@
 
 #include "core/cell_model.h"
 #include "core/figure_table.h"
+#include "core/physical_constants.h"
 
 namespace ketrano {
 
@@ -29,8 +31,9 @@ struct TMeasuredFigures {
   std::optional<double> Imp;   // A
 };
 
-// S [cm^2] only scales eta.
-TMeasuredFigures MeasuredFigures(const std::vector<TIVPoint>& points, double S);
+// S [cm^2] and the incident power density [W/cm^2] only scale eta.
+TMeasuredFigures MeasuredFigures(const std::vector<TIVPoint>& points, double S,
+                                 double incidentPowerDensity = kStandardPowerDensity);
 
 // A figure by its id, for whatever lists the figures by the figure table; none for a figure
 // outside kMeasuredFigures.

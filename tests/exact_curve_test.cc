@@ -6,10 +6,13 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/cell_model.h"
+#include "core/exact_model.h"
+#include "core/fit_scale.h"
 #include "core/sweep.h"
 #include "tests/quad_cell.h"
 #include "tests/support/default_cell.h"
@@ -170,6 +173,71 @@ TEST_P(ExactCurve, SlopesMatchQuadDifferences) {
   }
 }
 
+// The slopes by the model's variables (kVariables) are those of the curve built from the cell's
+// scaled values with that very row moved: central differences with a step of 1e-5 of each
+// variable, whose truncation stays below 1e-4 of the slope. Their rounding is added: the
+// current's own error bound (the first test here, 2^-44 of its magnitudes) over the step. A
+// variable at its bound 0 (Rs = 0, no shunt) has one side only; the other cells cover its row.
+TEST_P(ExactCurve, SlopesByVariableAreThoseOfTheirRows) {
+  const TCurveCase& c = GetParam();
+  const TScaledValues cell = ScaledValues(TParameterValues(c.Cell));
+  const TCircuit circuit = CircuitOf(cell);
+  const TExactCurve curve(cell);
+  for (std::size_t k = 0; k < c.Voltages.size(); k += 7) {
+    const double v = c.Voltages[k];
+    const auto slopes = curve.Slopes(v);
+    EXPECT_EQ(slopes.Current, curve.Current(v)) << "V = " << v;
+    const double magnitudes =
+        std::fabs(slopes.Current) + (std::fabs(circuit.G * v) + std::exp(circuit.LogIo) +
+                                     std::fabs(circuit.Iph)) / (1 + circuit.Rs * circuit.G);
+    for (std::size_t j = 0; j < TExactCurve::kVariables.size(); ++j) {
+      const TParameterId id = TExactCurve::kVariables[j];
+      if (cell[id] == 0) continue;
+      const double h = 1e-5 * std::fabs(cell[id]);
+      TScaledValues up = cell, down = cell;
+      up[id] += h;
+      down[id] -= h;
+      const double difference =
+          (TExactCurve(up).Current(v) - TExactCurve(down).Current(v)) / (2 * h);
+      const double rounding = 0x1p-43 * magnitudes / h;
+      EXPECT_LE(std::fabs(slopes.Variables[j] - difference),
+                1e-4 * std::fabs(difference) + rounding)
+          << ParameterRow(id).Symbol << " at V = " << v << ": " << slopes.Variables[j]
+          << " against " << difference;
+    }
+  }
+}
+
+// The current and conductance alone, which the maximum power point is sought with, are the
+// current and dI/dV of the full slopes.
+TEST_P(ExactCurve, ConductanceAloneIsTheSlopeByVoltage) {
+  const TCurveCase& c = GetParam();
+  const TExactCurve curve(CircuitOf(c.Cell));
+  for (const double v : c.Voltages) {
+    const TCurrentAndConductance alone = curve.CurrentAndConductance(v);
+    const TCurrentSlopes slopes = curve.CurrentAndSlopes(v);
+    EXPECT_EQ(alone.Current, slopes.Current) << "V = " << v;
+    EXPECT_EQ(alone.Conductance, slopes.Voltage) << "V = " << v;
+  }
+}
+
+// Where the cell generates, the open-circuit bracket holds Voc: the quad current is negative at
+// its low end and positive at its high end, and so is the open-circuit residual, which has the
+// current's sign (the current is 0 where it is).
+TEST_P(ExactCurve, OpenCircuitBracketHoldsVoc) {
+  const TCurveCase& c = GetParam();
+  const TExactCurve curve(CircuitOf(c.Cell));
+  const std::optional<TBracket> bracket = curve.OpenCircuitBracket();
+  ASSERT_EQ(bracket.has_value(), c.Cell.Jph > 0);
+  if (!bracket) return;
+  const TQuadCell quad = QuadCellOf(c.Cell);
+  EXPECT_EQ(bracket->Low, 0);
+  EXPECT_LT(QuadCurrent(quad, bracket->Low), 0);
+  EXPECT_GT(QuadCurrent(quad, bracket->High), 0) << bracket->High << " V";
+  EXPECT_LT(curve.OpenCircuitResidual(bracket->Low), 0);
+  EXPECT_GT(curve.OpenCircuitResidual(bracket->High), 0) << bracket->High << " V";
+}
+
 INSTANTIATE_TEST_SUITE_P(Cells, ExactCurve, testing::ValuesIn(kCurveCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
@@ -186,6 +254,23 @@ TEST(ExactCurve, SweepPointsLieOnTheExactCurve) {
       EXPECT_LE(std::fabs(point.Current - curve.Current(point.Voltage)), 5e-8 * (1 + 1e-6))
           << "V = " << point.Voltage;
     }
+  }
+}
+
+// No bracket where the cell cannot generate: no photocurrent, no diode (ln Io = -inf), or a
+// temperature that is not a number.
+TEST(ExactCurve, OpenCircuitBracketIsAbsentWithoutPower) {
+  struct TNoPower {
+    const char* Name;
+    TCellParameters Cell;
+  };
+  const TNoPower cases[] = {
+      {"negative_photocurrent", {4, 1e-12, -0.035, 0.5, 5000, 1.3, 298}},
+      {"no_diode", {4, 0, 0.035, 0.5, 5000, 1.3, 298}},
+      {"temperature_not_a_number", {4, 1e-12, 0.035, 0.5, 5000, 1.3, std::nan("")}},
+  };
+  for (const TNoPower& c : cases) {
+    EXPECT_FALSE(TExactCurve(CircuitOf(c.Cell)).OpenCircuitBracket().has_value()) << c.Name;
   }
 }
 

@@ -276,8 +276,8 @@ TEST(FastSweep, SingleSearchesOfLargeCellsSameAsPlainSearch) {
 // The residual of an evaluation computed again in quad precision from the same doubles.
 __float128 QuadResidual(const TCellParameters& p, double voltage, double current) {
   const __float128 drop = static_cast<__float128>(voltage) - static_cast<__float128>(p.Rs) * current;
-  const __float128 x = drop * static_cast<__float128>(ELEMENTARY_CHARGE) /
-                       (static_cast<__float128>(p.n) * p.T * static_cast<__float128>(BOLTZMANN_CONSTANT));
+  const __float128 x = drop * static_cast<__float128>(kElementaryCharge) /
+                       (static_cast<__float128>(p.n) * p.T * static_cast<__float128>(kBoltzmannConstant));
   const __float128 e = expq(x) - 1;
   return current - (static_cast<__float128>(p.Jo) * p.S * e + drop / p.Rsh -
                     static_cast<__float128>(p.Jph) * p.S);

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <vector>
 
-#include "core/cell_equation.h"
 #include "core/cell_model.h"
+#include "core/physical_constants.h"
 
 namespace ketrano::testing_support {
 
@@ -29,7 +29,7 @@ struct TQuadCell {
 inline TQuadCell QuadCellOf(const TCellParameters& p) {
   return {TQuad(p.Jo) * p.S, TQuad(p.Jph) * p.S, TQuad(p.Rs),
           std::isinf(p.Rsh) ? TQuad(0) : 1 / TQuad(p.Rsh),
-          TQuad(p.n) * p.T * TQuad(BOLTZMANN_CONSTANT) / TQuad(ELEMENTARY_CHARGE)};
+          TQuad(p.n) * p.T * TQuad(kBoltzmannConstant) / TQuad(kElementaryCharge)};
 }
 
 inline TQuad QuadResidual(const TQuadCell& c, TQuad v, TQuad i) {

@@ -1,0 +1,66 @@
+#pragma once
+// The fit's own variables, from the parameter table's fit scales (TFitScale): for the one-diode
+// cell ln(Jo S), Jph S, Rs, G = 1/Rsh and n. The exact models (exact_model.h) are built from a
+// cell in these scales, so that the fit moves the very quantities a model takes.
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+#include "core/cell_model.h"
+#include "core/parameter_table.h"
+
+namespace ketrano {
+
+// One T for every row of the parameter table, indexed by TParameterId.
+template <class T>
+class TPerParameter {
+ public:
+  T& operator[](TParameterId id) { return Values_[static_cast<std::size_t>(id)]; }
+  const T& operator[](TParameterId id) const { return Values_[static_cast<std::size_t>(id)]; }
+  bool operator==(const TPerParameter&) const = default;
+
+ private:
+  std::array<T, kParameterCount> Values_{};
+};
+
+// A cell as the exact models take it: every fitted row in its fit scale, every other row (S, T)
+// as it is. The row of Rsh holds the conductance G [S], the row of Jo ln(Io / 1 A).
+using TScaledValues = TPerParameter<double>;
+// Which rows the fit moves.
+using TParameterMask = TPerParameter<bool>;
+
+// The variable of a value (in its row's unit) for a cell of area S [cm^2]; the value itself for
+// TFitScale::None. Inline: every exact curve built from a cell takes its rows through it.
+inline double ToFitScale(TFitScale scale, double value, double area) {
+  switch (scale) {
+    case TFitScale::LogOfCurrent:
+      // ln(value) + ln(S) rather than ln(value * S), so that no product underflows.
+      return std::log(value) + std::log(area);
+    case TFitScale::Current:
+      return value * area;
+    case TFitScale::Reciprocal:
+      return 1 / value;
+    case TFitScale::None:
+    case TFitScale::Same:
+      break;
+  }
+  return value;
+}
+// The value of a variable.
+double FromFitScale(TFitScale scale, double variable, double area);
+// The standard error of a value from its variable's, by the linearisation of the change of
+// variables at (variable, value); +inf where it has no slope (a conductance of 0).
+double ValueError(TFitScale scale, double variableError, double variable, double value,
+                  double area);
+// Whether a value the fit holds maps to a finite variable at or above the row's lower bound
+// (FitLowerBound), as the row's FitRange states it: Jo > 0, Jph >= 0, Rsh > 0 (infinity being
+// the conductance 0). For a positive, finite area.
+bool InFitRange(const TParameter& row, double value, double area);
+
+// Every row of a cell in its scale, S its area.
+TScaledValues ScaledValues(const TParameterValues& values);
+// The rows of the cell's seven members so; the rows beyond them 0.
+TScaledValues ScaledValues(const TCellParameters& cell);
+
+}  // namespace ketrano

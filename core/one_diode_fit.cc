@@ -1,0 +1,192 @@
+#include "core/one_diode_fit.h"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "core/measured_figures.h"
+
+namespace ketrano {
+
+namespace {
+
+// The rows of the circuit's variables (in the fit's scales: Jo's row holds ln Io [ln A], Jph's
+// Iph [A], Rsh's G [S]) and its temperature.
+constexpr TParameterId kLogIo = TParameterId::Jo, kIph = TParameterId::Jph,
+                       kRs = TParameterId::Rs, kG = TParameterId::Rsh, kN = TParameterId::n,
+                       kT = TParameterId::T;
+
+// The current at voltage v by linear interpolation between the points around it, or by the
+// straight line through the two nearest points when v lies outside them. Points sorted by
+// voltage, at least two distinct voltages.
+double CurrentAt(const std::vector<TIVPoint>& sorted, double v) {
+  auto upper = std::lower_bound(sorted.begin(), sorted.end(), v,
+                                [](const TIVPoint& p, double x) { return p.Voltage < x; });
+  if (upper != sorted.end() && upper->Voltage == v) return upper->Current;
+  if (upper == sorted.begin()) ++upper;
+  if (upper == sorted.end()) --upper;
+  auto lower = upper - 1;
+  while (lower != sorted.begin() && lower->Voltage == upper->Voltage) --lower;
+  while (upper + 1 != sorted.end() && lower->Voltage == upper->Voltage) ++upper;
+  if (lower->Voltage == upper->Voltage) return (lower->Current + upper->Current) / 2;
+  const double t = (v - lower->Voltage) / (upper->Voltage - lower->Voltage);
+  return lower->Current + t * (upper->Current - lower->Current);
+}
+
+// ln Io such that the model's open-circuit voltage is voc: Io expm1(voc/a) = Iph - G voc.
+std::optional<double> LogIoForVoc(double voc, double iph, double g, double a) {
+  const double diode = iph - g * voc;
+  const double growth = std::expm1(voc / a);
+  if (!(diode > 0 && growth > 0 && std::isfinite(growth))) return std::nullopt;
+  return std::log(diode) - std::log(growth);
+}
+
+// G: the least-squares slope of I over V through the points of the lower half of the voltages up
+// to Voc, where the diode carries little current (at least the points of the two lowest
+// voltages). A slope at or below 0 (noise over a flat stretch) gives a shunt far above the
+// curve's own scale instead, not the bound.
+double ShuntConductance(const std::vector<TIVPoint>& sorted, double voc) {
+  const double low = sorted.front().Voltage;
+  const double reach = low + 0.5 * (voc - low);
+  double n = 0, sv = 0, si = 0, svv = 0, svi = 0;
+  int voltages = 0;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    const TIVPoint& p = sorted[i];
+    const bool newVoltage = i == 0 || p.Voltage != sorted[i - 1].Voltage;
+    if (p.Voltage > reach && newVoltage && voltages >= 2) break;
+    voltages += newVoltage;
+    n += 1;
+    sv += p.Voltage;
+    si += p.Current;
+    svv += p.Voltage * p.Voltage;
+    svi += p.Voltage * p.Current;
+  }
+  const double spread = svv - sv * sv / n;
+  const double slope = spread > 0 ? (svi - sv * si / n) / spread : 0;
+  if (slope > 0) return slope;
+  double largestCurrent = 0;
+  for (const TIVPoint& p : sorted) largestCurrent = std::max(largestCurrent, std::fabs(p.Current));
+  return 1e-6 * largestCurrent / std::max(sorted.back().Voltage - low, 1e-3);
+}
+
+// Rs, a and a ln Io from the linear regression V = Rs I + a ln Id - a ln Io, Id = I + Iph - G V
+// the diode's current, over the points where Id is a clear part of the current; a known value
+// moves to the left side. Each unknown is left absent when the regression has too few points or
+// gives a <= 0.
+struct TDiodeEstimate {
+  std::optional<double> Rs, A, LogIo;
+};
+TDiodeEstimate RegressDiode(const std::vector<TIVPoint>& sorted, double iph, double g,
+                            const TDiodeEstimate& known) {
+  const auto diode = [&](const TIVPoint& p) { return p.Current + iph - g * p.Voltage; };
+  double largestDiode = 0;
+  for (const TIVPoint& p : sorted) largestDiode = std::max(largestDiode, diode(p));
+  const double floor = std::max(0.05 * iph, 1e-3 * largestDiode);
+  std::vector<TIVPoint> region;
+  for (const TIVPoint& p : sorted) {
+    if (diode(p) > floor) region.push_back(p);
+  }
+  const bool fitRs = !known.Rs, fitA = !known.A, fitLogIo = !known.LogIo;
+  const int columns = int{fitRs} + int{fitA} + int{fitLogIo};
+  const int rows = static_cast<int>(region.size());
+  if (columns == 0 || rows <= columns) return known;
+  Eigen::MatrixXd x(rows, columns);
+  Eigen::VectorXd y(rows);
+  for (int i = 0; i < rows; ++i) {
+    const TIVPoint& p = region[static_cast<std::size_t>(i)];
+    const double logDiode = std::log(diode(p));
+    double target = p.Voltage;
+    int column = 0;
+    if (fitRs) {
+      x(i, column++) = p.Current;
+    } else {
+      target -= *known.Rs * p.Current;
+    }
+    if (fitA) {
+      x(i, column++) = fitLogIo ? logDiode : logDiode - *known.LogIo;
+    } else {
+      target -= *known.A * (fitLogIo ? logDiode : logDiode - *known.LogIo);
+    }
+    if (fitLogIo) x(i, column++) = -1;  // its coefficient is a ln Io
+    y(i) = target;
+  }
+  const Eigen::VectorXd c = x.colPivHouseholderQr().solve(y);
+  TDiodeEstimate estimate = known;
+  int column = 0;
+  if (fitRs) estimate.Rs = std::max(c(column++), 0.0);
+  if (fitA) estimate.A = c(column++);
+  if (!c.allFinite() || !(*estimate.A > 0)) return known;
+  if (fitLogIo) estimate.LogIo = c(column) / *estimate.A;
+  return estimate;
+}
+
+struct TStartEstimate {
+  TScaledValues Cell;
+  double Voc;  // the measured curve's zero crossing [V]
+};
+
+// ln Io for the other estimates of the cell: such that the model's Voc is the measured one, else
+// the regression's, else from the highest point, where the diode carries the largest current:
+// Io = Id exp(-(V - Rs I)/a).
+double LogIoEstimate(const std::vector<TIVPoint>& sorted, const TScaledValues& cell, double voc,
+                     double a, const TDiodeEstimate& diode) {
+  if (const auto fromVoc = LogIoForVoc(voc, cell[kIph], cell[kG], a)) return *fromVoc;
+  if (diode.LogIo && std::isfinite(*diode.LogIo)) return *diode.LogIo;
+  const TIVPoint& top = sorted.back();
+  const double diodeCurrent = std::max(top.Current + cell[kIph] - cell[kG] * top.Voltage, 1e-300);
+  return std::log(diodeCurrent) - (top.Voltage - cell[kRs] * top.Current) / a;
+}
+
+// The start read off the measured curve (see one_diode_fit.h); held variables keep their values.
+TStartEstimate EstimateStart(const std::vector<TIVPoint>& sorted, const TScaledValues& held,
+                             const TParameterMask& free) {
+  TScaledValues cell = held;
+  const double temperature = held[kT];
+  const double voc = MeasuredFigures(sorted, 1).Voc.value_or(sorted.back().Voltage);
+  if (free[kIph]) cell[kIph] = std::max(-CurrentAt(sorted, 0), 0.0);
+  if (free[kG]) cell[kG] = ShuntConductance(sorted, voc);
+  TDiodeEstimate known;
+  if (!free[kRs]) known.Rs = held[kRs];
+  if (!free[kLogIo]) known.LogIo = held[kLogIo];
+  if (!free[kN]) known.A = ThermalVoltage(held[kN], temperature);
+  const TDiodeEstimate diode = RegressDiode(sorted, cell[kIph], cell[kG], known);
+  constexpr double kFallbackIdeality = 1.5;
+  const double a = diode.A.value_or(ThermalVoltage(kFallbackIdeality, temperature));
+  cell[kRs] = diode.Rs.value_or(0.0);
+  if (free[kN]) cell[kN] = std::max(a / ThermalVoltage(1, temperature), kMinIdeality);
+  if (free[kLogIo]) cell[kLogIo] = LogIoEstimate(sorted, cell, voc, a, diode);
+  return {cell, voc};
+}
+
+}  // namespace
+
+std::vector<TScaledValues> TOneDiodeFit::Starts(const std::vector<TIVPoint>& sorted,
+                                                const TScaledValues& held,
+                                                const TParameterMask& free) const {
+  const TStartEstimate estimate = EstimateStart(sorted, held, free);
+  std::vector<TScaledValues> starts = {estimate.Cell};
+  // Spread starts for a curve whose regression misleads: no series resistance, and the ideality
+  // factor two thirds and one and a half times the estimate (ln Io following it so that Voc
+  // stays). A held variable keeps its value.
+  const auto add = [&](double rsFactor, double nFactor) {
+    TScaledValues cell = estimate.Cell;
+    if (free[kRs]) cell[kRs] *= rsFactor;
+    if (free[kN]) {
+      cell[kN] = std::max(cell[kN] * nFactor, kMinIdeality);
+      if (free[kLogIo]) {
+        const double a = ThermalVoltage(cell[kN], held[kT]);
+        if (const auto logIo = LogIoForVoc(estimate.Voc, cell[kIph], cell[kG], a)) {
+          cell[kLogIo] = *logIo;
+        }
+      }
+    }
+    if (std::find(starts.begin(), starts.end(), cell) == starts.end()) starts.push_back(cell);
+  };
+  add(0, 1);
+  add(1, 2.0 / 3);
+  add(1, 1.5);
+  return starts;
+}
+
+}  // namespace ketrano

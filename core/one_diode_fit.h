@@ -1,0 +1,23 @@
+#pragma once
+// The fit of the one-diode cell (TExactCurve): its starts, read off the measured curve. Iph from
+// the current at 0 V, G from the slope over the lower half of the voltages up to Voc, Rs and
+// a = n k T / q from a linear regression V = Rs I + a ln(I + Iph - G V) - a ln Io over the points
+// where the diode carries the current, and Io such that the model's open-circuit voltage is the
+// measured one. Three spread starts follow: no series resistance, and the ideality factor 2/3
+// and 3/2 times the estimate (Io following it, Voc kept). A held variable keeps its value.
+
+#include <vector>
+
+#include "core/exact_curve.h"
+#include "core/fit_model.h"
+
+namespace ketrano {
+
+class TOneDiodeFit final : public TFitModelOf<TExactCurve> {
+ public:
+  std::vector<TScaledValues> Starts(const std::vector<TIVPoint>& sorted,
+                                    const TScaledValues& held,
+                                    const TParameterMask& free) const override;
+};
+
+}  // namespace ketrano

@@ -1,0 +1,133 @@
+// The fit's change of variables as the parameter table's scales define it.
+#include "core/fit_scale.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "core/exact_curve.h"
+
+namespace ketrano {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct TScaleCase {
+  const char* Name;
+  TParameterId Id;
+  double Value;     // in the row's unit
+  double Area;      // cm^2
+  double Variable;  // expected, worked by hand
+};
+
+// Every fitted row on a 4 cm^2 cell; Jo's variable is ln(1e-12 * 4).
+const TScaleCase kScaleCases[] = {
+    {"Jo_as_log_of_current", TParameterId::Jo, 1e-12, 4, -26.244726754808656},
+    {"Jph_as_current", TParameterId::Jph, 0.035, 4, 0.14},
+    {"Rs_as_itself", TParameterId::Rs, 0.5, 4, 0.5},
+    {"Rsh_as_conductance", TParameterId::Rsh, 5000, 4, 2e-4},
+    {"Rsh_infinite_as_no_conductance", TParameterId::Rsh, kInf, 4, 0},
+    {"n_as_itself", TParameterId::n, 1.3, 4, 1.3},
+    {"S_not_fitted", TParameterId::S, 4, 4, 4},
+    {"T_not_fitted", TParameterId::T, 298, 4, 298},
+};
+
+class FitScale : public testing::TestWithParam<TScaleCase> {};
+
+TEST_P(FitScale, MapsAValueToItsVariableAndBack) {
+  const TScaleCase& c = GetParam();
+  const TFitScale scale = ParameterRow(c.Id).FitScale;
+  const double variable = ToFitScale(scale, c.Value, c.Area);
+  EXPECT_NEAR(variable, c.Variable, 1e-15 * std::fabs(c.Variable));
+  const double back = FromFitScale(scale, variable, c.Area);
+  if (std::isinf(c.Value)) {
+    EXPECT_EQ(back, c.Value);
+  } else {
+    // exp carries the rounding of ln(value * S), |ln| ulps of it: 26 for Jo.
+    EXPECT_NEAR(back, c.Value, 1e-14 * c.Value);
+  }
+}
+
+// The linearised error against the central difference of the value by its variable, in
+// magnitude (a conductance falls as its resistance rises).
+TEST_P(FitScale, ValueErrorIsTheSlopeOfTheChangeOfVariables) {
+  const TScaleCase& c = GetParam();
+  if (std::isinf(c.Value)) return;  // no slope at a conductance of 0: the next test
+  const TFitScale scale = ParameterRow(c.Id).FitScale;
+  const double variable = ToFitScale(scale, c.Value, c.Area);
+  const double h = 1e-6 * std::fabs(variable);
+  const double slope = (FromFitScale(scale, variable + h, c.Area) -
+                        FromFitScale(scale, variable - h, c.Area)) / (2 * h);
+  const double variableError = 0.25;
+  EXPECT_NEAR(ValueError(scale, variableError, variable, c.Value, c.Area),
+              variableError * std::fabs(slope), 1e-8 * std::fabs(variableError * slope));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FitScale, testing::ValuesIn(kScaleCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(FitScale, AConductanceOfZeroLeavesTheShuntUndetermined) {
+  EXPECT_EQ(ValueError(TFitScale::Reciprocal, 1e-6, 0, kInf, 1), kInf);
+}
+
+struct TRangeCase {
+  const char* Name;
+  TParameterId Id;
+  double Value;
+  bool InRange;
+};
+
+// The rules of the rows' FitRange texts, on a 0.5 cm^2 cell.
+const TRangeCase kRangeCases[] = {
+    {"Jo_positive", TParameterId::Jo, 1e-300, true},
+    {"Jo_zero", TParameterId::Jo, 0, false},
+    {"Jo_infinite", TParameterId::Jo, kInf, false},
+    {"Jph_zero", TParameterId::Jph, 0, true},
+    {"Jph_negative", TParameterId::Jph, -1e-300, false},
+    {"Jph_infinite", TParameterId::Jph, kInf, false},
+    {"Rs_zero", TParameterId::Rs, 0, true},
+    {"Rs_negative", TParameterId::Rs, -1e-300, false},
+    {"Rs_infinite", TParameterId::Rs, kInf, false},
+    {"Rsh_infinite", TParameterId::Rsh, kInf, true},
+    {"Rsh_tiny", TParameterId::Rsh, 1e-300, true},
+    {"Rsh_zero", TParameterId::Rsh, 0, false},
+    {"Rsh_negative", TParameterId::Rsh, -5, false},
+    {"n_at_its_bound", TParameterId::n, 0.01, true},
+    {"n_below_its_bound", TParameterId::n, 0.0099, false},
+    {"n_infinite", TParameterId::n, kInf, false},
+    {"Jo_not_a_number", TParameterId::Jo, kNaN, false},
+    {"Jph_not_a_number", TParameterId::Jph, kNaN, false},
+    {"Rsh_not_a_number", TParameterId::Rsh, kNaN, false},
+    {"n_not_a_number", TParameterId::n, kNaN, false},
+};
+
+class FitRange : public testing::TestWithParam<TRangeCase> {};
+
+TEST_P(FitRange, HoldsTheRuleOfTheRow) {
+  const TRangeCase& c = GetParam();
+  EXPECT_EQ(InFitRange(ParameterRow(c.Id), c.Value, 0.5), c.InRange)
+      << ParameterRow(c.Id).FitRange;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FitRange, testing::ValuesIn(kRangeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The exact curve's circuit of a cell, row by row from its scaled values; a cell whose values all
+// differ, so that no row can stand in for another.
+TEST(ScaledValues, MakeTheExactCurvesCircuit) {
+  const TCellParameters cell = {4, 1e-12, 0.035, 0.5, 5000, 1.3, 298};
+  const TCircuit circuit = CircuitOf(cell);
+  EXPECT_NEAR(circuit.LogIo, std::log(4e-12), 1e-14);
+  EXPECT_NEAR(circuit.Iph, 0.14, 1e-16);
+  EXPECT_EQ(circuit.Rs, 0.5);
+  EXPECT_NEAR(circuit.G, 2e-4, 1e-19);
+  EXPECT_EQ(circuit.n, 1.3);
+  EXPECT_EQ(circuit.T, 298);
+  EXPECT_EQ(ScaledValues(TParameterValues(cell))[TParameterId::S], 4);
+}
+
+}  // namespace
+}  // namespace ketrano
