@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "core/cell_equation.h"
+#include "core/physical_constants.h"
 
 namespace ketrano {
 
 namespace {
 
 // k/q [eV/K]: Boltzmann's constant in electronvolts per kelvin, from the sweep's constants.
-constexpr double kBoltzmannElectronvolts = BOLTZMANN_CONSTANT / ELEMENTARY_CHARGE;
+constexpr double kBoltzmannElectronvolts = kBoltzmannConstant / kElementaryCharge;
 
 // |x| at most this has exp(x) a normal double with room to spare (exp overflows above 709.78 and
 // leaves the normal doubles below -708.39), so that Jo_ref * exp(x) rounds twice at most.

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "core/cell_model.h"
+#include "core/physical_constants.h"
 
 namespace ketrano {
 
@@ -26,7 +27,7 @@ struct TConditions {
 };
 
 // W/m^2: the light Ketrano's figures hold for (η is referred to it), 0.1 W/cm^2.
-inline constexpr double kReferenceIrradiance = TCellResults::kIncidentPowerDensity * 1e4;
+inline constexpr double kReferenceIrradiance = kStandardPowerDensity * 1e4;
 static_assert(kReferenceIrradiance == 1000);
 inline constexpr double kZeroCelsius = 273.15;  // K
 // The standard test conditions: 1000 W/m^2 at 25 degrees C (298.15 K).

@@ -30,7 +30,7 @@ using TQuad = __float128;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kBoltzmannElectronvolts = BOLTZMANN_CONSTANT / ELEMENTARY_CHARGE;  // eV/K
+constexpr double kBoltzmannElectronvolts = kBoltzmannConstant / kElementaryCharge;  // eV/K
 
 std::string Text(double value) {
   std::ostringstream stream;

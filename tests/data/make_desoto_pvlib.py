@@ -28,8 +28,8 @@ import numpy as np
 
 from pvlib import pvsystem
 
-BOLTZMANN_CONSTANT = 1.381e-23  # k [J/K], core/cell_equation.h
-ELEMENTARY_CHARGE = 1.602e-19  # q [C], core/cell_equation.h
+BOLTZMANN_CONSTANT = 1.381e-23  # k [J/K], core/physical_constants.h
+ELEMENTARY_CHARGE = 1.602e-19  # q [C], core/physical_constants.h
 BOLTZMANN_EV = BOLTZMANN_CONSTANT / ELEMENTARY_CHARGE  # k/q [eV/K]
 ZERO_CELSIUS = 273.15  # K, as calcparams_desoto converts
 
