@@ -19,6 +19,7 @@
 
 #include "chart/chart.h"
 #include "core/cell_model.h"
+#include "core/parameter_table.h"
 #include "formats/csv_text.h"
 
 class QMimeData;
@@ -195,6 +196,8 @@ class TForm1 : public QMainWindow {
   QLineEdit* ResultField(TResultKind kind) const;
   // Edit1 to Edit7, in the order S, Jo, Jph, Rs, Rsh, n, T.
   std::array<QLineEdit*, 7> InputFields() const;
+  // The field of a parameter of the form; null for a parameter the form has no field for.
+  QLineEdit* InputField(TParameterId id) const;
   // Edit8 to Edit14, in the order Voc, Isc, Pmax, FF, η, Roc, Rsc.
   std::array<QLineEdit*, 7> ResultFields() const;
 

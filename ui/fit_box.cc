@@ -23,12 +23,22 @@ namespace ketrano {
 
 namespace {
 
-// The units of S, Jo, Jph, Rs, Rsh, n and T as the fields' labels show them.
-constexpr std::array<std::string_view, 7> kUnits = {"cm^2", "A/cm^2", "A/cm^2", "Ω",
-                                                    "Ω",    "",       "K"};
+// The fit's values (TFitValues) are indexed by TFitParameter: the fitted rows of the parameter
+// table in their order.
+static_assert(
+    [] {
+      if (kFittedParameters.size() != kFitParameterCount) return false;
+      for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+        if (ParameterRow(kFittedParameters[j]).Symbol != kFitParameterNames[j]) return false;
+      }
+      return true;
+    }(),
+    "the fit's parameters are the table's fitted rows in order");
 
-std::array<double, 7> Values(const TCellParameters& p) {
-  return {p.S, p.Jo, p.Jph, p.Rs, p.Rsh, p.n, p.T};
+// A fitted row's place in TFitValues.
+std::size_t FitIndex(TParameterId id) {
+  return static_cast<std::size_t>(std::ranges::find(kFittedParameters, id) -
+                                  kFittedParameters.begin());
 }
 
 // `digits` significant digits with the window's separator, whatever the C locale.
@@ -59,7 +69,7 @@ std::string FitRefusal(const TFitOutcome& outcome) {
     std::string names;
     for (const TFitParameter p : fit.Undetermined) {
       if (!names.empty()) names += ", ";
-      names += kFitParameterNames[static_cast<std::size_t>(p)];
+      names += ParameterRow(kFittedParameters[static_cast<std::size_t>(p)]).Symbol;
     }
     return names + " はデータから決まりません (標準誤差が値より小さくなりません)";
   }
@@ -72,15 +82,16 @@ std::string FitRefusal(const TFitOutcome& outcome) {
   return {};
 }
 
-std::optional<std::array<std::string, kFitParameterCount>> FittedFieldTexts(
-    const TFitOutcome& outcome, const TDecimalSeparator& separator) {
+std::optional<std::vector<TFittedText>> FittedFieldTexts(const TFitOutcome& outcome,
+                                                         const TDecimalSeparator& separator) {
   if (!FitRefusal(outcome).empty()) return std::nullopt;
-  const std::array<double, 7> values = Values(outcome.Fit->Cell);
-  std::array<std::string, kFitParameterCount> texts;
-  for (std::size_t j = 0; j < texts.size(); ++j) {
-    const std::optional<std::string> text = FieldText(values[j + 1], separator);
+  const TParameterValues values(outcome.Fit->Cell);
+  std::vector<TFittedText> texts;
+  for (const TParameterId id : kFittedParameters) {
+    if (!(ParameterRow(id).Roads & kFormRoad)) continue;
+    const std::optional<std::string> text = FieldText(values[id], separator);
     if (!text) return std::nullopt;
-    texts[j] = *text;
+    texts.push_back({id, *text});
   }
   return texts;
 }
@@ -90,14 +101,15 @@ std::string FitBoxText(const TFitOutcome& outcome, const TDecimalSeparator& sepa
   if (outcome.Fit) {
     const TFitResult& fit = *outcome.Fit;
     out += "点の数: " + std::to_string(fit.Points) + "\n\n";
-    const std::array<double, 7> values = Values(fit.Cell);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      const std::optional<std::string> text = FieldText(values[i], separator);
-      std::string line = std::string(kParameterNames[i]) + " = " + (text ? *text : "inf");
-      if (!kUnits[i].empty()) line.append(" ").append(kUnits[i]);
-      if (i == 0 || i == 6) {
+    const TParameterValues values(fit.Cell);
+    for (const TParameter& row : kParameters) {
+      if (!(row.Roads & kFitRoad)) continue;
+      const std::optional<std::string> text = FieldText(values[row.Id], separator);
+      std::string line = std::string(row.Symbol) + " = " + (text ? *text : "inf");
+      if (!row.Unit.empty()) line.append(" ").append(row.Unit);
+      if (row.FitRole == TFitRole::Given) {
         line += "  (入力値)";
-      } else if (const std::optional<double>& error = fit.StandardErrors[i - 1]) {
+      } else if (const std::optional<double>& error = fit.StandardErrors[FitIndex(row.Id)]) {
         line += "  ± " + Significant(*error, 2, separator);
       } else {
         line += "  ± —";

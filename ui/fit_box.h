@@ -3,14 +3,15 @@
 // the box that shows it with a copy button.
 
 #include <QDialog>
-#include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/decimal_separator.h"
 #include "core/exact_figures.h"
 #include "core/fit.h"
 #include "core/measured_figures.h"
+#include "core/parameter_table.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -31,10 +32,16 @@ struct TFitOutcome {
 // text a field takes (an infinite Rsh), or the values break a rule of the fields.
 std::string FitRefusal(const TFitOutcome& outcome);
 
-// The texts of the fitted Jo, Jph, Rs, Rsh and n that the fields (Edit2 to Edit6) take back to
-// the same doubles; absent when FitRefusal is not empty.
-std::optional<std::array<std::string, kFitParameterCount>> FittedFieldTexts(
-    const TFitOutcome& outcome, const TDecimalSeparator& separator);
+// A fitted parameter's text for its input field.
+struct TFittedText {
+  TParameterId Parameter;
+  std::string Text;
+};
+
+// The texts of the fitted parameters of the form (Jo, Jph, Rs, Rsh and n, in table order) that
+// their fields take back to the same doubles; absent when FitRefusal is not empty.
+std::optional<std::vector<TFittedText>> FittedFieldTexts(const TFitOutcome& outcome,
+                                                         const TDecimalSeparator& separator);
 
 // The box's text: the file and its points, the seven parameters (S and T as given, the others
 // with their standard errors), RMSE and the iterations, the fitted cell's exact figures beside
