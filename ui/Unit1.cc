@@ -612,6 +612,43 @@ void TForm1::ShowResult(const TResultUpdate& update) {
   QLineEdit* field = ResultField(update.Kind);
   field->setText(QString::fromStdString(update.Text));
   field->setCursorPosition(0);
+  bool& stale = StaleResults_[static_cast<std::size_t>(update.Kind)];
+  if (stale) {
+    stale = false;
+    ShowResultState(update.Kind);
+  }
+}
+
+bool TForm1::ResultIsStale(TResultKind kind) const {
+  return StaleResults_[static_cast<std::size_t>(kind)];
+}
+
+void TForm1::MarkResultsStale() {
+  for (const TResultKind kind : kResultOrder) {
+    StaleResults_[static_cast<std::size_t>(kind)] = !ResultField(kind)->text().trimmed().isEmpty();
+    ShowResultState(kind);
+  }
+}
+
+void TForm1::ShowResultState(TResultKind kind) {
+  QLineEdit* field = ResultField(kind);
+  const bool stale = ResultIsStale(kind);
+  QPalette palette;  // the inherited one, as long as it resolves nothing of its own
+  if (stale) {
+    palette = field->palette();
+    const QColor grey = palette.color(QPalette::Disabled, QPalette::Text);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+      palette.setColor(group, QPalette::Text, grey);
+    }
+  }
+  field->setPalette(palette);
+  QStringList notes;
+  if (stale) notes << QString::fromUtf8(kStaleResultTip);
+  const std::array<QLineEdit*, 3> limited = VocLimitFields();
+  if (VocLimitTips_ && std::ranges::find(limited, field) != limited.end()) {
+    notes << QString::fromUtf8(kVocLimitTip);
+  }
+  field->setToolTip(notes.join(QLatin1Char('\n')));
 }
 
 void TForm1::Button1Click() {
@@ -621,7 +658,8 @@ void TForm1::Button1Click() {
   TParameterTexts texts;
   const std::array<QLineEdit*, 7> inputs = InputFields();
   for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = inputs[i]->text().toStdString();
-  ClearVocLimitTips();
+  VocLimitTips_ = false;
+  MarkResultsStale();
   // A text that is no number and a fault are exceptions, which reach the error box.
   TRunView::TConverted converted;
   TRunView view(*this, hold, converted);
@@ -632,6 +670,7 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
   for (QLineEdit* field : ResultFields()) field->setText(QStringLiteral(" "));
+  StaleResults_ = {};
   ClearVocLimitTips();
   Chart1->ClearSeries();
   ClearMeasured1Click();
@@ -642,11 +681,13 @@ std::array<QLineEdit*, 3> TForm1::VocLimitFields() const {
 }
 
 void TForm1::ShowVocLimitTips() {
-  for (QLineEdit* field : VocLimitFields()) field->setToolTip(QString::fromUtf8(kVocLimitTip));
+  VocLimitTips_ = true;
+  for (const TResultKind kind : kResultOrder) ShowResultState(kind);
 }
 
 void TForm1::ClearVocLimitTips() {
-  for (QLineEdit* field : VocLimitFields()) field->setToolTip(QString());
+  VocLimitTips_ = false;
+  for (const TResultKind kind : kResultOrder) ShowResultState(kind);
 }
 
 void TForm1::Exit1Click() { close(); }

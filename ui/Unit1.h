@@ -19,6 +19,7 @@
 
 #include "chart/chart.h"
 #include "core/cell_model.h"
+#include "core/figure_table.h"
 #include "core/parameter_table.h"
 #include "formats/csv_text.h"
 
@@ -32,6 +33,11 @@ namespace ketrano {
 inline constexpr const char* kVocLimitTip =
     "電流の探索が上限の 0.01 A まで点を見つけられなかったため、開放電圧は求められません。\n"
     "FF と Roc も開放電圧から求めるため、求められません。";
+
+// The tooltip of a result field whose text the last run did not write: the field keeps its
+// earlier text, greyed, so that it is not taken for a figure of the cell now in the fields.
+inline constexpr const char* kStaleResultTip =
+    "この値は前の実行のものです。今回の実行ではこの欄の値は求められていません。";
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -186,9 +192,13 @@ class TForm1 : public QMainWindow {
 
   // Sets the progress bar; values above its maximum show as a full bar.
   void SetProgress(int value);
-  // Puts a result text into the field of its kind.
+  // Puts a result text into the field of its kind; the field is this run's.
   void ShowResult(const TResultUpdate& update);
-  // Why Voc, FF and Roc got no figure from the run (TVocLimitWatch): kVocLimitTip as the tooltip
+  // Whether a result field's text is from an earlier run: a run starts by marking every field
+  // that is not blank, and each text it writes is its own. A marked field shows its text greyed,
+  // with kStaleResultTip first in its tooltip. クリア blanks them all, which marks none.
+  bool ResultIsStale(TResultKind kind) const;
+  // Why Voc, FF and Roc got no figure from the run (TVocLimitWatch): kVocLimitTip in the tooltip
   // of their fields, whose texts stay as the run left them. The next run and クリア clear it.
   void ShowVocLimitTips();
   void ClearVocLimitTips();
@@ -214,6 +224,10 @@ class TForm1 : public QMainWindow {
   // Sizes the window so that its frame is 583 x 637 px at (241, 92), once the frame is known.
   void PlaceFrame();
   void BuildChartMenu();
+  // Marks every result field that is not blank as from an earlier run.
+  void MarkResultsStale();
+  // Shows a result field's state: its text greyed when stale, and its tooltip's notes.
+  void ShowResultState(TResultKind kind);
   void UpdateMeasuredActions();
   // Opens the one local file of a drop on the window or on an edit field.
   void OpenDropped(const QMimeData& data);
@@ -231,6 +245,8 @@ class TForm1 : public QMainWindow {
   QString SaveFolder_;  // where the last file was saved, for the next file dialog
   QString OpenFolder_;  // where the last measured curve was opened from
   TMeasuredColumns Measured_;
+  std::array<bool, kResultCount> StaleResults_{};  // by TResultKind
+  bool VocLimitTips_ = false;
   std::string MeasuredName_;
 };
 
