@@ -38,6 +38,7 @@
 #include "ui/application.h"
 #include "ui/chart_export.h"
 #include "ui/fit_box.h"
+#include "ui/number_field.h"
 
 namespace ketrano {
 
@@ -183,8 +184,9 @@ T* Make(QWidget* parent, const char* name) {
   return widget;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, const TFieldPlace& place) {
-  QLineEdit* edit = Make<QLineEdit>(parent, place.Name);
+template <class TField>
+TField* MakeEdit(QWidget* parent, const TFieldPlace& place) {
+  TField* edit = Make<TField>(parent, place.Name);
   edit->setGeometry(QRect(place.At, kFieldSize));
   return edit;
 }
@@ -382,7 +384,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   Chart1->setFocusPolicy(Qt::ClickFocus);
   Series1 = new TFastLineSeries(Chart1);
   Series1->setObjectName(QStringLiteral("Series1"));
-  for (const TInputRow& row : kInputRows) this->*row.Field.Member = MakeEdit(client, row.Field);
+  for (const TInputRow& row : kInputRows) {
+    this->*row.Field.Member = MakeEdit<TNumberField>(client, row.Field);
+  }
   Button1 = MakeButton(client, "Button1", 440, 216, 89, 193, QStringLiteral("実行"));
   GroupBox1 = Place(Make<QGroupBox>(client, "GroupBox1"), 24, 8, 265, 201);
   GroupBox1->setTitle(QStringLiteral("入力値"));
@@ -397,7 +401,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   GroupBox2 = Place(Make<QGroupBox>(client, "GroupBox2"), 296, 8, 233, 201);
   GroupBox2->setTitle(QStringLiteral("結果"));
   for (const TResultRow& row : kResultRows) {
-    this->*row.Field.Member = MakeEdit(GroupBox2, row.Field);
+    this->*row.Field.Member = MakeEdit<QLineEdit>(GroupBox2, row.Field);
   }
   for (const TResultRow& row : kResultRows) {
     this->*row.Label.Member = MakeLabel(GroupBox2, row.Label, Utf8(row.Caption));
@@ -545,6 +549,11 @@ void TForm1::ReadLocale() {
   // The application's default locale is the system's unless the program sets another.
   const QLocale locale;
   DecimalSeparator_ = TDecimalSeparator(locale.decimalPoint().toStdString());
+  for (QLineEdit* field : InputFields()) {
+    if (auto* number = qobject_cast<TNumberField*>(field)) {
+      number->SetDecimalSeparator(DecimalSeparator_);
+    }
+  }
   Chart1->SetSeparators(DecimalSeparator_, locale.groupSeparator().toStdString());
 }
 
