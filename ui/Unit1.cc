@@ -38,6 +38,7 @@
 #include "ui/application.h"
 #include "ui/chart_export.h"
 #include "ui/fit_box.h"
+#include "ui/menu_keys.h"
 #include "ui/number_field.h"
 
 namespace ketrano {
@@ -426,6 +427,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   ver1->setObjectName(QStringLiteral("ver1"));
   Exit1 = File1->addAction(QStringLiteral("終了"));
   Exit1->setObjectName(QStringLiteral("Exit1"));
+  new TMenuKeys(*this, *MainMenu1, {{File1, Qt::Key_F}, {Help1, Qt::Key_H}});
 
   GroupBox3 = Place(Make<QGroupBox>(client, "GroupBox3"), 24, 544, 505, 41);
   Button2 = MakeButton(client, "Button2", 440, 416, 89, 121, QStringLiteral("クリア"));
