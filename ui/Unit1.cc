@@ -38,6 +38,7 @@
 #include "ui/application.h"
 #include "ui/chart_export.h"
 #include "ui/fit_box.h"
+#include "ui/japanese_messages.h"
 #include "ui/menu_keys.h"
 #include "ui/number_field.h"
 
@@ -750,9 +751,14 @@ void TForm1::OpenMeasured(const QString& path) {
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) fail();
   const std::string name = QFileInfo(path).fileName().toStdString();
-  // Raises the reader's message before anything of the window changes.
-  TMeasuredCurve curve = ReadMeasuredCurve(
-      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), name);
+  // Raises the reader's refusal in the window's words before anything of the window changes.
+  TMeasuredCurve curve;
+  try {
+    curve = ReadMeasuredCurve(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), name);
+  } catch (const EMeasuredCurveError& error) {
+    throw std::runtime_error(CurveRefusalText(error.Detail()));
+  }
   Measured_ = {std::move(curve.Points), {}};
   MeasuredName_ = name;
   Chart1->SetMeasured({Measured_.Points, {}, MeasuredName_});

@@ -142,8 +142,9 @@ class TForm1 : public QMainWindow {
   void OpenMeasured1Click();
   // Reads the file as ketrano-cli --fit reads a measured curve and shows its points as markers,
   // with the file's name as the legend, in place of any curve shown before. A file that cannot be
-  // read or is no curve raises the reader's message (EMeasuredCurveError, naming the file and
-  // line) or std::runtime_error, and leaves the chart as it was.
+  // read or is no curve raises std::runtime_error with the reason in Japanese (the reader's
+  // refusal as CurveRefusalText words it, naming the file and line), and leaves the chart as it
+  // was.
   void OpenMeasured(const QString& path);
   // "測定データを消す": removes the measured curve, its fitted line and its legend.
   void ClearMeasured1Click();

@@ -13,11 +13,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "core/field_text.h"
 #include "core/figure_table.h"
 #include "core/format_result.h"
 #include "core/parameters.h"
+#include "ui/japanese_messages.h"
 
 namespace ketrano {
 
@@ -41,6 +43,12 @@ std::size_t FitIndex(TParameterId id) {
                                   kFittedParameters.begin());
 }
 
+// Significant digits of a fitted value that a refusal names.
+constexpr int kRefusalDigits = 4;
+// The upper end of the ideality factor field's rule (ValidateParameters: 1 <= n <= 2), which the
+// refusal states.
+constexpr double kHighestFieldIdeality = 2;
+
 // `digits` significant digits with the window's separator, whatever the C locale.
 std::string Significant(double value, int digits, const TDecimalSeparator& separator) {
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
@@ -59,12 +67,45 @@ std::string Padded(std::string text, std::size_t width) {
   return text;
 }
 
+// The parameter whose field rule gives `message` (ValidateParameters): the rules are checked in
+// a fixed order and a NaN fails every one, so the start values with that parameter alone made
+// NaN give that rule's message.
+std::optional<TParameterId> RuleParameter(const std::string& message) {
+  for (const TParameterId id : kFormParameters) {
+    TParameterValues values;
+    values[id] = std::numeric_limits<double>::quiet_NaN();
+    if (ValidateParameters(values.Cell()) == message) return id;
+  }
+  return std::nullopt;
+}
+
+// Why the fitted cell breaks the field rule whose message is `rule`, naming the value; for an
+// ideality factor above the field's range, what that suggests.
+std::string RuleRefusal(const TCellParameters& cell, const std::string& rule,
+                        const TDecimalSeparator& separator) {
+  const std::optional<TParameterId> id = RuleParameter(rule);
+  if (!id) return "合わせた値が入力欄の規則に合いません:" + rule;
+  const std::string value = Significant(TParameterValues(cell)[*id], kRefusalDigits, separator);
+  if (*id != TParameterId::n) {
+    return "合わせた " + std::string(ParameterRow(*id).Symbol) + " = " + value +
+           " が入力欄の規則に合いません:" + rule;
+  }
+  std::string text = "合わせた n = " + value + " は入力欄の範囲 1 ～ 2 の外です。";
+  // A module's cells in series add their diodes' voltages, so its curve fits as one diode whose
+  // ideality factor is the sum of theirs.
+  if (cell.n > kHighestFieldIdeality) {
+    text += "\nセルを直列につないだモジュールの曲線かもしれません (その n はセルの数の倍に"
+            "なります)。このウィンドウはセル一枚の曲線に合わせます。";
+  }
+  return text;
+}
+
 }  // namespace
 
-std::string FitRefusal(const TFitOutcome& outcome) {
-  if (!outcome.Fit) return "合わせられません: " + outcome.Failure;
+std::string FitRefusal(const TFitOutcome& outcome, const TDecimalSeparator& separator) {
+  if (!outcome.Fit) return "合わせられません: " + FitErrorText(outcome.Failure);
   const TFitResult& fit = *outcome.Fit;
-  if (!fit.Converged) return "合わせ込みが収束しませんでした: " + fit.Problem;
+  if (!fit.Converged) return "合わせ込みが収束しませんでした: " + FitProblemText(fit.Problem);
   if (!fit.Undetermined.empty()) {
     std::string names;
     for (const TFitParameter p : fit.Undetermined) {
@@ -77,14 +118,14 @@ std::string FitRefusal(const TFitOutcome& outcome) {
     return "Rsh が無限大 (並列の電流なし) になり、入力欄はこの値を取りません";
   }
   if (const std::optional<std::string> rule = ValidateParameters(fit.Cell)) {
-    return "合わせた値が入力欄の規則に合いません:" + *rule;
+    return RuleRefusal(fit.Cell, *rule, separator);
   }
   return {};
 }
 
 std::optional<std::vector<TFittedText>> FittedFieldTexts(const TFitOutcome& outcome,
                                                          const TDecimalSeparator& separator) {
-  if (!FitRefusal(outcome).empty()) return std::nullopt;
+  if (!FitRefusal(outcome, separator).empty()) return std::nullopt;
   const TParameterValues values(outcome.Fit->Cell);
   std::vector<TFittedText> texts;
   for (const TParameterId id : kFittedParameters) {
@@ -136,7 +177,7 @@ std::string FitBoxText(const TFitOutcome& outcome, const TDecimalSeparator& sepa
              "\n";
     }
   }
-  const std::string refusal = FitRefusal(outcome);
+  const std::string refusal = FitRefusal(outcome, separator);
   if (!refusal.empty()) {
     if (outcome.Fit) out += "\n";
     out += refusal + "\n" + kFieldsUnchanged + "\n";

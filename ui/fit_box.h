@@ -22,15 +22,16 @@ namespace ketrano {
 struct TFitOutcome {
   std::string Source;                  // the file's name, as the legend shows it
   std::optional<TFitResult> Fit;       // absent when FitCurve refused the request
-  std::string Failure;                 // FitCurve's message when it refused
+  std::string Failure;                 // FitCurve's message when it refused, as it gives it
   std::optional<TExactFigures> Exact;  // of the fitted cell
   TMeasuredFigures Measured;           // read off the points
 };
 
-// Why the fit's values do not go into the fields, one line; empty when they do: the request was
-// refused, the fit did not converge, a parameter is not determined by the data, a value has no
-// text a field takes (an infinite Rsh), or the values break a rule of the fields.
-std::string FitRefusal(const TFitOutcome& outcome);
+// Why the fit's values do not go into the fields, in Japanese; empty when they do: the request
+// was refused, the fit did not converge, a parameter is not determined by the data, a value has
+// no text a field takes (an infinite Rsh), or the values break a rule of the fields (naming the
+// value; an n above 2 gets a second line: perhaps a module's curve). Numbers with `separator`.
+std::string FitRefusal(const TFitOutcome& outcome, const TDecimalSeparator& separator);
 
 // A fitted parameter's text for its input field.
 struct TFittedText {
