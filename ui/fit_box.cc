@@ -1,8 +1,8 @@
 #include "ui/fit_box.h"
 
 #include <QClipboard>
-#include <QFontDatabase>
-#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QTextOption>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 
+#include "chart/fonts.h"
 #include "core/field_text.h"
 #include "core/figure_table.h"
 #include "core/format_result.h"
@@ -56,15 +58,6 @@ std::string Significant(double value, int digits, const TDecimalSeparator& separ
   const auto end =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits).ptr;
   return separator.Localize(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
-}
-
-// Columns counted in characters, not bytes: "—", "η" and "Ω" are one column each in the
-// fixed-pitch font; the Japanese heading stands last in its line.
-std::string Padded(std::string text, std::size_t width) {
-  std::size_t columns = 0;
-  for (const char c : text) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  if (columns < width) text.append(width - columns, ' ');
-  return text;
 }
 
 // The parameter whose field rule gives `message` (ValidateParameters): the rules are checked in
@@ -164,17 +157,15 @@ std::string FitBoxText(const TFitOutcome& outcome, const TDecimalSeparator& sepa
         outcome.Measured.Eta, outcome.Measured.Vmp, outcome.Measured.Imp};
     std::array<std::optional<double>, 7> exact;
     if (outcome.Exact) std::ranges::copy(ExactFigureValues(*outcome.Exact), exact.begin());
-    constexpr std::size_t kNameColumn = 10, kValueColumn = 16;
     const auto cell = [&separator](const std::optional<double>& v) {
       return v ? FormatResult(*v, separator) : std::string("—");
     };
-    out += Padded("", kNameColumn) + Padded("合わせた曲線", kValueColumn) + "測定データ\n";
+    out += "\t合わせた曲線\t測定データ\n";
     for (std::size_t i = 0; i < kExactFigures.size(); ++i) {
       const TFigure& figure = FigureRow(kExactFigures[i]);
       std::string name(figure.Symbol);
       if (!figure.Unit.empty()) name.append(" [").append(figure.Unit).append("]");
-      out += Padded(name, kNameColumn) + Padded(cell(exact[i]), kValueColumn) + cell(measured[i]) +
-             "\n";
+      out += name + "\t" + cell(exact[i]) + "\t" + cell(measured[i]) + "\n";
     }
   }
   const std::string refusal = FitRefusal(outcome, separator);
@@ -185,6 +176,38 @@ std::string FitBoxText(const TFitOutcome& outcome, const TDecimalSeparator& sepa
   return out;
 }
 
+namespace {
+
+// Where the tab-separated columns of `lines` start, as positions from a line's start [px]: each
+// column `gap` right of the widest cell of the one before, as `advance` measures a cell.
+std::vector<qreal> ColumnStops(const QStringList& lines,
+                               const std::function<qreal(const QString&)>& advance, qreal gap) {
+  std::vector<qreal> stops;
+  for (std::size_t column = 1;; ++column) {
+    qreal stop = 0;
+    bool any = false;
+    for (const QString& line : lines) {
+      const QStringList cells = line.split(QLatin1Char('\t'));
+      if (static_cast<std::size_t>(cells.size()) <= column) continue;
+      any = true;
+      const qreal start = column == 1 ? 0 : stops[column - 2];
+      stop = std::max(stop, start + advance(cells[static_cast<qsizetype>(column - 1)]) + gap);
+    }
+    if (!any) return stops;
+    stops.push_back(stop);
+  }
+}
+
+// A line's width with its cells at the stops [px].
+qreal LineWidth(const QString& line, const std::vector<qreal>& stops,
+                const std::function<qreal(const QString&)>& advance) {
+  const QStringList cells = line.split(QLatin1Char('\t'));
+  const qsizetype last = cells.size() - 1;
+  return (last == 0 ? 0 : stops[static_cast<std::size_t>(last - 1)]) + advance(cells[last]);
+}
+
+}  // namespace
+
 TFitBox::TFitBox(const QString& text, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FitBox"));
   setWindowTitle(QString::fromUtf8(kFitBoxCaption));
@@ -193,7 +216,20 @@ TFitBox::TFitBox(const QString& text, QWidget* parent) : QDialog(parent) {
   Text_->setObjectName(QStringLiteral("FitText"));
   Text_->setReadOnly(true);
   Text_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  Text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  Text_->setFont(FixedGothicFont());
+  // The figures' columns are separated by tabs (so they paste into a spreadsheet as columns),
+  // and each starts where the widest cell before it ends and two spaces more: they line up
+  // however wide the characters are drawn, a separator from a fallback font included.
+  const QFontMetricsF metrics(Text_->font());
+  const auto advance = [&metrics](const QString& cell) { return metrics.horizontalAdvance(cell); };
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  const std::vector<qreal> stops =
+      ColumnStops(lines, advance, metrics.horizontalAdvance(QStringLiteral("  ")));
+  QTextOption option = Text_->document()->defaultTextOption();
+  QList<QTextOption::Tab> tabs;
+  for (const qreal stop : stops) tabs.append(QTextOption::Tab(stop, QTextOption::LeftTab));
+  option.setTabs(tabs);
+  Text_->document()->setDefaultTextOption(option);
   Text_->setPlainText(text);
   Copy_ = new QPushButton(QStringLiteral("コピー"), this);
   Copy_->setObjectName(QStringLiteral("CopyButton"));
@@ -214,20 +250,17 @@ TFitBox::TFitBox(const QString& text, QWidget* parent) : QDialog(parent) {
 
   // As large as the text, but never beyond nine tenths of the screen's available area, where
   // the text scrolls.
-  const QFontMetrics metrics(Text_->font());
-  int textWidth = 0;
-  const QStringList lines = text.split(QLatin1Char('\n'));
-  for (const QString& line : lines) {
-    textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
-  }
+  qreal widest = 0;
+  for (const QString& line : lines) widest = std::max(widest, LineWidth(line, stops, advance));
+  const int textWidth = static_cast<int>(std::ceil(widest));
   const int frame =
       2 * Text_->frameWidth() + 2 * static_cast<int>(Text_->document()->documentMargin());
-  // Room for the scroll bars too: the fixed-pitch font's fallback for the Japanese words is wider
-  // than its metrics say, and under openbox the text had scrolled by a few characters.
+  // Room for the scroll bars too: under openbox a box as wide as the text had scrolled it by a
+  // few characters.
   const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  const QSize wanted(textWidth + frame + 2 * scrollBar + 4 * metrics.averageCharWidth(),
-                     static_cast<int>(lines.size() + 1) * metrics.lineSpacing() + frame +
-                         scrollBar);
+  const QSize wanted(
+      textWidth + frame + 2 * scrollBar + static_cast<int>(4 * metrics.averageCharWidth()),
+      static_cast<int>((lines.size() + 1) * metrics.lineSpacing()) + frame + scrollBar);
   const QMargins margins = layout->contentsMargins();
   const QSize extra(margins.left() + margins.right(), margins.top() + margins.bottom() +
                                                         layout->spacing() +

@@ -46,16 +46,19 @@ std::optional<std::vector<TFittedText>> FittedFieldTexts(const TFitOutcome& outc
 
 // The box's text: the file and its points, the seven parameters (S and T as given, the others
 // with their standard errors), RMSE and the iterations, the fitted cell's exact figures beside
-// those read off the points, and last FitRefusal and kFieldsUnchanged when there is a refusal.
-// Numbers with the window's decimal separator; every line ends in "\n".
+// those read off the points (a heading and a line per figure, their cells separated by tabs),
+// and last FitRefusal and kFieldsUnchanged when there is a refusal. Numbers with the window's
+// decimal separator; every line ends in "\n".
 std::string FitBoxText(const TFitOutcome& outcome, const TDecimalSeparator& separator);
 
 inline constexpr const char* kFitBoxCaption = "測定データに合わせる";
 inline constexpr const char* kFieldsUnchanged = "入力欄は変えていません。";
 
-// The text in a fixed-pitch font, so that the figures' columns line up, at most nine tenths of
-// the screen's available area (it scrolls inside), a "コピー" button that puts the text on the
-// clipboard and an "OK" that Enter presses.
+// The text in the fixed-pitch Gothic (FixedGothicFont), with a tab stop for each column two
+// spaces right of its widest cell before, so that the figures' columns line up in any locale and
+// font; at most nine tenths of the screen's available area (it scrolls inside), a "コピー" button
+// that puts the text on the clipboard (tabs and all, for a spreadsheet) and an "OK" that Enter
+// presses.
 class TFitBox : public QDialog {
   Q_OBJECT
  public:
