@@ -5,8 +5,8 @@
 // the exception in the error box there, and the event loop goes on: slots are connected through
 // ConnectHandler or call RunHandler, and each virtual event handler and event filter is a
 // function-try-block whose catch calls HandleException (the chart's and the message boxes' hand
-// it to the sink they are given). TApplication::notify does the same only as a last resort, for a handler
-// that forgot.
+// it to the sink they are given). TApplication::notify does the same only as a last resort, for
+// a handler that forgot.
 
 #include <QApplication>
 #include <QObject>

@@ -53,20 +53,25 @@ void TNumberField::SetDecimalSeparator(const TDecimalSeparator& separator) {
 
 QString TNumberField::ShownText() const { return Rounded().value_or(text()); }
 
+QRect TNumberField::Contents(const QStyleOptionFrame& panel) const {
+  return style()
+      ->subElementRect(QStyle::SE_LineEditContents, &panel, this)
+      .marginsRemoved(textMargins());
+}
+
 std::optional<QString> TNumberField::Rounded() const {
   if (hasFocus()) return std::nullopt;
   QStyleOptionFrame panel;
   initStyleOption(&panel);
-  const QRect contents =
-      style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
-  const int room = contents.width() - 2 * kHorizontalMargin;
+  const int room = Contents(panel).width() - 2 * kHorizontalMargin;
   const QFontMetrics metrics = fontMetrics();
+  const auto fits = [&](std::string_view candidate) {
+    const QString shown =
+        QString::fromUtf8(candidate.data(), static_cast<qsizetype>(candidate.size()));
+    return metrics.horizontalAdvance(shown) <= room;
+  };
   const std::optional<std::string> rounded =
-      RoundedNumberText(text().toStdString(), Separator_, [&](std::string_view candidate) {
-        return metrics.horizontalAdvance(QString::fromUtf8(candidate.data(),
-                                                           static_cast<qsizetype>(candidate.size())))
-               <= room;
-      });
+      RoundedNumberText(text().toStdString(), Separator_, fits);
   if (!rounded) return std::nullopt;
   return QString::fromStdString(*rounded);
 }
@@ -95,8 +100,7 @@ void TNumberField::paintEvent(QPaintEvent* event) try {
   QStyleOptionFrame panel;
   initStyleOption(&panel);
   style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
-  const QRect contents =
-      style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+  const QRect contents = Contents(panel);
   painter.setClipRect(contents);
   const QFontMetrics metrics = fontMetrics();
   const int height = std::max(metrics.boundingRect(*rounded).height(), metrics.height());

@@ -9,6 +9,7 @@
 // for editing once it has the focus, and in its tooltip.
 
 #include <QLineEdit>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -16,6 +17,8 @@
 #include <string_view>
 
 #include "core/decimal_separator.h"
+
+class QStyleOptionFrame;
 
 namespace ketrano {
 
@@ -43,6 +46,8 @@ class TNumberField : public QLineEdit {
  private:
   // The rounded text, when the field shows one.
   std::optional<QString> Rounded() const;
+  // Where the text stands in the field's frame, as QLineEdit places it.
+  QRect Contents(const QStyleOptionFrame& panel) const;
 
   TDecimalSeparator Separator_;
 };
