@@ -12,6 +12,11 @@ QStringList MinchoFamilies() {
           QStringLiteral("IPA P明朝")};
 }
 
+QStringList FixedGothicFamilies() {
+  return {QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"),
+          QStringLiteral("IPAゴシック")};
+}
+
 namespace {
 
 QFont FontOf(const QStringList& families) {
@@ -26,5 +31,10 @@ QFont FontOf(const QStringList& families) {
 
 QFont GothicFont() { return FontOf(GothicFamilies()); }
 QFont MinchoFont() { return FontOf(MinchoFamilies()); }
+QFont FixedGothicFont() {
+  QFont font = FontOf(FixedGothicFamilies());
+  font.setStyleHint(QFont::Monospace);
+  return font;
+}
 
 }  // namespace ketrano

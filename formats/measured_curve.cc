@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace ketrano {
 
@@ -94,13 +95,38 @@ std::string_view SignConventionName(TSignConvention sign) {
   return sign == TSignConvention::Generator ? "generator" : "load";
 }
 
-TMeasuredCurve ReadMeasuredCurve(std::string_view text, std::string_view name) {
-  const std::string file(name);
-  const auto fail = [&](const std::string& message) -> EMeasuredCurveError {
-    return EMeasuredCurveError(file + ": " + message);
+std::string CurveRefusalMessage(const TCurveRefusalDetail& d) {
+  const auto counted = [](std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + (count == 1 ? one : many);
   };
-  const auto failAt = [&](std::size_t line, const std::string& message) -> EMeasuredCurveError {
-    return EMeasuredCurveError(file + ":" + std::to_string(line) + ": " + message);
+  const std::string atLine = d.File + ":" + std::to_string(d.Line) + ": ";
+  const std::string inFile = d.File + ": ";
+  switch (d.Kind) {
+    case TCurveRefusal::NotTwoNumbers:
+      return atLine + "not two numbers: " + d.Quoted;
+    case TCurveRefusal::TooFewPoints:
+      return inFile + counted(d.Count, " point", " points") + "; a fit needs at least " +
+             std::to_string(d.Needed);
+    case TCurveRefusal::TooFewVoltages:
+      return inFile + counted(d.Count, " distinct voltage", " distinct voltages") +
+             "; a fit needs at least " + std::to_string(d.Needed);
+    case TCurveRefusal::ZeroCurrentNearZero:
+      return atLine + "the current nearest 0 V is 0, which tells neither sign convention";
+    case TCurveRefusal::NoOpenCircuit:
+      return inFile + "no open-circuit voltage in the data: the current never changes sign";
+    case TCurveRefusal::CurrentFalls:
+      return inFile + "the current falls as the voltage rises in the " +
+             std::string(SignConventionName(d.Sign)) +
+             " convention that the current nearest 0 V (line " + std::to_string(d.Line) +
+             ") tells";
+  }
+  return inFile + "no measured curve";
+}
+
+TMeasuredCurve ReadMeasuredCurve(std::string_view text, std::string_view name) {
+  const auto fail = [&](TCurveRefusalDetail detail) -> EMeasuredCurveError {
+    detail.File = std::string(name);
+    return EMeasuredCurveError(std::move(detail));
   };
 
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
@@ -123,13 +149,20 @@ TMeasuredCurve ReadMeasuredCurve(std::string_view text, std::string_view name) {
     if (const auto point = DataPoint(line)) {
       points.push_back({*point, lineNumber});
     } else if (!points.empty()) {
-      throw failAt(lineNumber, "not two numbers: " + Quoted(line));
+      TCurveRefusalDetail detail;
+      detail.Kind = TCurveRefusal::NotTwoNumbers;
+      detail.Line = lineNumber;
+      detail.Quoted = Quoted(line);
+      throw fail(std::move(detail));
     }
   }
 
   if (points.size() < kMinMeasuredPoints) {
-    throw fail(std::to_string(points.size()) + (points.size() == 1 ? " point" : " points") +
-               "; a fit needs at least " + std::to_string(kMinMeasuredPoints));
+    TCurveRefusalDetail detail;
+    detail.Kind = TCurveRefusal::TooFewPoints;
+    detail.Count = points.size();
+    detail.Needed = kMinMeasuredPoints;
+    throw fail(std::move(detail));
   }
   std::vector<double> voltages;
   for (const TNumberedPoint& p : points) voltages.push_back(p.Point.Voltage);
@@ -137,8 +170,11 @@ TMeasuredCurve ReadMeasuredCurve(std::string_view text, std::string_view name) {
   const auto distinct = static_cast<std::size_t>(
       std::unique(voltages.begin(), voltages.end()) - voltages.begin());
   if (distinct < kMinMeasuredVoltages) {
-    throw fail(std::to_string(distinct) + (distinct == 1 ? " distinct voltage" : " distinct voltages") +
-               "; a fit needs at least " + std::to_string(kMinMeasuredVoltages));
+    TCurveRefusalDetail detail;
+    detail.Kind = TCurveRefusal::TooFewVoltages;
+    detail.Count = distinct;
+    detail.Needed = kMinMeasuredVoltages;
+    throw fail(std::move(detail));
   }
 
   const TNumberedPoint& nearest = *std::min_element(
@@ -146,8 +182,10 @@ TMeasuredCurve ReadMeasuredCurve(std::string_view text, std::string_view name) {
         return std::fabs(a.Point.Voltage) < std::fabs(b.Point.Voltage);
       });
   if (nearest.Point.Current == 0) {
-    throw failAt(nearest.Line,
-                 "the current nearest 0 V is 0, which tells neither sign convention");
+    TCurveRefusalDetail detail;
+    detail.Kind = TCurveRefusal::ZeroCurrentNearZero;
+    detail.Line = nearest.Line;
+    throw fail(std::move(detail));
   }
   TMeasuredCurve curve;
   curve.Sign = nearest.Point.Current > 0 ? TSignConvention::Generator : TSignConvention::Load;
@@ -161,7 +199,9 @@ TMeasuredCurve ReadMeasuredCurve(std::string_view text, std::string_view name) {
   // sign.
   if (std::none_of(curve.Points.begin(), curve.Points.end(),
                    [](const TIVPoint& p) { return p.Current >= 0; })) {
-    throw fail("no open-circuit voltage in the data: the current never changes sign");
+    TCurveRefusalDetail detail;
+    detail.Kind = TCurveRefusal::NoOpenCircuit;
+    throw fail(std::move(detail));
   }
   // With the lowest voltage's current below the highest's, a negative current and one >= 0, some
   // neighbours in voltage order go from negative to >= 0: the open-circuit voltage.
@@ -169,10 +209,11 @@ TMeasuredCurve ReadMeasuredCurve(std::string_view text, std::string_view name) {
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const TIVPoint& a, const TIVPoint& b) { return a.Voltage < b.Voltage; });
   if (!(sorted.back().Current > sorted.front().Current)) {
-    throw fail("the current falls as the voltage rises in the " +
-               std::string(SignConventionName(curve.Sign)) +
-               " convention that the current nearest 0 V (line " + std::to_string(nearest.Line) +
-               ") tells");
+    TCurveRefusalDetail detail;
+    detail.Kind = TCurveRefusal::CurrentFalls;
+    detail.Line = nearest.Line;
+    detail.Sign = curve.Sign;
+    throw fail(std::move(detail));
   }
   return curve;
 }

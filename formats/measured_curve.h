@@ -15,10 +15,14 @@
 //  - At least 5 points, 3 distinct voltages, and a change of the current's sign (an open-circuit
 //    voltage) are needed.
 // Every refusal is one EMeasuredCurveError whose message names the file and, where one line is
-// at fault, the line: "rtc.csv:12: not two numbers: '0.5;abc'".
+// at fault, the line: "rtc.csv:12: not two numbers: '0.5;abc'". It carries the refusal's kind
+// and what the message names too, so that a program may word it in its own language.
 
+#include <cstddef>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/cell_model.h"
@@ -35,8 +39,38 @@ struct TMeasuredCurve {
   TSignConvention Sign = TSignConvention::Load;  // the convention the file was read in
 };
 
+// Why a text is no measured curve.
+enum class TCurveRefusal {
+  NotTwoNumbers,       // a line after the first data line holds no point (Line, Quoted)
+  TooFewPoints,        // Count points, Needed at least
+  TooFewVoltages,      // Count distinct voltages, Needed at least
+  ZeroCurrentNearZero, // the current nearest 0 V (on Line) is 0, which tells no convention
+  NoOpenCircuit,       // the current never changes sign
+  CurrentFalls,        // the current falls as the voltage rises in Sign, told by Line
+};
+
+// A refusal and what its message names.
+struct TCurveRefusalDetail {
+  TCurveRefusal Kind = TCurveRefusal::NoOpenCircuit;
+  std::string File;       // the name the reader was given
+  std::size_t Line = 0;   // the line the message names (1 for the first), 0 for none
+  std::size_t Count = 0;  // points or distinct voltages read
+  std::size_t Needed = 0; // the least a fit needs
+  std::string Quoted;     // the line at fault as the message quotes it, "'0.5;abc'"
+  TSignConvention Sign = TSignConvention::Load;  // the convention the current near 0 V tells
+};
+
+// The refusal's message in English: "rtc.csv:12: not two numbers: '0.5;abc'".
+std::string CurveRefusalMessage(const TCurveRefusalDetail& detail);
+
 class EMeasuredCurveError : public std::runtime_error {
-  using std::runtime_error::runtime_error;
+ public:
+  explicit EMeasuredCurveError(TCurveRefusalDetail detail)
+      : std::runtime_error(CurveRefusalMessage(detail)), Detail_(std::move(detail)) {}
+  const TCurveRefusalDetail& Detail() const { return Detail_; }
+
+ private:
+  TCurveRefusalDetail Detail_;
 };
 
 inline constexpr std::size_t kMinMeasuredPoints = 5;

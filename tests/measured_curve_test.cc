@@ -124,6 +124,48 @@ INSTANTIATE_TEST_SUITE_P(
                   "current nearest 0 V (line 2) tells"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// The refusal's kind and what its message names, one of each kind, for a program that words the
+// message itself; the English message is made of them.
+TEST(MeasuredCurve, ARefusalCarriesItsKindAndWhatItNames) {
+  struct TRow {
+    const char* Name;
+    std::string Text;
+    TCurveRefusalDetail Expected;
+  };
+  const std::vector<TRow> rows = {
+      {"not_two_numbers", "0,-0.03\n0.3,-0.028\n0.5;abc\n",
+       {TCurveRefusal::NotTwoNumbers, "cell.txt", 3, 0, 0, "'0.5;abc'", TSignConvention::Load}},
+      {"too_few_points", "0,-0.03\n0.6,0.02\n",
+       {TCurveRefusal::TooFewPoints, "cell.txt", 0, 2, 5, "", TSignConvention::Load}},
+      {"too_few_voltages", "0,-0.03\n0,-0.031\n0.6,0.02\n0.6,0.021\n0,-0.029\n",
+       {TCurveRefusal::TooFewVoltages, "cell.txt", 0, 2, 3, "", TSignConvention::Load}},
+      {"zero_current_nearest_zero_volts", "-0.1,-0.031\n0.3,-0.028\n0,0\n0.5,-0.01\n0.6,0.02\n",
+       {TCurveRefusal::ZeroCurrentNearZero, "cell.txt", 3, 0, 0, "", TSignConvention::Load}},
+      {"no_open_circuit", "0,0.03\n0.1,0.03\n0.3,0.028\n0.5,0.01\n0.6,0.001\n",
+       {TCurveRefusal::NoOpenCircuit, "cell.txt", 0, 0, 0, "", TSignConvention::Load}},
+      {"current_falls_as_generator", "-0.2,-0.5\n0.01,0.03\n0.3,0.028\n0.5,0.01\n0.6,0.02\n",
+       {TCurveRefusal::CurrentFalls, "cell.txt", 2, 0, 0, "", TSignConvention::Generator}},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    try {
+      ReadMeasuredCurve(row.Text, "cell.txt");
+      ADD_FAILURE() << "accepted";
+    } catch (const EMeasuredCurveError& error) {
+      const TCurveRefusalDetail& d = error.Detail();
+      const TCurveRefusalDetail& e = row.Expected;
+      EXPECT_EQ(d.Kind, e.Kind);
+      EXPECT_EQ(d.File, e.File);
+      EXPECT_EQ(d.Line, e.Line);
+      EXPECT_EQ(d.Count, e.Count);
+      EXPECT_EQ(d.Needed, e.Needed);
+      EXPECT_EQ(d.Quoted, e.Quoted);
+      EXPECT_EQ(d.Sign, e.Sign);
+      EXPECT_EQ(error.what(), CurveRefusalMessage(d));
+    }
+  }
+}
+
 TEST(MeasuredCurve, SignConventionNames) {
   EXPECT_EQ(SignConventionName(TSignConvention::Generator), "generator");
   EXPECT_EQ(SignConventionName(TSignConvention::Load), "load");

@@ -38,6 +38,9 @@
 #include "ui/application.h"
 #include "ui/chart_export.h"
 #include "ui/fit_box.h"
+#include "ui/japanese_messages.h"
+#include "ui/menu_keys.h"
+#include "ui/number_field.h"
 
 namespace ketrano {
 
@@ -49,8 +52,132 @@ constexpr QPoint kWindowPosition(241, 92);  // px on the screen, the frame's top
 constexpr QSize kWindowOuterSize(583, 637); // px, frame included
 constexpr QSize kControlsExtent(529, 585);  // px, right and bottom edge of the outermost controls
 constexpr int kLabelHeight = 12;            // px
+constexpr QSize kFieldSize(121, 20);        // px, every edit field
 constexpr int kProgressMaximum = 1000;
 constexpr int kFittedLinePoints = 200;      // of the fitted curve, over the measured voltages
+
+// The rows of the two groups: for each parameter of the form and each result, its field and
+// labels as members of TForm1, their object names and their designed places. The input labels'
+// texts are the parameter table's symbols and units; the result labels are the window's own.
+
+// A field: its member of TForm1, its object name and its top-left corner in its parent.
+struct TFieldPlace {
+  QLineEdit* TForm1::*Member;
+  const char* Name;
+  QPoint At;
+};
+
+// A label likewise; its width is its text's, its height kLabelHeight.
+struct TLabelPlace {
+  QLabel* TForm1::*Member;
+  const char* Name;
+  QPoint At;
+};
+
+// An input row: its field in the client area, its label (the symbol and " =") in GroupBox1.
+struct TInputRow {
+  TParameterId Parameter;
+  TFieldPlace Field;
+  TLabelPlace Label;
+};
+
+// The form's seven in their order, which is also the creation and tab order of the fields.
+constexpr std::array<TInputRow, 7> kInputRows = {{
+    {TParameterId::S, {&TForm1::Edit1, "Edit1", {96, 32}}, {&TForm1::Label1, "Label1", {48, 32}}},
+    {TParameterId::Jo, {&TForm1::Edit2, "Edit2", {96, 56}}, {&TForm1::Label2, "Label2", {40, 56}}},
+    {TParameterId::Jph, {&TForm1::Edit3, "Edit3", {96, 80}}, {&TForm1::Label3, "Label3", {40, 80}}},
+    {TParameterId::Rs, {&TForm1::Edit4, "Edit4", {96, 104}},
+     {&TForm1::Label4, "Label4", {40, 104}}},
+    {TParameterId::Rsh, {&TForm1::Edit5, "Edit5", {96, 128}},
+     {&TForm1::Label5, "Label5", {40, 128}}},
+    {TParameterId::n, {&TForm1::Edit6, "Edit6", {96, 152}}, {&TForm1::Label6, "Label6", {48, 152}}},
+    {TParameterId::T, {&TForm1::Edit7, "Edit7", {96, 176}}, {&TForm1::Label7, "Label7", {48, 176}}},
+}};
+
+// The unit labels ("[" unit "]") in GroupBox1, in their designed creation order, which is their
+// stacking order: Jph's, Label12, comes after Rsh's. A parameter without a unit (n) has none.
+struct TInputUnitLabel {
+  TParameterId Parameter;
+  TLabelPlace Label;
+};
+
+constexpr std::array<TInputUnitLabel, 6> kInputUnitLabels = {{
+    {TParameterId::S, {&TForm1::Label8, "Label8", {200, 32}}},
+    {TParameterId::Jo, {&TForm1::Label9, "Label9", {200, 56}}},
+    {TParameterId::Rs, {&TForm1::Label10, "Label10", {200, 104}}},
+    {TParameterId::Rsh, {&TForm1::Label11, "Label11", {200, 128}}},
+    {TParameterId::Jph, {&TForm1::Label12, "Label12", {200, 80}}},
+    {TParameterId::T, {&TForm1::Label13, "Label13", {200, 176}}},
+}};
+
+// A result row in GroupBox2: its field, and its label with the window's own caption.
+struct TResultRow {
+  TResultKind Kind;
+  TFieldPlace Field;
+  TLabelPlace Label;
+  std::string_view Caption;
+};
+
+// In TResultKind's order, which is also the creation and tab order of the fields.
+constexpr std::array<TResultRow, kResultCount> kResultRows = {{
+    {TResultKind::Voc, {&TForm1::Edit8, "Edit8", {56, 24}}, {&TForm1::Label14, "Label14", {16, 24}},
+     "Voc ="},
+    {TResultKind::Isc, {&TForm1::Edit9, "Edit9", {56, 48}}, {&TForm1::Label15, "Label15", {24, 48}},
+     "Isc ="},
+    {TResultKind::Pmax, {&TForm1::Edit10, "Edit10", {56, 72}},
+     {&TForm1::Label16, "Label16", {16, 72}}, "Pmax ="},
+    {TResultKind::FF, {&TForm1::Edit11, "Edit11", {56, 96}},
+     {&TForm1::Label17, "Label17", {24, 104}}, "FF ="},
+    {TResultKind::Eta, {&TForm1::Edit12, "Edit12", {56, 120}},
+     {&TForm1::Label18, "Label18", {24, 128}}, "η  ="},
+    {TResultKind::Roc, {&TForm1::Edit13, "Edit13", {56, 144}},
+     {&TForm1::Label19, "Label19", {16, 152}}, "Roc ="},
+    {TResultKind::Rsc, {&TForm1::Edit14, "Edit14", {56, 168}},
+     {&TForm1::Label20, "Label20", {16, 176}}, "Rsc ="},
+}};
+
+// The result unit labels in GroupBox2, in creation order: "[" and the figure table's unit and
+// "]", or the window's own unit where it writes another. FF, which has no unit, has none.
+struct TResultUnitLabel {
+  TResultKind Kind;
+  TLabelPlace Label;
+  std::string_view OwnUnit;  // empty: the figure table's
+};
+
+constexpr std::array<TResultUnitLabel, 6> kResultUnitLabels = {{
+    {TResultKind::Voc, {&TForm1::Label21, "Label21", {184, 32}}, {}},
+    {TResultKind::Isc, {&TForm1::Label22, "Label22", {184, 56}}, {}},
+    {TResultKind::Pmax, {&TForm1::Label23, "Label23", {184, 80}}, {}},
+    {TResultKind::Eta, {&TForm1::Label24, "Label24", {184, 128}}, "㌫"},
+    {TResultKind::Roc, {&TForm1::Label25, "Label25", {184, 152}}, {}},
+    {TResultKind::Rsc, {&TForm1::Label26, "Label26", {184, 176}}, {}},
+}};
+
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < kInputRows.size(); ++i) {
+        if (kInputRows[i].Parameter != kFormParameters[i]) return false;
+      }
+      for (std::size_t i = 0; i < kResultRows.size(); ++i) {
+        if (kResultRows[i].Kind != kResultOrder[i]) return false;
+      }
+      // A unit label for every row with a unit, and only for those.
+      for (const TInputRow& row : kInputRows) {
+        int labels = 0;
+        for (const TInputUnitLabel& unit : kInputUnitLabels) {
+          labels += unit.Parameter == row.Parameter;
+        }
+        if (labels != (ParameterRow(row.Parameter).Unit.empty() ? 0 : 1)) return false;
+      }
+      for (const TResultRow& row : kResultRows) {
+        int labels = 0;
+        for (const TResultUnitLabel& unit : kResultUnitLabels) labels += unit.Kind == row.Kind;
+        if (labels != (FigureRow(row.Kind).Unit.empty() ? 0 : 1)) return false;
+      }
+      return true;
+    }(),
+    "the rows follow the form's parameters and the results in order; a unit label stands beside "
+    "every row with a unit");
 
 template <class T>
 T* Make(QWidget* parent, const char* name) {
@@ -59,21 +186,29 @@ T* Make(QWidget* parent, const char* name) {
   return widget;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, const char* name, int x, int y) {
-  QLineEdit* edit = Make<QLineEdit>(parent, name);
-  edit->setGeometry(x, y, 121, 20);
+template <class TField>
+TField* MakeEdit(QWidget* parent, const TFieldPlace& place) {
+  TField* edit = Make<TField>(parent, place.Name);
+  edit->setGeometry(QRect(place.At, kFieldSize));
   return edit;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y, const QString& text) {
-  QLabel* label = Make<QLabel>(parent, name);
+QLabel* MakeLabel(QWidget* parent, const TLabelPlace& place, const QString& text) {
+  QLabel* label = Make<QLabel>(parent, place.Name);
   label->setText(text);
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setContentsMargins(0, 0, 0, 0);
-  label->setGeometry(x, y, label->sizeHint().width(), kLabelHeight);
+  label->setGeometry(place.At.x(), place.At.y(), label->sizeHint().width(), kLabelHeight);
   return label;
 }
+
+QString Utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A unit label's text: "[Ω]".
+QString Bracketed(std::string_view unit) { return "[" + Utf8(unit) + "]"; }
 
 template <class T>
 T* Place(T* widget, int x, int y, int width, int height) {
@@ -185,8 +320,11 @@ class TRunView final : public TCellRunListener {
 
   void OnProgress(int value) override {
     if (!VocLimit_) {
-      const TConverted& c = Converted_;
-      VocLimit_.emplace(TCellParameters{*c[0], *c[1], *c[2], *c[3], *c[4], *c[5], *c[6]});
+      TCellParameters cell;
+      for (std::size_t i = 0; i < kFormParameters.size(); ++i) {
+        cell.*ParameterRow(kFormParameters[i]).Member = *Converted_[i];
+      }
+      VocLimit_.emplace(cell);
     }
     VocLimit_->OnProgress();
     Form_.SetProgress(value);
@@ -248,49 +386,32 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   Chart1->setFocusPolicy(Qt::ClickFocus);
   Series1 = new TFastLineSeries(Chart1);
   Series1->setObjectName(QStringLiteral("Series1"));
-  Edit1 = MakeEdit(client, "Edit1", 96, 32);
-  Edit2 = MakeEdit(client, "Edit2", 96, 56);
-  Edit3 = MakeEdit(client, "Edit3", 96, 80);
-  Edit4 = MakeEdit(client, "Edit4", 96, 104);
-  Edit5 = MakeEdit(client, "Edit5", 96, 128);
-  Edit6 = MakeEdit(client, "Edit6", 96, 152);
-  Edit7 = MakeEdit(client, "Edit7", 96, 176);
+  for (const TInputRow& row : kInputRows) {
+    this->*row.Field.Member = MakeEdit<TNumberField>(client, row.Field);
+  }
   Button1 = MakeButton(client, "Button1", 440, 216, 89, 193, QStringLiteral("実行"));
   GroupBox1 = Place(Make<QGroupBox>(client, "GroupBox1"), 24, 8, 265, 201);
   GroupBox1->setTitle(QStringLiteral("入力値"));
-  Label1 = MakeLabel(GroupBox1, "Label1", 48, 32, QStringLiteral("S ="));
-  Label2 = MakeLabel(GroupBox1, "Label2", 40, 56, QStringLiteral("Jo ="));
-  Label3 = MakeLabel(GroupBox1, "Label3", 40, 80, QStringLiteral("Jph ="));
-  Label4 = MakeLabel(GroupBox1, "Label4", 40, 104, QStringLiteral("Rs ="));
-  Label5 = MakeLabel(GroupBox1, "Label5", 40, 128, QStringLiteral("Rsh ="));
-  Label6 = MakeLabel(GroupBox1, "Label6", 48, 152, QStringLiteral("n ="));
-  Label7 = MakeLabel(GroupBox1, "Label7", 48, 176, QStringLiteral("T ="));
-  Label8 = MakeLabel(GroupBox1, "Label8", 200, 32, QStringLiteral("[cm^2]"));
-  Label9 = MakeLabel(GroupBox1, "Label9", 200, 56, QStringLiteral("[A/cm^2]"));
-  Label10 = MakeLabel(GroupBox1, "Label10", 200, 104, QStringLiteral("[Ω]"));
-  Label11 = MakeLabel(GroupBox1, "Label11", 200, 128, QStringLiteral("[Ω]"));
-  Label12 = MakeLabel(GroupBox1, "Label12", 200, 80, QStringLiteral("[A/cm^2]"));
-  Label13 = MakeLabel(GroupBox1, "Label13", 200, 176, QStringLiteral("[K]"));
+  for (const TInputRow& row : kInputRows) {
+    this->*row.Label.Member =
+        MakeLabel(GroupBox1, row.Label, Utf8(ParameterRow(row.Parameter).Symbol) + " =");
+  }
+  for (const TInputUnitLabel& unit : kInputUnitLabels) {
+    this->*unit.Label.Member =
+        MakeLabel(GroupBox1, unit.Label, Bracketed(ParameterRow(unit.Parameter).Unit));
+  }
   GroupBox2 = Place(Make<QGroupBox>(client, "GroupBox2"), 296, 8, 233, 201);
   GroupBox2->setTitle(QStringLiteral("結果"));
-  Edit8 = MakeEdit(GroupBox2, "Edit8", 56, 24);
-  Edit9 = MakeEdit(GroupBox2, "Edit9", 56, 48);
-  Edit10 = MakeEdit(GroupBox2, "Edit10", 56, 72);
-  Edit11 = MakeEdit(GroupBox2, "Edit11", 56, 96);
-  Edit12 = MakeEdit(GroupBox2, "Edit12", 56, 120);
-  Edit13 = MakeEdit(GroupBox2, "Edit13", 56, 144);
-  Edit14 = MakeEdit(GroupBox2, "Edit14", 56, 168);
-  Label14 = MakeLabel(GroupBox2, "Label14", 16, 24, QStringLiteral("Voc ="));
-  Label15 = MakeLabel(GroupBox2, "Label15", 24, 48, QStringLiteral("Isc ="));
-  Label16 = MakeLabel(GroupBox2, "Label16", 16, 72, QStringLiteral("Pmax ="));
-  Label17 = MakeLabel(GroupBox2, "Label17", 24, 104, QStringLiteral("FF ="));
-  Label18 = MakeLabel(GroupBox2, "Label18", 24, 128, QStringLiteral("η  ="));
-  Label19 = MakeLabel(GroupBox2, "Label19", 16, 152, QStringLiteral("Roc ="));
-  Label20 = MakeLabel(GroupBox2, "Label20", 16, 176, QStringLiteral("Rsc ="));
-  Label21 = MakeLabel(GroupBox2, "Label21", 184, 32, QStringLiteral("[V]"));
-  Label22 = MakeLabel(GroupBox2, "Label22", 184, 56, QStringLiteral("[A]"));
-  Label23 = MakeLabel(GroupBox2, "Label23", 184, 80, QStringLiteral("[W]"));
-  Label24 = MakeLabel(GroupBox2, "Label24", 184, 128, QStringLiteral("[㌫]"));
+  for (const TResultRow& row : kResultRows) {
+    this->*row.Field.Member = MakeEdit<QLineEdit>(GroupBox2, row.Field);
+  }
+  for (const TResultRow& row : kResultRows) {
+    this->*row.Label.Member = MakeLabel(GroupBox2, row.Label, Utf8(row.Caption));
+  }
+  for (const TResultUnitLabel& unit : kResultUnitLabels) {
+    const std::string_view text = unit.OwnUnit.empty() ? FigureRow(unit.Kind).Unit : unit.OwnUnit;
+    this->*unit.Label.Member = MakeLabel(GroupBox2, unit.Label, Bracketed(text));
+  }
   ProgressBar1 = Place(Make<QProgressBar>(client, "ProgressBar1"), 32, 560, 489, 16);
   ProgressBar1->setRange(0, kProgressMaximum);
   ProgressBar1->setValue(0);
@@ -307,9 +428,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   ver1->setObjectName(QStringLiteral("ver1"));
   Exit1 = File1->addAction(QStringLiteral("終了"));
   Exit1->setObjectName(QStringLiteral("Exit1"));
+  new TMenuKeys(*this, *MainMenu1, {{File1, Qt::Key_F}, {Help1, Qt::Key_H}});
 
-  Label25 = MakeLabel(GroupBox2, "Label25", 184, 152, QStringLiteral("[Ω]"));
-  Label26 = MakeLabel(GroupBox2, "Label26", 184, 176, QStringLiteral("[Ω]"));
   GroupBox3 = Place(Make<QGroupBox>(client, "GroupBox3"), 24, 544, 505, 41);
   Button2 = MakeButton(client, "Button2", 440, 416, 89, 121, QStringLiteral("クリア"));
 
@@ -321,9 +441,12 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   // Button1 8, GroupBox1 9, GroupBox2 10 with Edit8..Edit14 at 0..6 inside it, ProgressBar1 11,
   // GroupBox3 12, Button2 13), of which these take the focus. Tab runs through them and wraps
   // round; the first, Edit1, has the focus when the window first becomes active.
-  QWidget* focusChain[] = {Edit1, Edit2, Edit3,  Edit4,  Edit5,  Edit6,  Edit7,   Button1,
-                           Edit8, Edit9, Edit10, Edit11, Edit12, Edit13, Edit14, Button2};
-  for (std::size_t i = 0; i + 1 < std::size(focusChain); ++i) {
+  const std::array<QLineEdit*, 7> inputs = InputFields();
+  std::vector<QWidget*> focusChain(inputs.begin(), inputs.end());
+  focusChain.push_back(Button1);
+  for (QLineEdit* field : ResultFields()) focusChain.push_back(field);
+  focusChain.push_back(Button2);
+  for (std::size_t i = 0; i + 1 < focusChain.size(); ++i) {
     setTabOrder(focusChain[i], focusChain[i + 1]);
   }
   auto* fieldKeys =
@@ -343,7 +466,6 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
   ReadLocale();
   const TParameterTexts starts = StartTexts(DecimalSeparator_);
-  const std::array<QLineEdit*, 7> inputs = InputFields();
   for (std::size_t i = 0; i < starts.size(); ++i) {
     inputs[i]->setText(QString::fromStdString(starts[i]));
   }
@@ -430,6 +552,11 @@ void TForm1::ReadLocale() {
   // The application's default locale is the system's unless the program sets another.
   const QLocale locale;
   DecimalSeparator_ = TDecimalSeparator(locale.decimalPoint().toStdString());
+  for (QLineEdit* field : InputFields()) {
+    if (auto* number = qobject_cast<TNumberField*>(field)) {
+      number->SetDecimalSeparator(DecimalSeparator_);
+    }
+  }
   Chart1->SetSeparators(DecimalSeparator_, locale.groupSeparator().toStdString());
 }
 
@@ -471,7 +598,16 @@ void TForm1::SetProgress(int value) {
 }
 
 std::array<QLineEdit*, 7> TForm1::InputFields() const {
-  return {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
+  std::array<QLineEdit*, 7> fields{};
+  for (std::size_t i = 0; i < kInputRows.size(); ++i) fields[i] = this->*kInputRows[i].Field.Member;
+  return fields;
+}
+
+QLineEdit* TForm1::InputField(TParameterId id) const {
+  for (const TInputRow& row : kInputRows) {
+    if (row.Parameter == id) return this->*row.Field.Member;
+  }
+  return nullptr;
 }
 
 std::array<QLineEdit*, 7> TForm1::ResultFields() const {
@@ -481,22 +617,50 @@ std::array<QLineEdit*, 7> TForm1::ResultFields() const {
 }
 
 QLineEdit* TForm1::ResultField(TResultKind kind) const {
-  switch (kind) {
-    case TResultKind::Voc: return Edit8;
-    case TResultKind::Isc: return Edit9;
-    case TResultKind::Pmax: return Edit10;
-    case TResultKind::FF: return Edit11;
-    case TResultKind::Eta: return Edit12;
-    case TResultKind::Roc: return Edit13;
-    case TResultKind::Rsc: return Edit14;
-  }
-  return nullptr;
+  return this->*kResultRows[static_cast<std::size_t>(kind)].Field.Member;
 }
 
 void TForm1::ShowResult(const TResultUpdate& update) {
   QLineEdit* field = ResultField(update.Kind);
   field->setText(QString::fromStdString(update.Text));
   field->setCursorPosition(0);
+  bool& stale = StaleResults_[static_cast<std::size_t>(update.Kind)];
+  if (stale) {
+    stale = false;
+    ShowResultState(update.Kind);
+  }
+}
+
+bool TForm1::ResultIsStale(TResultKind kind) const {
+  return StaleResults_[static_cast<std::size_t>(kind)];
+}
+
+void TForm1::MarkResultsStale() {
+  for (const TResultKind kind : kResultOrder) {
+    StaleResults_[static_cast<std::size_t>(kind)] = !ResultField(kind)->text().trimmed().isEmpty();
+    ShowResultState(kind);
+  }
+}
+
+void TForm1::ShowResultState(TResultKind kind) {
+  QLineEdit* field = ResultField(kind);
+  const bool stale = ResultIsStale(kind);
+  QPalette palette;  // the inherited one, as long as it resolves nothing of its own
+  if (stale) {
+    palette = field->palette();
+    const QColor grey = palette.color(QPalette::Disabled, QPalette::Text);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+      palette.setColor(group, QPalette::Text, grey);
+    }
+  }
+  field->setPalette(palette);
+  QStringList notes;
+  if (stale) notes << QString::fromUtf8(kStaleResultTip);
+  const std::array<QLineEdit*, 3> limited = VocLimitFields();
+  if (VocLimitTips_ && std::ranges::find(limited, field) != limited.end()) {
+    notes << QString::fromUtf8(kVocLimitTip);
+  }
+  field->setToolTip(notes.join(QLatin1Char('\n')));
 }
 
 void TForm1::Button1Click() {
@@ -506,7 +670,8 @@ void TForm1::Button1Click() {
   TParameterTexts texts;
   const std::array<QLineEdit*, 7> inputs = InputFields();
   for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = inputs[i]->text().toStdString();
-  ClearVocLimitTips();
+  VocLimitTips_ = false;
+  MarkResultsStale();
   // A text that is no number and a fault are exceptions, which reach the error box.
   TRunView::TConverted converted;
   TRunView view(*this, hold, converted);
@@ -517,6 +682,7 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
   for (QLineEdit* field : ResultFields()) field->setText(QStringLiteral(" "));
+  StaleResults_ = {};
   ClearVocLimitTips();
   Chart1->ClearSeries();
   ClearMeasured1Click();
@@ -527,11 +693,13 @@ std::array<QLineEdit*, 3> TForm1::VocLimitFields() const {
 }
 
 void TForm1::ShowVocLimitTips() {
-  for (QLineEdit* field : VocLimitFields()) field->setToolTip(QString::fromUtf8(kVocLimitTip));
+  VocLimitTips_ = true;
+  for (const TResultKind kind : kResultOrder) ShowResultState(kind);
 }
 
 void TForm1::ClearVocLimitTips() {
-  for (QLineEdit* field : VocLimitFields()) field->setToolTip(QString());
+  VocLimitTips_ = false;
+  for (const TResultKind kind : kResultOrder) ShowResultState(kind);
 }
 
 void TForm1::Exit1Click() { close(); }
@@ -583,9 +751,14 @@ void TForm1::OpenMeasured(const QString& path) {
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) fail();
   const std::string name = QFileInfo(path).fileName().toStdString();
-  // Raises the reader's message before anything of the window changes.
-  TMeasuredCurve curve = ReadMeasuredCurve(
-      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), name);
+  // Raises the reader's refusal in the window's words before anything of the window changes.
+  TMeasuredCurve curve;
+  try {
+    curve = ReadMeasuredCurve(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), name);
+  } catch (const EMeasuredCurveError& error) {
+    throw std::runtime_error(CurveRefusalText(error.Detail()));
+  }
   Measured_ = {std::move(curve.Points), {}};
   MeasuredName_ = name;
   Chart1->SetMeasured({Measured_.Points, {}, MeasuredName_});
@@ -634,8 +807,11 @@ void TForm1::FitMeasured1Click() {
   // S and T by the run's conversion and rules; the other five are the fit's to find, so their
   // fields' texts do not matter here and the start values stand in for them.
   TParameterTexts texts = StartTexts(DecimalSeparator_);
-  texts[0] = Edit1->text().toStdString();
-  texts[6] = Edit7->text().toStdString();
+  for (std::size_t i = 0; i < kFormParameters.size(); ++i) {
+    if (ParameterRow(kFormParameters[i]).FitRole == TFitRole::Given) {
+      texts[i] = InputField(kFormParameters[i])->text().toStdString();
+    }
+  }
   const TCellParameters given = ParseParameters(texts, DecimalSeparator_);
   if (const std::optional<std::string> message = ValidateParameters(given)) {
     ShowMessage(QString::fromStdString(*message));
@@ -660,9 +836,9 @@ void TForm1::FitMeasured1Click() {
     outcome.Measured = MeasuredFigures(Measured_.Points, given.S);
   }
   if (const auto fitted = FittedFieldTexts(outcome, DecimalSeparator_)) {
-    for (std::size_t j = 0; j < fitted->size(); ++j) {
-      QLineEdit* field = InputFields()[j + 1];
-      field->setText(QString::fromStdString((*fitted)[j]));
+    for (const TFittedText& fittedText : *fitted) {
+      QLineEdit* field = InputField(fittedText.Parameter);
+      field->setText(QString::fromStdString(fittedText.Text));
       field->setCursorPosition(0);  // the text's start shows, as the results' fields do
     }
     const TExactCurve curve(CircuitOf(outcome.Fit->Cell));

@@ -19,6 +19,8 @@
 
 #include "chart/chart.h"
 #include "core/cell_model.h"
+#include "core/figure_table.h"
+#include "core/parameter_table.h"
 #include "formats/csv_text.h"
 
 class QMimeData;
@@ -31,6 +33,11 @@ namespace ketrano {
 inline constexpr const char* kVocLimitTip =
     "電流の探索が上限の 0.01 A まで点を見つけられなかったため、開放電圧は求められません。\n"
     "FF と Roc も開放電圧から求めるため、求められません。";
+
+// The tooltip of a result field whose text the last run did not write: the field keeps its
+// earlier text, greyed, so that it is not taken for a figure of the cell now in the fields.
+inline constexpr const char* kStaleResultTip =
+    "この値は前の実行のものです。今回の実行ではこの欄の値は求められていません。";
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -135,8 +142,9 @@ class TForm1 : public QMainWindow {
   void OpenMeasured1Click();
   // Reads the file as ketrano-cli --fit reads a measured curve and shows its points as markers,
   // with the file's name as the legend, in place of any curve shown before. A file that cannot be
-  // read or is no curve raises the reader's message (EMeasuredCurveError, naming the file and
-  // line) or std::runtime_error, and leaves the chart as it was.
+  // read or is no curve raises std::runtime_error with the reason in Japanese (the reader's
+  // refusal as CurveRefusalText words it, naming the file and line), and leaves the chart as it
+  // was.
   void OpenMeasured(const QString& path);
   // "測定データを消す": removes the measured curve, its fitted line and its legend.
   void ClearMeasured1Click();
@@ -185,9 +193,13 @@ class TForm1 : public QMainWindow {
 
   // Sets the progress bar; values above its maximum show as a full bar.
   void SetProgress(int value);
-  // Puts a result text into the field of its kind.
+  // Puts a result text into the field of its kind; the field is this run's.
   void ShowResult(const TResultUpdate& update);
-  // Why Voc, FF and Roc got no figure from the run (TVocLimitWatch): kVocLimitTip as the tooltip
+  // Whether a result field's text is from an earlier run: a run starts by marking every field
+  // that is not blank, and each text it writes is its own. A marked field shows its text greyed,
+  // with kStaleResultTip first in its tooltip. クリア blanks them all, which marks none.
+  bool ResultIsStale(TResultKind kind) const;
+  // Why Voc, FF and Roc got no figure from the run (TVocLimitWatch): kVocLimitTip in the tooltip
   // of their fields, whose texts stay as the run left them. The next run and クリア clear it.
   void ShowVocLimitTips();
   void ClearVocLimitTips();
@@ -195,6 +207,8 @@ class TForm1 : public QMainWindow {
   QLineEdit* ResultField(TResultKind kind) const;
   // Edit1 to Edit7, in the order S, Jo, Jph, Rs, Rsh, n, T.
   std::array<QLineEdit*, 7> InputFields() const;
+  // The field of a parameter of the form; null for a parameter the form has no field for.
+  QLineEdit* InputField(TParameterId id) const;
   // Edit8 to Edit14, in the order Voc, Isc, Pmax, FF, η, Roc, Rsc.
   std::array<QLineEdit*, 7> ResultFields() const;
 
@@ -211,6 +225,10 @@ class TForm1 : public QMainWindow {
   // Sizes the window so that its frame is 583 x 637 px at (241, 92), once the frame is known.
   void PlaceFrame();
   void BuildChartMenu();
+  // Marks every result field that is not blank as from an earlier run.
+  void MarkResultsStale();
+  // Shows a result field's state: its text greyed when stale, and its tooltip's notes.
+  void ShowResultState(TResultKind kind);
   void UpdateMeasuredActions();
   // Opens the one local file of a drop on the window or on an edit field.
   void OpenDropped(const QMimeData& data);
@@ -228,6 +246,8 @@ class TForm1 : public QMainWindow {
   QString SaveFolder_;  // where the last file was saved, for the next file dialog
   QString OpenFolder_;  // where the last measured curve was opened from
   TMeasuredColumns Measured_;
+  std::array<bool, kResultCount> StaleResults_{};  // by TResultKind
+  bool VocLimitTips_ = false;
   std::string MeasuredName_;
 };
 

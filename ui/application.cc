@@ -64,6 +64,7 @@ namespace {
 
 void ShowBox(TBoxIcon icon, const QString& caption, const QString& text, bool bringToFront) {
   TMessageBox box(icon, caption, text);
+  box.SetHandlerExceptionSink(HandleException);
   box.setWindowModality(Qt::ApplicationModal);
   if (bringToFront) {
     QTimer::singleShot(0, &box, [&box] {

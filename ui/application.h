@@ -4,9 +4,9 @@
 // copies of a mouse event leaked). So every handler of ours catches at its own boundary and shows
 // the exception in the error box there, and the event loop goes on: slots are connected through
 // ConnectHandler or call RunHandler, and each virtual event handler and event filter is a
-// function-try-block whose catch calls HandleException (the chart's hand it to the sink the
-// window gives them). TApplication::notify does the same only as a last resort, for a handler
-// that forgot.
+// function-try-block whose catch calls HandleException (the chart's and the message boxes' hand
+// it to the sink they are given). TApplication::notify does the same only as a last resort, for
+// a handler that forgot.
 
 #include <QApplication>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "ui/fit_box.h"
 
 #include <QClipboard>
-#include <QFontDatabase>
-#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QTextOption>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -13,23 +13,43 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
+#include <limits>
 
+#include "chart/fonts.h"
 #include "core/field_text.h"
 #include "core/figure_table.h"
 #include "core/format_result.h"
 #include "core/parameters.h"
+#include "ui/japanese_messages.h"
 
 namespace ketrano {
 
 namespace {
 
-// The units of S, Jo, Jph, Rs, Rsh, n and T as the fields' labels show them.
-constexpr std::array<std::string_view, 7> kUnits = {"cm^2", "A/cm^2", "A/cm^2", "Ω",
-                                                    "Ω",    "",       "K"};
+// The fit's values (TFitValues) are indexed by TFitParameter: the fitted rows of the parameter
+// table in their order.
+static_assert(
+    [] {
+      if (kFittedParameters.size() != kFitParameterCount) return false;
+      for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+        if (ParameterRow(kFittedParameters[j]).Symbol != kFitParameterNames[j]) return false;
+      }
+      return true;
+    }(),
+    "the fit's parameters are the table's fitted rows in order");
 
-std::array<double, 7> Values(const TCellParameters& p) {
-  return {p.S, p.Jo, p.Jph, p.Rs, p.Rsh, p.n, p.T};
+// A fitted row's place in TFitValues.
+std::size_t FitIndex(TParameterId id) {
+  return static_cast<std::size_t>(std::ranges::find(kFittedParameters, id) -
+                                  kFittedParameters.begin());
 }
+
+// Significant digits of a fitted value that a refusal names.
+constexpr int kRefusalDigits = 4;
+// The upper end of the ideality factor field's rule (ValidateParameters: 1 <= n <= 2), which the
+// refusal states.
+constexpr double kHighestFieldIdeality = 2;
 
 // `digits` significant digits with the window's separator, whatever the C locale.
 std::string Significant(double value, int digits, const TDecimalSeparator& separator) {
@@ -40,26 +60,50 @@ std::string Significant(double value, int digits, const TDecimalSeparator& separ
   return separator.Localize(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
-// Columns counted in characters, not bytes: "—", "η" and "Ω" are one column each in the
-// fixed-pitch font; the Japanese heading stands last in its line.
-std::string Padded(std::string text, std::size_t width) {
-  std::size_t columns = 0;
-  for (const char c : text) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  if (columns < width) text.append(width - columns, ' ');
+// The parameter whose field rule gives `message` (ValidateParameters): the rules are checked in
+// a fixed order and a NaN fails every one, so the start values with that parameter alone made
+// NaN give that rule's message.
+std::optional<TParameterId> RuleParameter(const std::string& message) {
+  for (const TParameterId id : kFormParameters) {
+    TParameterValues values;
+    values[id] = std::numeric_limits<double>::quiet_NaN();
+    if (ValidateParameters(values.Cell()) == message) return id;
+  }
+  return std::nullopt;
+}
+
+// Why the fitted cell breaks the field rule whose message is `rule`, naming the value; for an
+// ideality factor above the field's range, what that suggests.
+std::string RuleRefusal(const TCellParameters& cell, const std::string& rule,
+                        const TDecimalSeparator& separator) {
+  const std::optional<TParameterId> id = RuleParameter(rule);
+  if (!id) return "合わせた値が入力欄の規則に合いません:" + rule;
+  const std::string value = Significant(TParameterValues(cell)[*id], kRefusalDigits, separator);
+  if (*id != TParameterId::n) {
+    return "合わせた " + std::string(ParameterRow(*id).Symbol) + " = " + value +
+           " が入力欄の規則に合いません:" + rule;
+  }
+  std::string text = "合わせた n = " + value + " は入力欄の範囲 1 ～ 2 の外です。";
+  // A module's cells in series add their diodes' voltages, so its curve fits as one diode whose
+  // ideality factor is the sum of theirs.
+  if (cell.n > kHighestFieldIdeality) {
+    text += "\nセルを直列につないだモジュールの曲線かもしれません (その n はセルの数の倍に"
+            "なります)。このウィンドウはセル一枚の曲線に合わせます。";
+  }
   return text;
 }
 
 }  // namespace
 
-std::string FitRefusal(const TFitOutcome& outcome) {
-  if (!outcome.Fit) return "合わせられません: " + outcome.Failure;
+std::string FitRefusal(const TFitOutcome& outcome, const TDecimalSeparator& separator) {
+  if (!outcome.Fit) return "合わせられません: " + FitErrorText(outcome.Failure);
   const TFitResult& fit = *outcome.Fit;
-  if (!fit.Converged) return "合わせ込みが収束しませんでした: " + fit.Problem;
+  if (!fit.Converged) return "合わせ込みが収束しませんでした: " + FitProblemText(fit.Problem);
   if (!fit.Undetermined.empty()) {
     std::string names;
     for (const TFitParameter p : fit.Undetermined) {
       if (!names.empty()) names += ", ";
-      names += kFitParameterNames[static_cast<std::size_t>(p)];
+      names += ParameterRow(kFittedParameters[static_cast<std::size_t>(p)]).Symbol;
     }
     return names + " はデータから決まりません (標準誤差が値より小さくなりません)";
   }
@@ -67,20 +111,21 @@ std::string FitRefusal(const TFitOutcome& outcome) {
     return "Rsh が無限大 (並列の電流なし) になり、入力欄はこの値を取りません";
   }
   if (const std::optional<std::string> rule = ValidateParameters(fit.Cell)) {
-    return "合わせた値が入力欄の規則に合いません:" + *rule;
+    return RuleRefusal(fit.Cell, *rule, separator);
   }
   return {};
 }
 
-std::optional<std::array<std::string, kFitParameterCount>> FittedFieldTexts(
-    const TFitOutcome& outcome, const TDecimalSeparator& separator) {
-  if (!FitRefusal(outcome).empty()) return std::nullopt;
-  const std::array<double, 7> values = Values(outcome.Fit->Cell);
-  std::array<std::string, kFitParameterCount> texts;
-  for (std::size_t j = 0; j < texts.size(); ++j) {
-    const std::optional<std::string> text = FieldText(values[j + 1], separator);
+std::optional<std::vector<TFittedText>> FittedFieldTexts(const TFitOutcome& outcome,
+                                                         const TDecimalSeparator& separator) {
+  if (!FitRefusal(outcome, separator).empty()) return std::nullopt;
+  const TParameterValues values(outcome.Fit->Cell);
+  std::vector<TFittedText> texts;
+  for (const TParameterId id : kFittedParameters) {
+    if (!(ParameterRow(id).Roads & kFormRoad)) continue;
+    const std::optional<std::string> text = FieldText(values[id], separator);
     if (!text) return std::nullopt;
-    texts[j] = *text;
+    texts.push_back({id, *text});
   }
   return texts;
 }
@@ -90,14 +135,15 @@ std::string FitBoxText(const TFitOutcome& outcome, const TDecimalSeparator& sepa
   if (outcome.Fit) {
     const TFitResult& fit = *outcome.Fit;
     out += "点の数: " + std::to_string(fit.Points) + "\n\n";
-    const std::array<double, 7> values = Values(fit.Cell);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      const std::optional<std::string> text = FieldText(values[i], separator);
-      std::string line = std::string(kParameterNames[i]) + " = " + (text ? *text : "inf");
-      if (!kUnits[i].empty()) line.append(" ").append(kUnits[i]);
-      if (i == 0 || i == 6) {
+    const TParameterValues values(fit.Cell);
+    for (const TParameter& row : kParameters) {
+      if (!(row.Roads & kFitRoad)) continue;
+      const std::optional<std::string> text = FieldText(values[row.Id], separator);
+      std::string line = std::string(row.Symbol) + " = " + (text ? *text : "inf");
+      if (!row.Unit.empty()) line.append(" ").append(row.Unit);
+      if (row.FitRole == TFitRole::Given) {
         line += "  (入力値)";
-      } else if (const std::optional<double>& error = fit.StandardErrors[i - 1]) {
+      } else if (const std::optional<double>& error = fit.StandardErrors[FitIndex(row.Id)]) {
         line += "  ± " + Significant(*error, 2, separator);
       } else {
         line += "  ± —";
@@ -111,26 +157,56 @@ std::string FitBoxText(const TFitOutcome& outcome, const TDecimalSeparator& sepa
         outcome.Measured.Eta, outcome.Measured.Vmp, outcome.Measured.Imp};
     std::array<std::optional<double>, 7> exact;
     if (outcome.Exact) std::ranges::copy(ExactFigureValues(*outcome.Exact), exact.begin());
-    constexpr std::size_t kNameColumn = 10, kValueColumn = 16;
     const auto cell = [&separator](const std::optional<double>& v) {
       return v ? FormatResult(*v, separator) : std::string("—");
     };
-    out += Padded("", kNameColumn) + Padded("合わせた曲線", kValueColumn) + "測定データ\n";
+    out += "\t合わせた曲線\t測定データ\n";
     for (std::size_t i = 0; i < kExactFigures.size(); ++i) {
       const TFigure& figure = FigureRow(kExactFigures[i]);
       std::string name(figure.Symbol);
       if (!figure.Unit.empty()) name.append(" [").append(figure.Unit).append("]");
-      out += Padded(name, kNameColumn) + Padded(cell(exact[i]), kValueColumn) + cell(measured[i]) +
-             "\n";
+      out += name + "\t" + cell(exact[i]) + "\t" + cell(measured[i]) + "\n";
     }
   }
-  const std::string refusal = FitRefusal(outcome);
+  const std::string refusal = FitRefusal(outcome, separator);
   if (!refusal.empty()) {
     if (outcome.Fit) out += "\n";
     out += refusal + "\n" + kFieldsUnchanged + "\n";
   }
   return out;
 }
+
+namespace {
+
+// Where the tab-separated columns of `lines` start, as positions from a line's start [px]: each
+// column `gap` right of the widest cell of the one before, as `advance` measures a cell.
+std::vector<qreal> ColumnStops(const QStringList& lines,
+                               const std::function<qreal(const QString&)>& advance, qreal gap) {
+  std::vector<qreal> stops;
+  for (std::size_t column = 1;; ++column) {
+    qreal stop = 0;
+    bool any = false;
+    for (const QString& line : lines) {
+      const QStringList cells = line.split(QLatin1Char('\t'));
+      if (static_cast<std::size_t>(cells.size()) <= column) continue;
+      any = true;
+      const qreal start = column == 1 ? 0 : stops[column - 2];
+      stop = std::max(stop, start + advance(cells[static_cast<qsizetype>(column - 1)]) + gap);
+    }
+    if (!any) return stops;
+    stops.push_back(stop);
+  }
+}
+
+// A line's width with its cells at the stops [px].
+qreal LineWidth(const QString& line, const std::vector<qreal>& stops,
+                const std::function<qreal(const QString&)>& advance) {
+  const QStringList cells = line.split(QLatin1Char('\t'));
+  const qsizetype last = cells.size() - 1;
+  return (last == 0 ? 0 : stops[static_cast<std::size_t>(last - 1)]) + advance(cells[last]);
+}
+
+}  // namespace
 
 TFitBox::TFitBox(const QString& text, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FitBox"));
@@ -140,7 +216,20 @@ TFitBox::TFitBox(const QString& text, QWidget* parent) : QDialog(parent) {
   Text_->setObjectName(QStringLiteral("FitText"));
   Text_->setReadOnly(true);
   Text_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  Text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  Text_->setFont(FixedGothicFont());
+  // The figures' columns are separated by tabs (so they paste into a spreadsheet as columns),
+  // and each starts where the widest cell before it ends and two spaces more: they line up
+  // however wide the characters are drawn, a separator from a fallback font included.
+  const QFontMetricsF metrics(Text_->font());
+  const auto advance = [&metrics](const QString& cell) { return metrics.horizontalAdvance(cell); };
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  const std::vector<qreal> stops =
+      ColumnStops(lines, advance, metrics.horizontalAdvance(QStringLiteral("  ")));
+  QTextOption option = Text_->document()->defaultTextOption();
+  QList<QTextOption::Tab> tabs;
+  for (const qreal stop : stops) tabs.append(QTextOption::Tab(stop, QTextOption::LeftTab));
+  option.setTabs(tabs);
+  Text_->document()->setDefaultTextOption(option);
   Text_->setPlainText(text);
   Copy_ = new QPushButton(QStringLiteral("コピー"), this);
   Copy_->setObjectName(QStringLiteral("CopyButton"));
@@ -161,20 +250,17 @@ TFitBox::TFitBox(const QString& text, QWidget* parent) : QDialog(parent) {
 
   // As large as the text, but never beyond nine tenths of the screen's available area, where
   // the text scrolls.
-  const QFontMetrics metrics(Text_->font());
-  int textWidth = 0;
-  const QStringList lines = text.split(QLatin1Char('\n'));
-  for (const QString& line : lines) {
-    textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
-  }
+  qreal widest = 0;
+  for (const QString& line : lines) widest = std::max(widest, LineWidth(line, stops, advance));
+  const int textWidth = static_cast<int>(std::ceil(widest));
   const int frame =
       2 * Text_->frameWidth() + 2 * static_cast<int>(Text_->document()->documentMargin());
-  // Room for the scroll bars too: the fixed-pitch font's fallback for the Japanese words is wider
-  // than its metrics say, and under openbox the text had scrolled by a few characters.
+  // Room for the scroll bars too: under openbox a box as wide as the text had scrolled it by a
+  // few characters.
   const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  const QSize wanted(textWidth + frame + 2 * scrollBar + 4 * metrics.averageCharWidth(),
-                     static_cast<int>(lines.size() + 1) * metrics.lineSpacing() + frame +
-                         scrollBar);
+  const QSize wanted(
+      textWidth + frame + 2 * scrollBar + static_cast<int>(4 * metrics.averageCharWidth()),
+      static_cast<int>((lines.size() + 1) * metrics.lineSpacing()) + frame + scrollBar);
   const QMargins margins = layout->contentsMargins();
   const QSize extra(margins.left() + margins.right(), margins.top() + margins.bottom() +
                                                         layout->spacing() +

@@ -3,14 +3,15 @@
 // the box that shows it with a copy button.
 
 #include <QDialog>
-#include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/decimal_separator.h"
 #include "core/exact_figures.h"
 #include "core/fit.h"
 #include "core/measured_figures.h"
+#include "core/parameter_table.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -21,33 +22,43 @@ namespace ketrano {
 struct TFitOutcome {
   std::string Source;                  // the file's name, as the legend shows it
   std::optional<TFitResult> Fit;       // absent when FitCurve refused the request
-  std::string Failure;                 // FitCurve's message when it refused
+  std::string Failure;                 // FitCurve's message when it refused, as it gives it
   std::optional<TExactFigures> Exact;  // of the fitted cell
   TMeasuredFigures Measured;           // read off the points
 };
 
-// Why the fit's values do not go into the fields, one line; empty when they do: the request was
-// refused, the fit did not converge, a parameter is not determined by the data, a value has no
-// text a field takes (an infinite Rsh), or the values break a rule of the fields.
-std::string FitRefusal(const TFitOutcome& outcome);
+// Why the fit's values do not go into the fields, in Japanese; empty when they do: the request
+// was refused, the fit did not converge, a parameter is not determined by the data, a value has
+// no text a field takes (an infinite Rsh), or the values break a rule of the fields (naming the
+// value; an n above 2 gets a second line: perhaps a module's curve). Numbers with `separator`.
+std::string FitRefusal(const TFitOutcome& outcome, const TDecimalSeparator& separator);
 
-// The texts of the fitted Jo, Jph, Rs, Rsh and n that the fields (Edit2 to Edit6) take back to
-// the same doubles; absent when FitRefusal is not empty.
-std::optional<std::array<std::string, kFitParameterCount>> FittedFieldTexts(
-    const TFitOutcome& outcome, const TDecimalSeparator& separator);
+// A fitted parameter's text for its input field.
+struct TFittedText {
+  TParameterId Parameter;
+  std::string Text;
+};
+
+// The texts of the fitted parameters of the form (Jo, Jph, Rs, Rsh and n, in table order) that
+// their fields take back to the same doubles; absent when FitRefusal is not empty.
+std::optional<std::vector<TFittedText>> FittedFieldTexts(const TFitOutcome& outcome,
+                                                         const TDecimalSeparator& separator);
 
 // The box's text: the file and its points, the seven parameters (S and T as given, the others
 // with their standard errors), RMSE and the iterations, the fitted cell's exact figures beside
-// those read off the points, and last FitRefusal and kFieldsUnchanged when there is a refusal.
-// Numbers with the window's decimal separator; every line ends in "\n".
+// those read off the points (a heading and a line per figure, their cells separated by tabs),
+// and last FitRefusal and kFieldsUnchanged when there is a refusal. Numbers with the window's
+// decimal separator; every line ends in "\n".
 std::string FitBoxText(const TFitOutcome& outcome, const TDecimalSeparator& separator);
 
 inline constexpr const char* kFitBoxCaption = "測定データに合わせる";
 inline constexpr const char* kFieldsUnchanged = "入力欄は変えていません。";
 
-// The text in a fixed-pitch font, so that the figures' columns line up, at most nine tenths of
-// the screen's available area (it scrolls inside), a "コピー" button that puts the text on the
-// clipboard and an "OK" that Enter presses.
+// The text in the fixed-pitch Gothic (FixedGothicFont), with a tab stop for each column two
+// spaces right of its widest cell before, so that the figures' columns line up in any locale and
+// font; at most nine tenths of the screen's available area (it scrolls inside), a "コピー" button
+// that puts the text on the clipboard (tabs and all, for a spreadsheet) and an "OK" that Enter
+// presses.
 class TFitBox : public QDialog {
   Q_OBJECT
  public:

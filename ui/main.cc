@@ -1,40 +1,24 @@
-// The program entry: "--version" is answered before anything of Qt starts, so it needs no display.
-// Otherwise the application with the program's icon, desktop entry and Qt's Japanese texts, the
-// main window first (so it is the main window), then the hidden version dialog, then the event
-// loop until the main window closes.
+// The program entry: "--help" and "--version" are answered before anything of Qt starts, so they
+// need no display (program_start.h). Otherwise the application with the program's icon, desktop
+// entry and Qt's Japanese texts, the main window first (so it is the main window), then the
+// hidden version dialog, then the event loop until the main window closes.
 
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QTranslator>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <memory>
-#include <string>
-#include <string_view>
+#include <optional>
 
-#include "ketrano/version.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/application.h"
+#include "ui/program_start.h"
 
 namespace {
-
-// "ketrano 1.2" on standard output; 1 with a message when it could not be written (a closed or
-// full standard output).
-int PrintVersion() {
-  const std::string line = std::string("ketrano ") + ketrano::kVersion + "\n";
-  if (std::fputs(line.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
-    const std::string message =
-        std::string("ketrano: cannot write the version: ") + std::strerror(errno) + "\n";
-    std::fputs(message.c_str(), stderr);
-    return 1;
-  }
-  return 0;
-}
 
 // Every rendering of ketrano.svg compiled into the program, one per hicolor size, so that each
 // place an icon is shown (title bar, task bar, switcher) takes the closest size.
@@ -51,12 +35,17 @@ QIcon ProgramIcon() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--version") return PrintVersion();
-  }
+  if (const std::optional<int> status = ketrano::AnswerWithoutWindow(argc, argv)) return *status;
   // The name of the installed desktop entry, ketrano.desktop: desktops match the window to it.
   QGuiApplication::setDesktopFileName(QStringLiteral("ketrano"));
+  std::optional<ketrano::TStartupMessages> starting(std::in_place);
   ketrano::TApplication application(argc, argv);
+  // Qt has taken its own options out of the arguments.
+  if (const std::optional<int> status = ketrano::RejectLeftoverArguments(argc, argv)) {
+    starting->Discard();
+    return *status;
+  }
+  starting.reset();
   QGuiApplication::setWindowIcon(ProgramIcon());
   // Without it the program still works, with Qt's dialogs in English; the package depends on the
   // translations, so only a broken installation lacks them.

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/application.h"
 #include "ui/box_geometry.h"
 
 namespace ketrano {
@@ -44,6 +43,11 @@ void LayOut(QTextLayout& layout, int width) {
     y += line.height();
   }
   layout.endLayout();
+}
+
+void HandOn(const THandlerExceptionSink& sink, std::exception_ptr error) {
+  if (!sink) std::rethrow_exception(error);
+  sink(error);
 }
 
 QRect ScreenArea() {
@@ -102,7 +106,7 @@ void TWrappedText::paintEvent(QPaintEvent*) try {
   painter.setPen(palette().color(foregroundRole()));
   layout.draw(&painter, QPointF(0, 0));
 } catch (...) {
-  HandleException(std::current_exception());
+  HandOn(Sink_, std::current_exception());
 }
 
 QMargins TScreenCentring::FrameMargins() const {
@@ -189,6 +193,11 @@ TMessageBox::TMessageBox(TBoxIcon icon, const QString& caption, const QString& t
   rows->addLayout(buttons);
 }
 
+void TMessageBox::SetHandlerExceptionSink(THandlerExceptionSink sink) {
+  Text_->SetHandlerExceptionSink(sink);
+  Sink_ = std::move(sink);
+}
+
 void TMessageBox::FitToContents() {
   QLayout* rows = layout();
   const QMargins margins = rows->contentsMargins();
@@ -240,7 +249,7 @@ void TMessageBox::showEvent(QShowEvent* event) try {
   QDialog::showEvent(event);
   Centring_.Shown();
 } catch (...) {
-  HandleException(std::current_exception());
+  HandOn(Sink_, std::current_exception());
 }
 
 void TMessageBox::moveEvent(QMoveEvent* event) try {
@@ -249,7 +258,7 @@ void TMessageBox::moveEvent(QMoveEvent* event) try {
   if (isVisible() && Centring_.FrameChanged()) FitToContents();
   Centring_.Moved();
 } catch (...) {
-  HandleException(std::current_exception());
+  HandOn(Sink_, std::current_exception());
 }
 
 void TMessageBox::keyPressEvent(QKeyEvent* event) try {
@@ -278,7 +287,7 @@ void TMessageBox::keyPressEvent(QKeyEvent* event) try {
   }
   QDialog::keyPressEvent(event);
 } catch (...) {
-  HandleException(std::current_exception());
+  HandOn(Sink_, std::current_exception());
 }
 
 }  // namespace ketrano

@@ -1,7 +1,9 @@
 #pragma once
 // The program's message boxes: a modal dialog with a message, an optional error icon and one "OK"
 // that Enter and Esc both press, never taller than the screen (a long message scrolls inside);
-// and the centring on the screen that the boxes and the version dialog share.
+// and the centring on the screen that the boxes and the version dialog share. The boxes live
+// below the program's error box (application.h), which shows what fails in their own event
+// handlers: they hand such an exception to the sink they are given.
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -11,8 +13,15 @@
 #include <QScrollArea>
 #include <QString>
 #include <QWidget>
+#include <exception>
+#include <functional>
+#include <utility>
 
 namespace ketrano {
+
+// Takes an exception that left an event handler of a box. Without a sink it is rethrown, so
+// that it reaches TApplication::notify.
+using THandlerExceptionSink = std::function<void(std::exception_ptr)>;
 
 // One line of a wrapped text.
 struct TTextLine {
@@ -34,6 +43,8 @@ class TWrappedText : public QWidget {
   // The lines the text breaks into at `width`; together they are the whole text.
   QList<TTextLine> Lines(int width) const;
 
+  void SetHandlerExceptionSink(THandlerExceptionSink sink) { Sink_ = std::move(sink); }
+
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;
@@ -44,6 +55,7 @@ class TWrappedText : public QWidget {
 
  private:
   QString Text_;
+  THandlerExceptionSink Sink_;
 };
 
 // Keeps a window centred on the primary screen's available area when it is shown. The frame
@@ -86,6 +98,8 @@ class TMessageBox : public QDialog {
   TWrappedText* TextWidget() const { return Text_; }
   // The message's row: the text scrolls in it when the screen is too low for all of it.
   QScrollArea* TextScroller() const { return Scroller_; }
+  // Where an exception that leaves the box's event handlers, or its text's, goes.
+  void SetHandlerExceptionSink(THandlerExceptionSink sink);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -104,6 +118,7 @@ class TMessageBox : public QDialog {
   TWrappedText* Text_;
   QPushButton* Ok_;
   TScreenCentring Centring_;
+  THandlerExceptionSink Sink_;
 };
 
 // The least width at which the window manager shows all of `caption` (see CaptionRoom), measured

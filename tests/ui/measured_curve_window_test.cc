@@ -18,7 +18,10 @@
 #include <sstream>
 
 #include "chart/chart_png.h"
+#include "core/exact_curve.h"
+#include "core/figure_table.h"
 #include "core/fit.h"
+#include "core/parameter_table.h"
 #include "core/parameters.h"
 #include "core/text_to_float.h"
 #include "formats/measured_curve.h"
@@ -186,8 +189,13 @@ TEST_F(MeasuredCurveTest, ABadFileGivesTheReadersMessageAndLeavesTheChartAsItWas
     std::string Message;  // the error box's text
   };
   const std::vector<TCase> cases = {
+      // In the window's words; ketrano-cli says "bad.csv:3: not two numbers: '0.2;abc'".
       {"not_numbers", WriteFile("bad.csv", "0,-1\n0.1,-0.9\n0.2;abc\n"),
-       "bad.csv:3: not two numbers: '0.2;abc'"},
+       "bad.csv:3: 電圧と電流の二つの数ではありません: '0.2;abc'"},
+      {"too_few_points", WriteFile("few.csv", "0,-1\n0.1,-0.9\n"),
+       "few.csv: 点が 2 個では合わせられません (少なくとも 5 個要ります)"},
+      {"no_open_circuit", WriteFile("flat.csv", "0,-1\n0.1,-0.9\n0.2,-0.8\n0.3,-0.7\n0.4,-0.6\n"),
+       "flat.csv: 電流の符号が変わらないため、開放電圧がデータにありません."},
       {"missing", Folder.filePath(QStringLiteral("none.csv")), ""},
   };
   for (const TCase& c : cases) {
@@ -414,6 +422,60 @@ TEST_F(MeasuredCurveTest, AFitThatFailsOrIsNotDeterminedChangesNoField) {
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_EQ(boxes[0].Text.toStdString(), c.Expected);
     }
+  }
+}
+
+// Words of three or more ASCII letters in `text`, which a Japanese message has none of but for
+// the names it gives (a file's, RMSE).
+std::vector<std::string> EnglishWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : text + " ") {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      word += c;
+      continue;
+    }
+    if (word.size() >= 3) words.push_back(word);
+    word.clear();
+  }
+  return words;
+}
+
+// 36 cells in series, each of n 1.2, as one diode: a module's curve is a cell's with 36 times
+// the ideality factor and the resistances.
+TEST_F(MeasuredCurveTest, AModulesCurveIsRefusedSayingWhyInJapanese) {
+  TCellParameters module{243, 1e-12, 0.04, 36 * 0.005, 36 * 20.0, 36 * 1.2, 298};
+  const TExactCurve curve(CircuitOf(module));
+  std::string text = "# V, I\n";
+  for (int i = 0; i <= 62; ++i) {  // -1 V to 30 V, past its Voc of about 27 V
+    const double v = -1 + 0.5 * i;
+    text += std::to_string(v) + "," + std::to_string(curve.Current(v)) + "\n";
+  }
+  ASSERT_TRUE(Open(WriteFile("module.csv", text)).empty());
+  Form.Edit1->setText("243");
+  Form.Edit7->setText("298");
+  const std::array<QLineEdit*, 7> inputs = Form.InputFields();
+  std::array<QString, 7> before;
+  for (std::size_t i = 0; i < inputs.size(); ++i) before[i] = inputs[i]->text();
+  ASSERT_TRUE(Trigger(Form.FitMeasured1).empty());
+  for (std::size_t i = 0; i < inputs.size(); ++i) EXPECT_EQ(inputs[i]->text(), before[i]) << i;
+  ASSERT_EQ(FitTexts.size(), 1u);
+  const std::string& box = FitTexts[0];
+  const std::size_t refusal = box.find("合わせた n = 43");
+  ASSERT_NE(refusal, std::string::npos) << box;
+  const std::string why = box.substr(refusal);
+  EXPECT_NE(why.find("は入力欄の範囲 1 ～ 2 の外です。\nセルを直列につないだモジュールの曲線かもしれ"
+                     "ません"),
+            std::string::npos)
+      << why;
+  EXPECT_NE(why.find(kFieldsUnchanged), std::string::npos);
+  EXPECT_TRUE(EnglishWords(why).empty()) << why;
+  // Elsewhere only symbols and names.
+  std::set<std::string> names = {"RMSE", "module", "csv"};
+  for (const TParameter& p : kParameters) names.insert(std::string(p.Symbol));
+  for (const TFigure& f : kFigures) names.insert(std::string(f.Symbol));
+  for (const std::string& word : EnglishWords(box)) {
+    EXPECT_TRUE(names.contains(word)) << word << "\n" << box;
   }
 }
 

@@ -262,13 +262,18 @@ TEST_F(RunCommandTest, AFieldLeftBlankByTheCurrentLimitSaysWhyInItsTooltip) {
     for (std::size_t i = 0; i < kResultOrder.size(); ++i) {
       const auto set = last.find(kResultOrder[i]);
       const QLineEdit* field = Form.ResultField(kResultOrder[i]);
+      const QString& earlier = before[static_cast<qsizetype>(i)];
       EXPECT_EQ(field->text().toStdString(),
-                set == last.end() ? before[static_cast<qsizetype>(i)].toStdString() : set->second)
+                set == last.end() ? earlier.toStdString() : set->second)
           << field->objectName().toStdString();
+      // A text the run did not write is an earlier run's, and says so first, unless blank.
+      const bool stale = set == last.end() && earlier != " ";
+      EXPECT_EQ(Form.ResultIsStale(kResultOrder[i]), stale) << field->objectName().toStdString();
       const bool tipped = row.Tip && (field == Form.Edit8 || field == Form.Edit11 ||
                                       field == Form.Edit13);
-      EXPECT_EQ(field->toolTip().toStdString(), tipped ? kLimitTip : "")
-          << field->objectName().toStdString();
+      std::string tip = stale ? kStaleResultTip : "";
+      if (tipped) tip += (stale ? "\n" : "") + std::string(kLimitTip);
+      EXPECT_EQ(field->toolTip().toStdString(), tip) << field->objectName().toStdString();
     }
     if (row.Tip) {
       EXPECT_EQ(last.count(TResultKind::Voc), 0u) << "no Voc point";

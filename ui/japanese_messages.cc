@@ -1,0 +1,157 @@
+#include "ui/japanese_messages.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace ketrano {
+
+namespace {
+
+// The reader's refusals; {file}, {line}, {count}, {needed}, {quoted} and {sign} stand for what
+// the refusal names. The error box appends the full stop.
+struct TRefusalWords {
+  TCurveRefusal Kind;
+  std::string_view Text;
+};
+
+constexpr std::array<TRefusalWords, 6> kRefusalWords = {{
+    {TCurveRefusal::NotTwoNumbers, "{file}:{line}: 電圧と電流の二つの数ではありません: {quoted}"},
+    {TCurveRefusal::TooFewPoints,
+     "{file}: 点が {count} 個では合わせられません (少なくとも {needed} 個要ります)"},
+    {TCurveRefusal::TooFewVoltages,
+     "{file}: 電圧が {count} 通りでは合わせられません (少なくとも {needed} 通り要ります)"},
+    {TCurveRefusal::ZeroCurrentNearZero,
+     "{file}:{line}: 0 V に最も近い点の電流が 0 で、電流の符号の向きが決まりません"},
+    {TCurveRefusal::NoOpenCircuit,
+     "{file}: 電流の符号が変わらないため、開放電圧がデータにありません"},
+    {TCurveRefusal::CurrentFalls,
+     "{file}: 0 V に最も近い点 ({line} 行目) の電流で決まる向き ({sign}) では、電圧が上がるに"
+     "つれて電流が下がります"},
+}};
+
+// The sign conventions as the message above names them.
+std::string_view SignWords(TSignConvention sign) {
+  return sign == TSignConvention::Generator ? "短絡電流が正" : "発電中の電流が負";
+}
+
+// The fit's messages: the English with {1}, {2}… for what varies, and the Japanese that puts
+// those parts in its own places.
+struct TPatternWords {
+  std::string_view English;
+  std::string_view Text;
+};
+
+constexpr std::array<TPatternWords, 5> kFitErrorWords = {{
+    {"{1} must be positive and finite, not {2}", "{1} が正の有限な値ではありません: {2}"},
+    {"a point that is not finite: {1} V, {2} A", "有限でない点があります: {1} V, {2} A"},
+    {"the fixed {1} = {2} is outside the fit's range: {3}",
+     "固定した {1} = {2} が合わせ込みの範囲の外です: {3}"},
+    {"{1} points are too few for {2} free parameters",
+     "点が {1} 個では、求める {2} 個のパラメータに足りません"},
+    {"the points have one voltage only", "点の電圧が一通りしかありません"},
+}};
+constexpr std::string_view kOtherFitError = "合わせ込みが要求を受け付けませんでした";
+
+constexpr std::array<TPatternWords, 1> kFitProblemWords = {{
+    {"no convergence in {1} iterations", "反復 {1} 回で打ち切りました"},
+}};
+// Ceres Solver's own reasons (a failed evaluation, a step that found no decrease…).
+constexpr std::string_view kOtherFitProblem = "最適化の計算が途中で止まりました";
+
+// `text` with every "{name}" of `values` replaced.
+std::string Filled(std::string_view text,
+                   const std::vector<std::pair<std::string_view, std::string>>& values) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    bool replaced = false;
+    if (text[at] == '{') {
+      for (const auto& [name, value] : values) {
+        const std::string key = "{" + std::string(name) + "}";
+        if (text.substr(at, key.size()) == key) {
+          out += value;
+          at += key.size();
+          replaced = true;
+          break;
+        }
+      }
+    }
+    if (!replaced) out += text[at++];
+  }
+  return out;
+}
+
+// The parts of `message` that the pattern's "{1}", "{2}"… stand for, in order; absent when the
+// message is not of the pattern. A part is the shortest that lets the rest match, except the
+// last, which runs to the end.
+std::optional<std::vector<std::string>> Match(std::string_view pattern, std::string_view message) {
+  std::vector<std::string_view> literals;  // between the parts, the first and last maybe empty
+  std::size_t start = 0;
+  for (std::size_t open = pattern.find('{'); open != pattern.npos;
+       open = pattern.find('{', start)) {
+    literals.push_back(pattern.substr(start, open - start));
+    start = pattern.find('}', open) + 1;
+  }
+  literals.push_back(pattern.substr(start));
+  if (!message.starts_with(literals.front())) return std::nullopt;
+  std::vector<std::string> parts;
+  std::size_t at = literals.front().size();
+  for (std::size_t i = 1; i < literals.size(); ++i) {
+    const bool last = i + 1 == literals.size();
+    std::size_t end;
+    if (last) {
+      if (!message.ends_with(literals[i]) || message.size() - literals[i].size() < at) {
+        return std::nullopt;
+      }
+      end = message.size() - literals[i].size();
+    } else {
+      end = message.find(literals[i], at);
+      if (end == message.npos) return std::nullopt;
+    }
+    parts.emplace_back(message.substr(at, end - at));
+    at = end + literals[i].size();
+  }
+  if (literals.size() == 1 && message != literals.front()) return std::nullopt;
+  return parts;
+}
+
+template <std::size_t N>
+std::string Worded(const std::array<TPatternWords, N>& words, std::string_view message,
+                   std::string_view otherwise) {
+  for (const TPatternWords& row : words) {
+    if (const auto parts = Match(row.English, message)) {
+      std::vector<std::pair<std::string_view, std::string>> values;
+      static constexpr std::array<std::string_view, 3> kNames = {"1", "2", "3"};
+      for (std::size_t i = 0; i < parts->size() && i < kNames.size(); ++i) {
+        values.emplace_back(kNames[i], (*parts)[i]);
+      }
+      return Filled(row.Text, values);
+    }
+  }
+  return std::string(otherwise);
+}
+
+}  // namespace
+
+std::string CurveRefusalText(const TCurveRefusalDetail& d) {
+  for (const TRefusalWords& row : kRefusalWords) {
+    if (row.Kind != d.Kind) continue;
+    return Filled(row.Text, {{"file", d.File},
+                             {"line", std::to_string(d.Line)},
+                             {"count", std::to_string(d.Count)},
+                             {"needed", std::to_string(d.Needed)},
+                             {"quoted", d.Quoted},
+                             {"sign", std::string(SignWords(d.Sign))}});
+  }
+  return d.File + ": 測定データとして読めません";
+}
+
+std::string FitErrorText(std::string_view message) {
+  return Worded(kFitErrorWords, message, kOtherFitError);
+}
+
+std::string FitProblemText(std::string_view problem) {
+  return Worded(kFitProblemWords, problem, kOtherFitProblem);
+}
+
+}  // namespace ketrano

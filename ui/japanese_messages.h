@@ -1,0 +1,26 @@
+#pragma once
+// The window's words for what the reader of measured curves and the fit say in English, which
+// ketrano-cli and Python keep: the reader's refusals by their kind, the fit's messages by their
+// fixed patterns (the fit gives its messages as texts only). Every text that reaches the
+// window's boxes is Japanese.
+
+#include <string>
+#include <string_view>
+
+#include "formats/measured_curve.h"
+
+namespace ketrano {
+
+// The reader's refusal, naming the file and the line as its English message does:
+// "bad.csv:3: 電圧と電流の二つの数ではありません: '0.2;abc'".
+std::string CurveRefusalText(const TCurveRefusalDetail& detail);
+
+// An EFitError's message; one of no known pattern gets a Japanese line that says the fit
+// refused the request.
+std::string FitErrorText(std::string_view message);
+
+// Why the fit did not converge (TFitResult::Problem): the iterations it stopped at, or that the
+// solver stopped for a reason of its own.
+std::string FitProblemText(std::string_view problem);
+
+}  // namespace ketrano
