@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/batch.h"
-#include "cli/run_report.h"
+#include "report/run_report.h"
 #include "core/parameters.h"
 #include "core/sweep.h"
 #include "bench/realistic_cells.h"

@@ -6,7 +6,7 @@
 #include <QImageWriter>
 
 #include "chart/chart_png.h"
-#include "cli/run_report.h"
+#include "report/run_report.h"
 #include "core/parameters.h"
 
 namespace {

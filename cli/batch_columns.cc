@@ -4,7 +4,7 @@
 
 #include "cli/message_text.h"
 #include "cli/name_list.h"
-#include "cli/run_report.h"
+#include "report/run_report.h"
 #include "formats/csv_text.h"
 
 namespace ketrano {

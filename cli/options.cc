@@ -4,7 +4,7 @@
 #include <charconv>
 #include <vector>
 
-#include "cli/fit_parameter_row.h"
+#include "report/fit_parameter_row.h"
 #include "cli/help_text.h"
 #include "cli/message_text.h"
 #include "cli/name_list.h"

@@ -83,10 +83,13 @@ std::string Quoted(std::string_view line) {
   return "'" + text + (cut ? "...'" : "'");
 }
 
-struct TNumberedPoint {
-  TIVPoint Point;
-  std::size_t Line;
-};
+// A refusal that names the file; RefusalAt names the line at fault as well.
+EMeasuredCurveError Refusal(std::string_view file, const std::string& message) {
+  return EMeasuredCurveError(std::string(file) + ": " + message);
+}
+EMeasuredCurveError RefusalAt(std::string_view file, std::size_t line, const std::string& message) {
+  return EMeasuredCurveError(std::string(file) + ":" + std::to_string(line) + ": " + message);
+}
 
 }  // namespace
 
@@ -95,14 +98,6 @@ std::string_view SignConventionName(TSignConvention sign) {
 }
 
 TMeasuredCurve ReadMeasuredCurve(std::string_view text, std::string_view name) {
-  const std::string file(name);
-  const auto fail = [&](const std::string& message) -> EMeasuredCurveError {
-    return EMeasuredCurveError(file + ": " + message);
-  };
-  const auto failAt = [&](std::size_t line, const std::string& message) -> EMeasuredCurveError {
-    return EMeasuredCurveError(file + ":" + std::to_string(line) + ": " + message);
-  };
-
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     text.remove_prefix(kByteOrderMark.size());
   }
@@ -123,13 +118,17 @@ TMeasuredCurve ReadMeasuredCurve(std::string_view text, std::string_view name) {
     if (const auto point = DataPoint(line)) {
       points.push_back({*point, lineNumber});
     } else if (!points.empty()) {
-      throw failAt(lineNumber, "not two numbers: " + Quoted(line));
+      throw RefusalAt(name, lineNumber, "not two numbers: " + Quoted(line));
     }
   }
+  return MeasuredCurveOf(points, name);
+}
 
+TMeasuredCurve MeasuredCurveOf(const std::vector<TNumberedPoint>& points, std::string_view name) {
   if (points.size() < kMinMeasuredPoints) {
-    throw fail(std::to_string(points.size()) + (points.size() == 1 ? " point" : " points") +
-               "; a fit needs at least " + std::to_string(kMinMeasuredPoints));
+    throw Refusal(name, std::to_string(points.size()) +
+                            (points.size() == 1 ? " point" : " points") +
+                            "; a fit needs at least " + std::to_string(kMinMeasuredPoints));
   }
   std::vector<double> voltages;
   for (const TNumberedPoint& p : points) voltages.push_back(p.Point.Voltage);
@@ -137,8 +136,9 @@ TMeasuredCurve ReadMeasuredCurve(std::string_view text, std::string_view name) {
   const auto distinct = static_cast<std::size_t>(
       std::unique(voltages.begin(), voltages.end()) - voltages.begin());
   if (distinct < kMinMeasuredVoltages) {
-    throw fail(std::to_string(distinct) + (distinct == 1 ? " distinct voltage" : " distinct voltages") +
-               "; a fit needs at least " + std::to_string(kMinMeasuredVoltages));
+    throw Refusal(name, std::to_string(distinct) +
+                            (distinct == 1 ? " distinct voltage" : " distinct voltages") +
+                            "; a fit needs at least " + std::to_string(kMinMeasuredVoltages));
   }
 
   const TNumberedPoint& nearest = *std::min_element(
@@ -146,8 +146,8 @@ TMeasuredCurve ReadMeasuredCurve(std::string_view text, std::string_view name) {
         return std::fabs(a.Point.Voltage) < std::fabs(b.Point.Voltage);
       });
   if (nearest.Point.Current == 0) {
-    throw failAt(nearest.Line,
-                 "the current nearest 0 V is 0, which tells neither sign convention");
+    throw RefusalAt(name, nearest.Line,
+                    "the current nearest 0 V is 0, which tells neither sign convention");
   }
   TMeasuredCurve curve;
   curve.Sign = nearest.Point.Current > 0 ? TSignConvention::Generator : TSignConvention::Load;
@@ -161,7 +161,7 @@ TMeasuredCurve ReadMeasuredCurve(std::string_view text, std::string_view name) {
   // sign.
   if (std::none_of(curve.Points.begin(), curve.Points.end(),
                    [](const TIVPoint& p) { return p.Current >= 0; })) {
-    throw fail("no open-circuit voltage in the data: the current never changes sign");
+    throw Refusal(name, "no open-circuit voltage in the data: the current never changes sign");
   }
   // With the lowest voltage's current below the highest's, a negative current and one >= 0, some
   // neighbours in voltage order go from negative to >= 0: the open-circuit voltage.
@@ -169,10 +169,10 @@ TMeasuredCurve ReadMeasuredCurve(std::string_view text, std::string_view name) {
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const TIVPoint& a, const TIVPoint& b) { return a.Voltage < b.Voltage; });
   if (!(sorted.back().Current > sorted.front().Current)) {
-    throw fail("the current falls as the voltage rises in the " +
-               std::string(SignConventionName(curve.Sign)) +
-               " convention that the current nearest 0 V (line " + std::to_string(nearest.Line) +
-               ") tells");
+    throw Refusal(name, "the current falls as the voltage rises in the " +
+                            std::string(SignConventionName(curve.Sign)) +
+                            " convention that the current nearest 0 V (line " +
+                            std::to_string(nearest.Line) + ") tells");
   }
   return curve;
 }

@@ -12,7 +12,7 @@
 #include <random>
 
 #include "cli/io.h"
-#include "cli/run_report.h"
+#include "report/run_report.h"
 #include "core/figure_table.h"
 #include "core/parameters.h"
 

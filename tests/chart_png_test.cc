@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "chart/chart.h"
-#include "cli/run_report.h"
+#include "report/run_report.h"
 #include "core/parameters.h"
 
 namespace ketrano {

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "cli/batch.h"
-#include "cli/run_report.h"
+#include "report/run_report.h"
 #include "core/parameters.h"
 
 namespace ketrano {
