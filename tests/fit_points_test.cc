@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -117,6 +118,8 @@ struct TRefusalCase {
   std::string Message;  // without the parameter's name
   bool CurveTaken;      // the report holds the points and their convention
 };
+
+void PrintTo(const TRefusalCase& c, std::ostream* out) { *out << c.Name; }
 
 class FitPointsRefusal : public testing::TestWithParam<TRefusalCase> {};
 
