@@ -319,7 +319,7 @@ def test_functions_take_the_parameters_of_the_table(cli):
     rows = [row for row in ketrano._ketrano.parameter_table if "form" in row["roads"]]
     names = [row["symbol"] for row in rows]
     assert ketrano.PARAMETER_NAMES == tuple(names)
-    assert ketrano.DEFAULTS == {row["symbol"]: row["start_text"] for row in rows}
+    assert list(ketrano.DEFAULTS.items()) == [(row["symbol"], row["start_text"]) for row in rows]
     # The start texts are those ketrano-cli runs when given none.
     default_run = json.loads(subprocess.run([cli, "--json"], capture_output=True,
                                             timeout=60).stdout)
