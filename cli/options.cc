@@ -4,11 +4,11 @@
 #include <charconv>
 #include <vector>
 
-#include "report/fit_parameter_row.h"
 #include "cli/help_text.h"
 #include "cli/message_text.h"
 #include "cli/name_list.h"
 #include "ketrano/version.h"
+#include "report/fit_parameter_row.h"
 
 namespace ketrano {
 
