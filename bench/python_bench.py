@@ -14,8 +14,9 @@
 3. ketrano.dask.figures on a LocalCluster of two worker processes: the overhead per partition,
    from partitions of one cell each, less the cells' own time.
 4. One call of ketrano.run (the start cell, its points and figures) and of ketrano.fit (the 26
-   points of tests/data/rtc_france.csv): the cost of a call with its arguments in and its
-   objects out, the median of REPEATS batches, in the thread's CPU time.
+   points of tests/data/rtc_france.csv, and its first three, which the fit refuses at once: the
+   cost of the arrays in and the report out), the median of at least five batches, in the
+   thread's CPU time.
 """
 
 import os
@@ -134,10 +135,19 @@ def main():
               f"{(total - alone / 2) / partitions * 2 * 1e3:.1f} ms per partition and worker")
 
     v, i = rtc_france()
+
+    def refused_fit():
+        try:
+            ketrano.fit(v[:3], i[:3], 1, 306.15)
+        except ketrano.FitError:
+            pass
+
     run = per_call(ketrano.run, max(repeats, 5), 200)
     fit = per_call(lambda: ketrano.fit(v, i, 1, 306.15), max(repeats, 5), 20)
+    refused = per_call(refused_fit, max(repeats, 5), 2000)
     print(f"  one call, thread CPU time: ketrano.run() {run * 1e6:.0f} us, "
-          f"ketrano.fit on rtc_france.csv {fit * 1e3:.2f} ms")
+          f"ketrano.fit on rtc_france.csv {fit * 1e3:.2f} ms, "
+          f"refused for its first three points {refused * 1e6:.1f} us")
 
 
 if __name__ == "__main__":
