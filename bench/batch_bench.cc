@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "cli/batch.h"
-#include "cli/run_report.h"
 #include "core/parameters.h"
 #include "core/sweep.h"
+#include "report/run_report.h"
 #include "bench/realistic_cells.h"
 #include "bench/thread_clock.h"
 

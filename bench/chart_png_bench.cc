@@ -6,8 +6,8 @@
 #include <QImageWriter>
 
 #include "chart/chart_png.h"
-#include "cli/run_report.h"
 #include "core/parameters.h"
+#include "report/run_report.h"
 
 namespace {
 

@@ -13,6 +13,10 @@
    two take about as long as one pass over both halves.
 3. ketrano.dask.figures on a LocalCluster of two worker processes: the overhead per partition,
    from partitions of one cell each, less the cells' own time.
+4. One call of ketrano.run (the start cell, its points and figures) and of ketrano.fit (the 26
+   points of tests/data/rtc_france.csv, and its first three, which the fit refuses at once: the
+   cost of the arrays in and the report out), the median of at least five batches, in the
+   thread's CPU time.
 """
 
 import os
@@ -59,6 +63,27 @@ def timed(function):
     wall, cpu = time.perf_counter(), cpu_seconds()
     function()
     return time.perf_counter() - wall, cpu_seconds() - cpu
+
+
+def per_call(function, repeats, calls):
+    """Median thread CPU seconds of one call, over `repeats` batches of `calls` calls."""
+    batches = []
+    for _ in range(repeats):
+        start = time.thread_time()
+        for _ in range(calls):
+            function()
+        batches.append((time.thread_time() - start) / calls)
+    return statistics.median(batches)
+
+
+def rtc_france():
+    """The measured curve of tests/data/rtc_france.csv: voltages [V], currents [A]."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data",
+                        "rtc_france.csv")
+    with open(path) as f:
+        rows = [line for line in f if not line.startswith("#")][1:]  # after the header
+    points = np.loadtxt(rows, delimiter=",", ndmin=2)
+    return points[:, 0], points[:, 1]
 
 
 def main():
@@ -108,6 +133,21 @@ def main():
                                                 threads=1))
         print(f"  dask: {partitions} partitions of one cell on 2 workers: {total:.2f} s, "
               f"{(total - alone / 2) / partitions * 2 * 1e3:.1f} ms per partition and worker")
+
+    v, i = rtc_france()
+
+    def refused_fit():
+        try:
+            ketrano.fit(v[:3], i[:3], 1, 306.15)
+        except ketrano.FitError:
+            pass
+
+    run = per_call(ketrano.run, max(repeats, 5), 200)
+    fit = per_call(lambda: ketrano.fit(v, i, 1, 306.15), max(repeats, 5), 20)
+    refused = per_call(refused_fit, max(repeats, 5), 2000)
+    print(f"  one call, thread CPU time: ketrano.run() {run * 1e6:.0f} us, "
+          f"ketrano.fit on rtc_france.csv {fit * 1e3:.2f} ms, "
+          f"refused for its first three points {refused * 1e6:.1f} us")
 
 
 if __name__ == "__main__":

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/batch_pipeline.h"
-#include "cli/usable_cores.h"
+#include "report/usable_cores.h"
 
 namespace ketrano {
 

@@ -4,8 +4,8 @@
 
 #include "cli/message_text.h"
 #include "cli/name_list.h"
-#include "cli/run_report.h"
 #include "formats/csv_text.h"
+#include "report/run_report.h"
 
 namespace ketrano {
 

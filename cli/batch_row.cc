@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "cli/message_text.h"
-#include "cli/run_report.h"
 #include "core/cell_run.h"
 #include "core/figure_table.h"
 #include "core/float_faults.h"
@@ -12,6 +11,7 @@
 #include "core/parameters.h"
 #include "core/text_to_float.h"
 #include "formats/csv_text.h"
+#include "report/run_report.h"
 
 namespace ketrano {
 
@@ -77,7 +77,8 @@ bool AppendPlainRow(const TBatchColumns& columns, const TBatchRow& row, std::str
     }
     lines += ',';
   }
-  // Vmp and |Imp|, the run's figures after its results (run_report.h), as RunCell gives them.
+  // Vmp and |Imp|, the run's figures after its results (report/run_report.h), as RunCell gives
+  // them.
   if (const std::optional<TIVPoint>& best = results->MaximumPowerPoint()) {
     AppendResult(lines, best->Voltage, separator);
     lines += ',';

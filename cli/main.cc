@@ -18,11 +18,11 @@
 #include "cli/batch.h"
 #include "cli/chart_png_loader.h"
 #include "cli/fit_loader.h"
-#include "cli/fit_report.h"
+#include "cli/fit_output.h"
 #include "cli/io.h"
 #include "cli/message_text.h"
 #include "cli/options.h"
-#include "cli/run_report.h"
+#include "cli/run_output.h"
 #include "cli/terminal_charset.h"
 #include "formats/csv_text.h"
 
@@ -285,7 +285,7 @@ int RunFitMode(const TCommand& command) {
     report = FitMeasuredCurve(text, name, given(TParameterId::S), given(TParameterId::T),
                               command.Fixed, FitCurveInModule);
   } catch (const EIoError& error) {
-    report = FailedFitReport(name, {TFitErrorKind::Input, error.what()});
+    report = FailedFitReport(name, {TErrorKind::Input, error.what()});
   }
   std::string text;
   switch (command.Mode) {
@@ -301,7 +301,7 @@ int RunFitMode(const TCommand& command) {
   }
   WriteAll(STDOUT_FILENO, text, kStandardOutputName);
   for (const std::string& note : FitNotes(report)) Complain("note: " + note);
-  if (report.Error) Complain(report.Error->Message);
+  if (report.Error) Complain(ErrorLine(*report.Error));
   return report.Error ? 1 : 0;
 }
 

@@ -7,6 +7,7 @@
 #include "cli/help_text.h"
 #include "cli/message_text.h"
 #include "cli/name_list.h"
+#include "core/fit.h"
 #include "ketrano/version.h"
 
 namespace ketrano {

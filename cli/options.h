@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/fit.h"
 #include "core/parameters.h"
+#include "report/fixed_text.h"
 
 namespace ketrano {
 
@@ -28,14 +28,6 @@ std::optional<TPixelSize> ParsePixelSize(std::string_view text);
 
 // The file name that stands for a standard stream (--batch -, --png -).
 inline constexpr std::string_view kStandardStreamName = "-";
-
-// A parameter held at a value in a fit, as the command line gives it (--fix Rs=0): the text is
-// converted later, as the window converts its fields.
-struct TFixedText {
-  TFitParameter Parameter = TFitParameter::Jo;
-  std::string Text;
-  bool operator==(const TFixedText&) const = default;
-};
 
 // --fix's NAME=VALUE: NAME the symbol of a fitted parameter (the parameter table's fitted rows),
 // and everything after the first "=" the value's text; nothing for any other text.

@@ -84,10 +84,11 @@ std::string Quoted(std::string_view line) {
   return "'" + text + (cut ? "...'" : "'");
 }
 
-struct TNumberedPoint {
-  TIVPoint Point;
-  std::size_t Line;
-};
+// The refusal of a curve named `file`.
+EMeasuredCurveError Refused(std::string_view file, TCurveRefusalDetail detail) {
+  detail.File = std::string(file);
+  return EMeasuredCurveError(std::move(detail));
+}
 
 }  // namespace
 
@@ -124,11 +125,6 @@ std::string CurveRefusalMessage(const TCurveRefusalDetail& d) {
 }
 
 TMeasuredCurve ReadMeasuredCurve(std::string_view text, std::string_view name) {
-  const auto fail = [&](TCurveRefusalDetail detail) -> EMeasuredCurveError {
-    detail.File = std::string(name);
-    return EMeasuredCurveError(std::move(detail));
-  };
-
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     text.remove_prefix(kByteOrderMark.size());
   }
@@ -153,16 +149,19 @@ TMeasuredCurve ReadMeasuredCurve(std::string_view text, std::string_view name) {
       detail.Kind = TCurveRefusal::NotTwoNumbers;
       detail.Line = lineNumber;
       detail.Quoted = Quoted(line);
-      throw fail(std::move(detail));
+      throw Refused(name, std::move(detail));
     }
   }
+  return MeasuredCurveOf(points, name);
+}
 
+TMeasuredCurve MeasuredCurveOf(const std::vector<TNumberedPoint>& points, std::string_view name) {
   if (points.size() < kMinMeasuredPoints) {
     TCurveRefusalDetail detail;
     detail.Kind = TCurveRefusal::TooFewPoints;
     detail.Count = points.size();
     detail.Needed = kMinMeasuredPoints;
-    throw fail(std::move(detail));
+    throw Refused(name, std::move(detail));
   }
   std::vector<double> voltages;
   for (const TNumberedPoint& p : points) voltages.push_back(p.Point.Voltage);
@@ -174,7 +173,7 @@ TMeasuredCurve ReadMeasuredCurve(std::string_view text, std::string_view name) {
     detail.Kind = TCurveRefusal::TooFewVoltages;
     detail.Count = distinct;
     detail.Needed = kMinMeasuredVoltages;
-    throw fail(std::move(detail));
+    throw Refused(name, std::move(detail));
   }
 
   const TNumberedPoint& nearest = *std::min_element(
@@ -185,7 +184,7 @@ TMeasuredCurve ReadMeasuredCurve(std::string_view text, std::string_view name) {
     TCurveRefusalDetail detail;
     detail.Kind = TCurveRefusal::ZeroCurrentNearZero;
     detail.Line = nearest.Line;
-    throw fail(std::move(detail));
+    throw Refused(name, std::move(detail));
   }
   TMeasuredCurve curve;
   curve.Sign = nearest.Point.Current > 0 ? TSignConvention::Generator : TSignConvention::Load;
@@ -201,7 +200,7 @@ TMeasuredCurve ReadMeasuredCurve(std::string_view text, std::string_view name) {
                    [](const TIVPoint& p) { return p.Current >= 0; })) {
     TCurveRefusalDetail detail;
     detail.Kind = TCurveRefusal::NoOpenCircuit;
-    throw fail(std::move(detail));
+    throw Refused(name, std::move(detail));
   }
   // With the lowest voltage's current below the highest's, a negative current and one >= 0, some
   // neighbours in voltage order go from negative to >= 0: the open-circuit voltage.
@@ -213,7 +212,7 @@ TMeasuredCurve ReadMeasuredCurve(std::string_view text, std::string_view name) {
     detail.Kind = TCurveRefusal::CurrentFalls;
     detail.Line = nearest.Line;
     detail.Sign = curve.Sign;
-    throw fail(std::move(detail));
+    throw Refused(name, std::move(detail));
   }
   return curve;
 }

@@ -79,4 +79,15 @@ inline constexpr std::size_t kMinMeasuredVoltages = 3;
 // The curve in `text`; `name` is what messages call the file.
 TMeasuredCurve ReadMeasuredCurve(std::string_view text, std::string_view name);
 
+// A point as a file gives it, before the sign convention is decided, with the number of its line
+// (from 1), which messages name.
+struct TNumberedPoint {
+  TIVPoint Point;
+  std::size_t Line = 0;
+};
+
+// The curve of points already read, in their order: what ReadMeasuredCurve does after it has read
+// the data lines (the counts, the sign convention, the open-circuit voltage), with its messages.
+TMeasuredCurve MeasuredCurveOf(const std::vector<TNumberedPoint>& points, std::string_view name);
+
 }  // namespace ketrano

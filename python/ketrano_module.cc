@@ -1,7 +1,8 @@
-// The extension module `ketrano._ketrano`: the core's cell run, the batch's rows and the fit of a
-// measured curve, for the Python package in python/ketrano/, which adds the argument handling,
-// the exceptions and the docstrings users read. Every number and text comes from the same code as
-// ketrano-cli's: the run and its texts from cli/run_report.h, the fit from cli/fit_report.h.
+// The extension module `ketrano._ketrano`: the core's cell run, the batch's rows, the fit of a
+// measured curve and the parameter table, for the Python package in python/ketrano/, which adds
+// the argument handling, the exceptions and the docstrings users read. Every number and text
+// comes from the reports ketrano-cli writes too: the run and its texts from report/run_report.h,
+// the fit from the fit's road, report/fit_report.h.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -23,14 +24,16 @@
 #include <utility>
 #include <vector>
 
-#include "cli/fit_report.h"
-#include "cli/options.h"
-#include "cli/run_report.h"
-#include "cli/usable_cores.h"
 #include "core/field_text.h"
 #include "core/figure_table.h"
 #include "core/fit.h"
+#include "core/format_result.h"
+#include "core/parameter_table.h"
 #include "core/parameters.h"
+#include "report/fit_report.h"
+#include "report/non_finite_name.h"
+#include "report/run_report.h"
+#include "report/usable_cores.h"
 
 namespace py = pybind11;
 
@@ -38,8 +41,11 @@ namespace ketrano {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr std::size_t kFigureCount = 9;  // the seven results, then Vmp and Imp
+constexpr std::size_t kFigureCount = kRunFigures.size();  // the results, then Vmp and Imp
 constexpr std::size_t kExactCount = kExactFigures.size();
+// The parameters a cell is given by, in the order the functions take them.
+constexpr std::size_t kCellParameterCount = kFormParameters.size();
+using TCellArguments = std::array<py::object, kCellParameterCount>;
 // Cells a worker takes at a time: large enough that the shared counter costs nothing beside
 // cells of some 15 us each, small enough that the last blocks spread over the threads.
 constexpr std::size_t kCellsPerBlock = 64;
@@ -72,12 +78,10 @@ void ComputeCell(const TParameterTexts& texts, std::size_t c, TBatchColumns& out
   const bool exact = out.Exact[0] != nullptr;
   TRunReport report = RunCell(texts);
   if (exact) AddExactFigures(report);
-  for (std::size_t k = 0; k < report.Results.size(); ++k) {
-    const auto& update = report.Results[k];
-    out.Values[k][c] = update && update->Value ? *update->Value : kNaN;
+  for (std::size_t k = 0; k < kFigureCount; ++k) {
+    const std::optional<TShownFigure> shown = ShownFigure(report, kRunFigures[k]);
+    out.Values[k][c] = shown && shown->Value ? *shown->Value : kNaN;
   }
-  out.Values[7][c] = report.Vmp ? report.Vmp->Value : kNaN;
-  out.Values[8][c] = report.Imp ? report.Imp->Value : kNaN;
   out.Errors[c] = BatchErrorText(report);
   if (exact) {
     for (std::size_t i = 0; i < kExactCount; ++i) {
@@ -96,28 +100,27 @@ void ComputeCell(const TParameterTexts& texts, std::size_t c, TBatchColumns& out
   }
 }
 
-// The seven columns, each as numbers or as texts, copied out of Python objects while the GIL is
-// held so that the workers read only C++ data.
+// The parameters' columns, each as numbers or as texts, copied out of Python objects while the
+// GIL is held so that the workers read only C++ data.
 struct TCellColumns {
-  std::array<std::vector<double>, 7> Numbers;
-  std::array<std::vector<std::string>, 7> Texts;
-  std::array<bool, 7> IsText{};
+  std::array<std::vector<double>, kCellParameterCount> Numbers;
+  std::array<std::vector<std::string>, kCellParameterCount> Texts;
+  std::array<bool, kCellParameterCount> IsText{};
   std::size_t Cells = 0;
 
   TParameterTexts CellTexts(std::size_t cell) const {
     TParameterTexts texts;
-    for (std::size_t p = 0; p < 7; ++p) {
+    for (std::size_t p = 0; p < kCellParameterCount; ++p) {
       texts[p] = IsText[p] ? Texts[p][cell] : ParameterText(Numbers[p][cell]);
     }
     return texts;
   }
 };
 
-TCellColumns ReadColumns(const std::vector<py::object>& columns) {
-  if (columns.size() != 7) throw py::value_error("seven parameter columns are needed");
+TCellColumns ReadColumns(const TCellArguments& columns) {
   TCellColumns out;
   std::optional<std::size_t> cells;
-  for (std::size_t p = 0; p < 7; ++p) {
+  for (std::size_t p = 0; p < kCellParameterCount; ++p) {
     const py::object& column = columns[p];
     std::size_t length = 0;
     if (py::isinstance<py::list>(column)) {
@@ -210,7 +213,7 @@ py::array TextColumn(const std::vector<std::string>& texts) {
   return array;
 }
 
-py::dict Figures(const std::vector<py::object>& parameterColumns, bool exact, bool texts,
+py::dict Figures(const TCellArguments& parameterColumns, bool exact, bool texts,
                  unsigned threads) {
   const TCellColumns columns = ReadColumns(parameterColumns);
   const std::size_t cells = columns.Cells;
@@ -263,10 +266,11 @@ py::object Optional(const std::optional<TFigureValue>& figure, bool text) {
 }
 
 // One run as the window's run command makes it, as a dict the package turns into its Run.
-py::dict Run(const std::vector<py::object>& arguments, bool exact) {
-  if (arguments.size() != 7) throw py::value_error("seven parameters are needed");
+py::dict Run(const TCellArguments& arguments, bool exact) {
   TParameterTexts texts;
-  for (std::size_t p = 0; p < 7; ++p) texts[p] = ArgumentText(arguments[p], kParameterNames[p]);
+  for (std::size_t p = 0; p < kCellParameterCount; ++p) {
+    texts[p] = ArgumentText(arguments[p], kParameterNames[p]);
+  }
   TRunReport report;
   {
     py::gil_scoped_release release;
@@ -280,7 +284,7 @@ py::dict Run(const std::vector<py::object>& arguments, bool exact) {
     p(static_cast<py::ssize_t>(i), 1) = report.Points[i].Current;
   }
   py::dict parameters, values, fieldTexts;
-  for (std::size_t i = 0; i < 7; ++i) {
+  for (std::size_t i = 0; i < kCellParameterCount; ++i) {
     const auto& v = report.Parameters[i];
     parameters[py::str(std::string(kParameterNames[i]))] =
         v ? py::object(py::float_(*v)) : py::none();
@@ -325,18 +329,111 @@ py::dict Run(const std::vector<py::object>& arguments, bool exact) {
     py::dict e;
     e["kind"] = std::string(ErrorKindName(report.Error->Kind));
     e["message"] = report.Error->Message;
-    e["line"] = ErrorLine(report);
+    const std::optional<TParameterId>& parameter = report.Error->Parameter;
+    e["parameter"] =
+        parameter ? py::object(py::str(std::string(ParameterRow(*parameter).Symbol))) : py::none();
     error = e;
   }
   out["error"] = error;
   return out;
 }
 
-// The fit of ketrano-cli --fit on a curve given as arrays: the points are written as the
-// measured curve's text (shortest texts that read back to the same doubles) and fitted by the
-// same code, so the result is the JSON --fit --json prints.
-std::string Fit(const py::object& voltages, const py::object& currents, const py::object& s,
-                const py::object& t, const std::vector<std::pair<std::string, py::object>>& fixed) {
+// A double of the fit's dict: a float, or for a value that JSON has no number for the string
+// ketrano-cli --fit --json writes ("NaN", "Infinity"), as the dict has always held it.
+py::object FitNumber(double value) {
+  if (const std::optional<std::string_view> name = NonFiniteName(value)) {
+    return py::str(std::string(*name));
+  }
+  return py::float_(value);
+}
+
+// A set of figures by name: each a dict of its value and its text, or None where there is none.
+template <std::size_t N, typename TValueOf>
+py::dict FitFigures(const std::array<TFigureId, N>& set, TValueOf valueOf) {
+  py::dict figures;
+  for (const TFigureId id : set) {
+    const std::optional<double> value = valueOf(id);
+    py::object entry = py::none();
+    if (value) {
+      py::dict figure;
+      figure["value"] = FitNumber(*value);
+      figure["text"] = FormatResult(*value);
+      entry = figure;
+    }
+    figures[py::str(std::string(FigureRow(id).Name))] = entry;
+  }
+  return figures;
+}
+
+// A fit's report as the dict the package returns: the keys, their order and their values those
+// of ketrano-cli --fit --json.
+py::dict FitDict(const TFitReport& report) {
+  py::object parameters = py::none(), texts = py::none(), errors = py::none(), rmse = py::none(),
+             points = py::none(), iterations = py::none(), undetermined = py::none(),
+             results = py::none(), measured = py::none();
+  if (report.Fit) {
+    const TFitResult& fit = *report.Fit;
+    const TParameterValues values(fit.Cell);
+    py::dict p, t, e;
+    for (const TParameterId id : ParametersOf<kFitRoad>()) {
+      const py::str name(std::string(ParameterRow(id).Symbol));
+      p[name] = FitNumber(values[id]);
+      const std::optional<std::string> text = FieldText(values[id]);
+      t[name] = text ? py::object(py::str(*text)) : py::none();
+    }
+    py::list u;
+    for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+      const auto parameter = static_cast<TFitParameter>(j);
+      const py::str name(std::string(FitParameterRow(parameter).Symbol));
+      const std::optional<double>& error = fit.StandardErrors[j];
+      e[name] = error ? FitNumber(*error) : py::none();
+      if (std::ranges::find(fit.Undetermined, parameter) != fit.Undetermined.end()) u.append(name);
+    }
+    parameters = p;
+    texts = t;
+    errors = e;
+    rmse = FitNumber(fit.Rmse);
+    points = py::int_(fit.Points);
+    iterations = py::int_(fit.Iterations);
+    undetermined = u;
+    results = FitFigures(kExactFigures, [&](TFigureId id) -> std::optional<double> {
+      if (!report.Exact) return std::nullopt;
+      const auto at = std::ranges::find(kExactFigures, id) - kExactFigures.begin();
+      return ExactFigureValues(*report.Exact)[static_cast<std::size_t>(at)];
+    });
+    measured = FitFigures(kMeasuredFigures,
+                          [&](TFigureId id) { return MeasuredFigure(report.Measured, id); });
+  }
+  py::dict out;
+  out["source"] = report.Source;
+  out["parameters"] = parameters;
+  out["texts"] = texts;
+  out["standard_errors"] = errors;
+  out["rmse"] = rmse;
+  out["points"] = points;
+  out["iterations"] = iterations;
+  out["sign"] =
+      report.Sign ? py::object(py::str(std::string(SignConventionName(*report.Sign)))) : py::none();
+  out["converged"] = report.Fit ? py::object(py::bool_(report.Fit->Converged)) : py::none();
+  out["undetermined"] = undetermined;
+  out["results"] = results;
+  out["measured"] = measured;
+  py::object error = py::none();
+  if (report.Error) {
+    py::dict e;
+    e["kind"] = std::string(ErrorKindName(report.Error->Kind));
+    e["message"] = ErrorLine(*report.Error);
+    error = e;
+  }
+  out["error"] = error;
+  return out;
+}
+
+// The fit of a measured curve given as arrays, on the fit's road: the points numbered from 1,
+// as the lines of a file would be, named "<arrays>" in messages; S, T and the fixed values as
+// run() takes parameters.
+py::dict Fit(const py::object& voltages, const py::object& currents, const py::object& s,
+             const py::object& t, const std::vector<std::pair<std::string, py::object>>& fixed) {
   using TArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
   const TArray v = TArray::ensure(voltages);
   const TArray i = TArray::ensure(currents);
@@ -344,34 +441,75 @@ std::string Fit(const py::object& voltages, const py::object& currents, const py
     throw py::type_error("v and i: one-dimensional arrays of numbers are needed");
   }
   if (v.size() != i.size()) throw py::value_error("v and i differ in length");
-  std::string text;
-  char buffer[64];
+  std::vector<TNumberedPoint> points;
+  points.reserve(static_cast<std::size_t>(v.size()));
   for (py::ssize_t k = 0; k < v.size(); ++k) {
-    const std::array<double, 2> point = {v.data()[k], i.data()[k]};
-    for (std::size_t c = 0; c < point.size(); ++c) {
-      if (!std::isfinite(point[c])) {
-        throw py::value_error("v and i: point " + std::to_string(k) + " is not finite");
-      }
-      // A double's shortest text has at most 24 characters.
-      const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, point[c]);
-      text.append(buffer, end).push_back(c == 0 ? ',' : '\n');
+    const TIVPoint point{v.data()[k], i.data()[k]};
+    if (!std::isfinite(point.Voltage) || !std::isfinite(point.Current)) {
+      throw py::value_error("v and i: point " + std::to_string(k) + " is not finite");
     }
+    points.push_back({point, points.size() + 1});
   }
-  std::vector<TFixedText> fixedTexts;
+  TFitInput input{.Source = "<arrays>",
+                  .Curve = {},
+                  .Texts = StartTexts(TDecimalSeparator()),
+                  .Fixed = {},
+                  .Separator = TDecimalSeparator()};
   for (const auto& [name, value] : fixed) {
     const auto known = std::find(kFitParameterNames.begin(), kFitParameterNames.end(), name);
     if (known == kFitParameterNames.end()) {
-      throw py::value_error("fix: unknown parameter '" + name + "' (expected Jo, Jph, Rs, Rsh, n)");
+      std::string expected;
+      for (const std::string_view n : kFitParameterNames) {
+        expected.append(expected.empty() ? "" : ", ").append(n);
+      }
+      throw py::value_error("fix: unknown parameter '" + name + "' (expected " + expected + ")");
     }
-    fixedTexts.push_back(
-        {static_cast<TFitParameter>(known - kFitParameterNames.begin()),
-         ArgumentText(value, name)});
+    input.Fixed.push_back({static_cast<TFitParameter>(known - kFitParameterNames.begin()),
+                           ArgumentText(value, name)});
   }
-  const std::string sText = ArgumentText(s, "S");
-  const std::string tText = ArgumentText(t, "T");
-  py::gil_scoped_release release;
-  const TFitReport report = FitMeasuredCurve(text, "<arrays>", sText, tText, fixedTexts, FitCurve);
-  return FitJson(report);
+  input.Texts[static_cast<std::size_t>(TParameterId::S)] = ArgumentText(s, "S");
+  input.Texts[static_cast<std::size_t>(TParameterId::T)] = ArgumentText(t, "T");
+  TFitReport report;
+  {
+    py::gil_scoped_release release;
+    input.Curve = FitCurveOfPoints(points, input.Source);
+    report = FitPoints(input, FitCurve);
+  }
+  return FitDict(report);
+}
+
+// The parameter table (core/parameter_table.h), one dict a row in table order, for the package's
+// defaults, signatures and docstrings.
+py::list ParameterTable() {
+  constexpr std::pair<unsigned, const char*> kRoadNames[] = {
+      {kFormRoad, "form"}, {kBatchRoad, "batch"}, {kExactRoad, "exact"}, {kFitRoad, "fit"}};
+  static_assert(
+      [&] {
+        unsigned named = 0;
+        for (const auto& [road, name] : kRoadNames) named |= road;
+        for (const TParameter& p : kParameters) {
+          if ((p.Roads & ~named) != 0) return false;
+        }
+        return true;
+      }(),
+      "every road of the table has its name here");
+  py::list rows;
+  for (const TParameter& p : kParameters) {
+    py::list roads;
+    for (const auto& [road, name] : kRoadNames) {
+      if (p.Roads & road) roads.append(name);
+    }
+    py::dict row;
+    row["symbol"] = std::string(p.Symbol);
+    row["unit"] = std::string(p.Unit);
+    row["ascii_unit"] = std::string(p.AsciiUnit);
+    row["description"] = std::string(p.Description);
+    row["start_text"] = std::string(p.StartText);
+    row["roads"] = py::tuple(roads);
+    row["fit_role"] = p.FitRole == TFitRole::Given ? "given" : "fitted";
+    rows.append(row);
+  }
+  return rows;
 }
 
 }  // namespace
@@ -393,9 +531,5 @@ PYBIND11_MODULE(_ketrano, m) {
     return names;
   }();
   m.attr("exact_figure_names") = ketrano::ExactFigureNames();
-  m.attr("parameter_names") = [] {
-    std::vector<std::string> names;
-    for (std::string_view name : ketrano::kParameterNames) names.emplace_back(name);
-    return names;
-  }();
+  m.attr("parameter_table") = ketrano::ParameterTable();
 }

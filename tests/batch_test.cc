@@ -12,9 +12,9 @@
 #include <random>
 
 #include "cli/io.h"
-#include "cli/run_report.h"
 #include "core/figure_table.h"
 #include "core/parameters.h"
+#include "report/run_report.h"
 
 namespace ketrano {
 namespace {

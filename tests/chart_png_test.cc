@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "chart/chart.h"
-#include "cli/run_report.h"
 #include "core/parameters.h"
+#include "report/run_report.h"
 
 namespace ketrano {
 namespace {

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "cli/batch.h"
-#include "cli/run_report.h"
 #include "core/parameters.h"
+#include "report/run_report.h"
 
 namespace ketrano {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/fit_report.h"
+#include "cli/fit_output.h"
 
 #include <gtest/gtest.h>
 
@@ -155,36 +155,36 @@ struct TErrorCase {
   std::string S, T;
   std::vector<TFixedText> Fixed;
   std::string File;
-  TFitErrorKind Kind;
+  TErrorKind Kind;
   std::string Message;
 };
 
 TEST(FitReport, FirstFailureEndsTheReportWithItsMessage) {
   const std::string rtc = RtcFranceText();
   const TErrorCase cases[] = {
-      {"S_not_a_number", "abc", "300", {}, rtc, TFitErrorKind::Conversion,
+      {"S_not_a_number", "abc", "300", {}, rtc, TErrorKind::Conversion,
        "S: 'abc' は浮動小数点数ではありません"},
-      {"T_above_double_range", "1", "1e999", {}, rtc, TFitErrorKind::Overflow,
+      {"T_above_double_range", "1", "1e999", {}, rtc, TErrorKind::Overflow,
        "T: 浮動小数点数のオーバーフロー"},
-      {"T_rule_before_S_rule", "0", "-1", {}, rtc, TFitErrorKind::Validation, " T エラー　"},
-      {"S_rule", "0", "300", {}, rtc, TFitErrorKind::Validation, " S エラー　"},
+      {"T_rule_before_S_rule", "0", "-1", {}, rtc, TErrorKind::Validation, " T エラー　"},
+      {"S_rule", "0", "300", {}, rtc, TErrorKind::Validation, " S エラー　"},
       {"fixed_not_a_number", "1", "300", {{TFitParameter::Rsh, " x"}}, rtc,
-       TFitErrorKind::Conversion, "Rsh: ' x' は浮動小数点数ではありません"},
-      {"fixed_outside_the_fit", "1", "300", {{TFitParameter::Rs, "-1"}}, rtc, TFitErrorKind::Fit,
+       TErrorKind::Conversion, "Rsh: ' x' は浮動小数点数ではありません"},
+      {"fixed_outside_the_fit", "1", "300", {{TFitParameter::Rs, "-1"}}, rtc, TErrorKind::Fit,
        "the fixed Rs = -1 is outside the fit's range: Rs >= 0"},
-      {"bad_file", "1", "300", {}, "0,1\n0.1,1\n0.2,0.5\n0.3,-1\n", TFitErrorKind::Input,
+      {"bad_file", "1", "300", {}, "0,1\n0.1,1\n0.2,0.5\n0.3,-1\n", TErrorKind::Input,
        "cell.txt: 4 points; a fit needs at least 5"},
   };
   for (const TErrorCase& c : cases) {
     const TFitReport report = FitMeasuredCurve(c.File, "cell.txt", c.S, c.T, c.Fixed, FitCurve);
     ASSERT_TRUE(report.Error.has_value()) << c.Name;
     EXPECT_EQ(report.Error->Kind, c.Kind) << c.Name;
-    EXPECT_EQ(report.Error->Message, c.Message) << c.Name;
+    EXPECT_EQ(ErrorLine(*report.Error), c.Message) << c.Name;
     EXPECT_FALSE(report.Fit.has_value()) << c.Name;
     EXPECT_EQ(FitSummary(report), "") << c.Name;
     EXPECT_EQ(FitCsv(report), "") << c.Name;
     const json document = json::parse(FitJson(report));
-    EXPECT_EQ(document["error"]["kind"], FitErrorKindName(c.Kind)) << c.Name;
+    EXPECT_EQ(document["error"]["kind"], ErrorKindName(c.Kind)) << c.Name;
     EXPECT_EQ(document["error"]["message"], c.Message) << c.Name;
     EXPECT_TRUE(document["parameters"].is_null()) << c.Name;
     EXPECT_TRUE(document["results"].is_null()) << c.Name;
@@ -206,7 +206,7 @@ TEST(FitReport, NotConvergedAndNotes) {
   const TFitReport report =
       FitMeasuredCurve(RtcFranceText(), "rtc_france.csv", "1", "306.15", {}, fake);
   ASSERT_TRUE(report.Error.has_value());
-  EXPECT_EQ(report.Error->Kind, TFitErrorKind::Convergence);
+  EXPECT_EQ(report.Error->Kind, TErrorKind::Convergence);
   EXPECT_EQ(report.Error->Message, "the fit did not converge: no convergence in 200 iterations");
   EXPECT_EQ(FitNotes(report),
             (std::vector<std::string>{

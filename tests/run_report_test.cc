@@ -1,4 +1,4 @@
-#include "cli/run_report.h"
+#include "report/run_report.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
+#include "cli/run_output.h"
 #include "core/figure_table.h"
 #include "core/format_result.h"
 #include "core/parameters.h"
@@ -187,8 +188,8 @@ TEST(CliReport, FiguresOnlyRunKeepsNoCurveAndTheSameFigures) {
     EXPECT_TRUE(figures.Points.empty());
     EXPECT_EQ(figures.Progress.capacity(), 0u);
     EXPECT_EQ(figures.Points.capacity(), 0u);
-    const bool swept = !full.Error || (full.Error->Kind != TRunErrorKind::Validation &&
-                                       full.Error->Kind != TRunErrorKind::Conversion);
+    const bool swept = !full.Error || (full.Error->Kind != TErrorKind::Validation &&
+                                       full.Error->Kind != TErrorKind::Conversion);
     EXPECT_EQ(full.Progress.empty(), !swept) << texts[0];
     full.Progress.clear();
     full.Points.clear();
@@ -227,6 +228,30 @@ INSTANTIATE_TEST_SUITE_P(
                        "不正な浮動小数点数演算命令"}),
     [](const testing::TestParamInfo<TErrorLineCase>& info) { return info.param.Name; });
 
+// The error names the parameter whose text is no number or lies above the double range, and no
+// parameter for a rule or a fault of the sweep, whose texts all converted.
+TEST(CliReport, ErrorNamesOnlyTheParameterWhoseTextFailed) {
+  struct TCase {
+    const char* Name;
+    TParameterTexts Texts;
+    TErrorKind Kind;
+    std::optional<TParameterId> Parameter;
+  };
+  TParameterTexts fault = With(6, "10");
+  fault[1] = "0";
+  const TCase cases[] = {
+      {"conversion", With(2, "abc"), TErrorKind::Conversion, TParameterId::Jph},
+      {"overflow_text", With(6, "1e309"), TErrorKind::Overflow, TParameterId::T},
+      {"validation", With(5, "3"), TErrorKind::Validation, std::nullopt},
+      {"fault_in_the_sweep", fault, TErrorKind::InvalidOp, std::nullopt}};
+  for (const TCase& c : cases) {
+    const TRunReport report = RunCell(c.Texts);
+    ASSERT_TRUE(report.Error.has_value()) << c.Name;
+    EXPECT_EQ(report.Error->Kind, c.Kind) << c.Name;
+    EXPECT_EQ(report.Error->Parameter, c.Parameter) << c.Name;
+  }
+}
+
 // The work limit as the sweep reports it, through the listener RunCell uses.
 TEST(CliReport, WorkLimitIsShownInEveryOutput) {
   TRunReport report = RunCell(StartTexts("."));
@@ -238,7 +263,7 @@ TEST(CliReport, WorkLimitIsShownInEveryOutput) {
   EXPECT_NE(ToSummary(report).find("\nnote: the search stopped at its work limit"),
             std::string::npos);
   EXPECT_EQ(BatchErrorText(report), kWorkLimitNote);
-  report.Error = TRunError{TRunErrorKind::Overflow, "浮動小数点数のオーバーフロー"};
+  report.Error = TReportError{TErrorKind::Overflow, "浮動小数点数のオーバーフロー"};
   EXPECT_EQ(BatchErrorText(report), "浮動小数点数のオーバーフロー; " + std::string(kWorkLimitNote));
 }
 

@@ -5,10 +5,10 @@ this package only hands it NumPy arrays and pandas frames.
 
 Functions
 ---------
-run(S, Jo, Jph, Rs, Rsh, n, T)
+run({names})
     One cell exactly as the window's run command computes it: the accepted points, the progress
     values, the figures of merit as numbers and as the fields' texts.
-figures(S, Jo, Jph, Rs, Rsh, n, T)
+figures({names})
     The figures of merit of many cells at once (NumPy broadcasting), on every core; the same
     numbers as ``ketrano-cli --batch``.
 figures_frame(df)
@@ -20,13 +20,7 @@ fit(v, i, S, T, fix=None)
 
 Parameters of a cell (every function)
 -------------------------------------
-S : cell area [cm^2]
-Jo : saturation current density of the diode [A/cm^2]
-Jph : photocurrent density [A/cm^2]
-Rs : series resistance [Ohm]
-Rsh : shunt resistance [Ohm]
-n : ideality factor of the diode [1]
-T : cell temperature [K]
+{table}
 
 A parameter is a number or a text; a text is read by the input field's rules (``"."`` as the
 decimal separator) and a number as the text that reads back to exactly that double
@@ -34,7 +28,6 @@ decimal separator) and a number as the text that reads back to exactly that doub
 ``FloatingPointFault``, all ``ketrano.Error``, with the window's messages.
 """
 
-import json as _json
 from dataclasses import dataclass as _dataclass
 
 import numpy as _np
@@ -49,16 +42,89 @@ __all__ = [
     "PARAMETER_NAMES", "FIGURE_NAMES", "EXACT_FIGURE_NAMES", "DEFAULTS",
 ]
 
+
+@_dataclass(frozen=True)
+class _Parameter:
+    """A row of the parameter table: the functions' parameters, defaults and docstrings are made
+    from these rows."""
+
+    symbol: str
+    unit: str  # as the window's unit label writes it
+    ascii_unit: str
+    description: str
+    start_text: str
+    roads: tuple  # of "form", "batch", "exact", "fit"
+    fit_role: str  # "given" or "fitted"
+
+    @property
+    def unit_text(self):
+        """The unit in brackets, "[1]" for a number without one."""
+        return f"[{self.ascii_unit or '1'}]"
+
+    @property
+    def heading(self):
+        """The description as a docstring's entry starts it: "Cell area [cm^2]"."""
+        return f"{self.description[:1].upper()}{self.description[1:]} {self.unit_text}"
+
+
+#: The rows of the cell's parameters, in the order the functions take them.
+_PARAMETERS = tuple(row for row in (_Parameter(**r) for r in _ketrano.parameter_table)
+                    if "form" in row.roads)
+
 #: The parameters in the order the functions take them.
-PARAMETER_NAMES = tuple(_ketrano.parameter_names)
+PARAMETER_NAMES = tuple(p.symbol for p in _PARAMETERS)
 #: The figures in the batch's column order: Voc [V], Isc [A], Pmax [W], FF [1], eta [%],
 #: Roc [Ohm], Rsc [Ohm], Vmp [V], Imp [A].
 FIGURE_NAMES = tuple(_ketrano.figure_names)
 #: The exact figures' columns, Voc_exact ... Imp_exact (units as in FIGURE_NAMES).
 EXACT_FIGURE_NAMES = tuple(_ketrano.exact_figure_names)
 #: The texts the window's fields hold when it starts; a parameter not given takes its own.
-DEFAULTS = {"S": "0.5", "Jo": "1e-13", "Jph": "0.01", "Rs": "10", "Rsh": "50000", "n": "1",
-            "T": "300"}
+DEFAULTS = {p.symbol: p.start_text for p in _PARAMETERS}
+
+
+def _units():
+    """"S [cm^2], Jo [A/cm^2], ...": the parameters with their units, for docstrings."""
+    return ", ".join(f"{p.symbol} {p.unit_text}" for p in _PARAMETERS)
+
+
+def _filled(doc, **parts):
+    """`doc` with each "{name}" of `parts` replaced; other braces stay."""
+    for name, text in parts.items():
+        doc = doc.replace("{" + name + "}", text)
+    return doc
+
+
+def _entries(kind, default=False, rows=_PARAMETERS):
+    """A docstring's entries of parameters, for a "{name}" indented by four: "S : <kind>" and
+    its heading below, with the start text after it when `default`."""
+    return "\n    ".join(f"{p.symbol} : {kind}\n        {p.heading}"
+                         + (f'; default "{p.start_text}".' if default else ".") for p in rows)
+
+
+__doc__ = _filled(__doc__, names=", ".join(PARAMETER_NAMES),
+                  table="\n".join(f"{p.symbol} : {p.description} {p.unit_text}"
+                                   for p in _PARAMETERS))
+
+
+def _taking_parameters(implementation, options, entries):
+    """`implementation` as a function of its name without the "_" that takes the cell's
+    parameters by name, each None (its start text) unless given, then the keyword-only `options`
+    (name: default), and calls implementation(values, **options) with the values in
+    PARAMETER_NAMES' order. Its code is written from the table, as dataclasses writes __init__,
+    so that its signature, help() and the errors of a bad call name the parameters. Its docstring
+    is the implementation's with `entries` for "{parameters}"."""
+    name = implementation.__name__.lstrip("_")
+    parameters = ", ".join(f"{p}=None" for p in PARAMETER_NAMES)
+    keywords = ", ".join(f"{k}={v!r}" for k, v in options.items())
+    passed = ", ".join(f"{k}={k}" for k in options)
+    source = (f"def {name}({parameters}, *, {keywords}):\n"
+              f"    return _implementation([{', '.join(PARAMETER_NAMES)}], {passed})\n")
+    namespace = {"_implementation": implementation}
+    exec(source, namespace)  # the names are the table's symbols, all identifiers
+    function = namespace[name]
+    function.__module__ = __name__
+    function.__doc__ = _filled(implementation.__doc__, parameters=entries)
+    return function
 
 
 class Error(Exception):
@@ -105,9 +171,9 @@ class Run:
     Attributes
     ----------
     texts : dict of str
-        The seven parameter texts the run read.
+        The parameter texts the run read.
     parameters : dict of float
-        Their values (S [cm^2], Jo [A/cm^2], Jph [A/cm^2], Rs [Ohm], Rsh [Ohm], n [1], T [K]).
+        Their values ({units}).
     points : numpy.ndarray, shape (N, 2)
         The accepted points in order: voltage [V], current [A] (negative while the cell
         generates).
@@ -139,37 +205,27 @@ class Run:
     exact_texts: dict = None
 
 
+Run.__doc__ = _filled(Run.__doc__, units=_units())
+
+
 def field_text(value):
     """The text an input field reads back to exactly ``value`` (a float); ``"nan"``, ``"inf"``
     or ``"-inf"`` for the values no field takes."""
     return _ketrano.field_text(float(value))
 
 
-def _texts_of(S, Jo, Jph, Rs, Rsh, n, T):
-    given = (S, Jo, Jph, Rs, Rsh, n, T)
+def _texts_of(values):
+    """The parameters' values in PARAMETER_NAMES' order, a start text for each one not given."""
     return [DEFAULTS[name] if value is None else value
-            for name, value in zip(PARAMETER_NAMES, given)]
+            for name, value in zip(PARAMETER_NAMES, values)]
 
 
-def run(S=None, Jo=None, Jph=None, Rs=None, Rsh=None, n=None, T=None, *, exact=False):
+def _run(values, exact):
     """Runs one cell as the window's run command does.
 
     Parameters
     ----------
-    S : float or str, optional
-        Cell area [cm^2]; default "0.5".
-    Jo : float or str, optional
-        Saturation current density [A/cm^2]; default "1e-13".
-    Jph : float or str, optional
-        Photocurrent density [A/cm^2]; default "0.01".
-    Rs : float or str, optional
-        Series resistance [Ohm]; default "10".
-    Rsh : float or str, optional
-        Shunt resistance [Ohm]; default "50000".
-    n : float or str, optional
-        Ideality factor [1]; default "1".
-    T : float or str, optional
-        Temperature [K]; default "300".
+    {parameters}
     exact : bool
         Also compute the exact figures of the continuous curve (``ketrano-cli --exact``).
 
@@ -184,16 +240,18 @@ def run(S=None, Jo=None, Jph=None, Rs=None, Rsh=None, n=None, T=None, *, exact=F
     TypeError
         For a parameter that is neither a number nor a text.
     """
-    out = _ketrano.run(_texts_of(S, Jo, Jph, Rs, Rsh, n, T), exact=bool(exact))
+    out = _ketrano.run(_texts_of(values), exact=bool(exact))
     error = out.pop("error")
     result = Run(**out)
     if error is not None:
-        parameter = None
-        if error["kind"] == "conversion":
-            parameter = next(name for name in PARAMETER_NAMES
-                             if result.parameters[name] is None)
+        # Named for a text that is no number; a text above the double range is a fault's.
+        parameter = error["parameter"] if error["kind"] == "conversion" else None
         raise _ERRORS[error["kind"]](error["message"], error["kind"], parameter, result)
     return result
+
+
+run = _taking_parameters(_run, {"exact": False},
+                         _entries("float or str, optional", default=True))
 
 
 def _column(value, shape):
@@ -215,8 +273,7 @@ def _shape_of(value):
     return _np.shape(value)
 
 
-def figures(S=None, Jo=None, Jph=None, Rs=None, Rsh=None, n=None, T=None, *, exact=False,
-            texts=False, threads=0):
+def _figures(values, exact, texts, threads):
     """The figures of merit of many cells, as ``ketrano-cli --batch`` computes them.
 
     Each parameter is a number, a text or an array of either; the arrays broadcast against each
@@ -226,20 +283,7 @@ def figures(S=None, Jo=None, Jph=None, Rs=None, Rsh=None, n=None, T=None, *, exa
 
     Parameters
     ----------
-    S : array_like, optional
-        Cell area [cm^2].
-    Jo : array_like, optional
-        Saturation current density [A/cm^2].
-    Jph : array_like, optional
-        Photocurrent density [A/cm^2].
-    Rs : array_like, optional
-        Series resistance [Ohm].
-    Rsh : array_like, optional
-        Shunt resistance [Ohm].
-    n : array_like, optional
-        Ideality factor [1].
-    T : array_like, optional
-        Temperature [K].
+    {parameters}
     exact : bool
         Add the exact figures Voc_exact [V], Isc_exact [A], Pmax_exact [W], FF_exact [1],
         eta_exact [%], Vmp_exact [V], Imp_exact [A] (NaN for a cell that has none).
@@ -256,7 +300,7 @@ def figures(S=None, Jo=None, Jph=None, Rs=None, Rsh=None, n=None, T=None, *, exa
         column (str; empty where the cell ran, the message of a failed conversion after the
         parameter's name, a rule's or a fault's message, or the work-limit note).
     """
-    given = _texts_of(S, Jo, Jph, Rs, Rsh, n, T)
+    given = _texts_of(values)
     if int(threads) < 0:
         raise ValueError("threads must not be negative")
     shape = _np.broadcast_shapes(*(_shape_of(v) for v in given))
@@ -265,13 +309,17 @@ def figures(S=None, Jo=None, Jph=None, Rs=None, Rsh=None, n=None, T=None, *, exa
     return {name: array.reshape(shape) for name, array in out.items()}
 
 
+figures = _taking_parameters(_figures, {"exact": False, "texts": False, "threads": 0},
+                             _entries("array_like, optional"))
+
+
 def figures_frame(df, *, exact=False, threads=0):
     """The batch of a DataFrame: ``ketrano-cli --batch`` on its rows.
 
     Parameters
     ----------
     df : pandas.DataFrame
-        Columns among S [cm^2], Jo [A/cm^2], Jph [A/cm^2], Rs [Ohm], Rsh [Ohm], n [1], T [K],
+        Columns among {units},
         numbers or texts; a missing column takes the window's start text. Other columns are
         refused, as the batch refuses them.
     exact : bool
@@ -291,7 +339,7 @@ def figures_frame(df, *, exact=False, threads=0):
         raise TypeError(f"a pandas DataFrame is needed, not {type(df).__name__}")
     unknown = [c for c in df.columns if c not in PARAMETER_NAMES]
     if unknown:
-        raise ValueError(f"unknown column {unknown[0]!r} (expected S, Jo, Jph, Rs, Rsh, n, T)")
+        raise ValueError(f"unknown column {unknown[0]!r} (expected {', '.join(PARAMETER_NAMES)})")
     given = {name: (df[name].to_numpy() if name in df.columns else None)
              for name in PARAMETER_NAMES}
     if len(df) == 0:
@@ -300,6 +348,9 @@ def figures_frame(df, *, exact=False, threads=0):
     names = list(FIGURE_NAMES) + ["error"] + (list(EXACT_FIGURE_NAMES) if exact else [])
     columns = {name: out[name if name == "error" else name + "_text"] for name in names}
     return pd.DataFrame(columns, index=df.index, columns=names, dtype=object)
+
+
+figures_frame.__doc__ = _filled(figures_frame.__doc__, units=_units())
 
 
 def fit(v, i, S, T, fix=None):
@@ -311,13 +362,10 @@ def fit(v, i, S, T, fix=None):
         Measured voltages [V].
     i : array_like
         Measured currents [A], in either sign convention (decided from the point nearest 0 V).
-    S : float or str
-        Cell area [cm^2].
-    T : float or str
-        Temperature [K].
+    {given}
     fix : dict, optional
-        Parameters held at given values: {"Jo": [A/cm^2], "Jph": [A/cm^2], "Rs": [Ohm],
-        "Rsh": [Ohm], "n": [1]}, numbers or texts.
+        Parameters held at given values, numbers or texts, by name:
+        {fixed}.
 
     Returns
     -------
@@ -335,9 +383,15 @@ def fit(v, i, S, T, fix=None):
         For a curve that cannot be fitted (too few points, no open-circuit voltage, ...).
     """
     fixed = list((fix or {}).items())
-    document = _json.loads(_ketrano.fit(v, i, S, T, fixed))
+    document = _ketrano.fit(v, i, S, T, fixed)
     error = document["error"]
     if error is not None and error["kind"] != "convergence":
         cls = _ERRORS.get(error["kind"], FitError)
         raise cls(error["message"], error["kind"])
     return document
+
+
+fit.__doc__ = _filled(
+    fit.__doc__,
+    given=_entries("float or str", rows=[p for p in _PARAMETERS if p.fit_role == "given"]),
+    fixed=", ".join(f'"{p.symbol}" {p.unit_text}' for p in _PARAMETERS if p.fit_role == "fitted"))

@@ -24,7 +24,7 @@ def figures(ddf, *, exact=False):
     Parameters
     ----------
     ddf : dask.dataframe.DataFrame
-        Columns among S [cm^2], Jo [A/cm^2], Jph [A/cm^2], Rs [Ohm], Rsh [Ohm], n [1], T [K],
+        Columns among {units},
         numbers or texts (see ``ketrano.figures_frame``).
     exact : bool
         Add the columns Voc_exact ... Imp_exact.
@@ -45,17 +45,22 @@ def figures(ddf, *, exact=False):
                               enforce_metadata=False)
 
 
-#: The columns of fit_curves' result after the curve id: the fitted Jo [A/cm^2], Jph [A/cm^2],
-#: Rs [Ohm], Rsh [Ohm], n [1]; rmse [A]; the number of points; whether it converged; error (the
-#: message of a fit that failed or did not converge, else empty).
-FIT_COLUMNS = ["Jo", "Jph", "Rs", "Rsh", "n", "rmse", "points", "converged", "error"]
+figures.__doc__ = _ketrano._filled(figures.__doc__, units=_ketrano._units())
+
+#: The parameters a fit finds, in table order: Jo, Jph, Rs, Rsh, n.
+_FITTED = [p.symbol for p in _ketrano._PARAMETERS if p.fit_role == "fitted"]
+
+#: The columns of fit_curves' result after the curve id: the fitted parameters (Jo [A/cm^2],
+#: Jph [A/cm^2], Rs [ohm], Rsh [ohm], n [1]); rmse [A]; the number of points; whether it
+#: converged; error (the message of a fit that failed or did not converge, else empty).
+FIT_COLUMNS = _FITTED + ["rmse", "points", "converged", "error"]
 
 
 def _fit_one(group, S, T, v, i, fix):
     def given(value):
         return group[value].iloc[0] if isinstance(value, str) and value in group else value
 
-    row = dict.fromkeys(FIT_COLUMNS[:6], _np.nan)
+    row = dict.fromkeys(_FITTED + ["rmse"], _np.nan)
     row.update(points=len(group), converged=False, error="")
     try:
         result = _ketrano.fit(group[v].to_numpy(), group[i].to_numpy(), given(S), given(T),
@@ -63,7 +68,7 @@ def _fit_one(group, S, T, v, i, fix):
     except _ketrano.Error as error:
         row["error"] = str(error)
         return row
-    for name in FIT_COLUMNS[:5]:
+    for name in _FITTED:
         row[name] = result["parameters"][name]
     row.update(rmse=result["rmse"], points=result["points"], converged=result["converged"],
                error=result["error"]["message"] if result["error"] else "")
@@ -104,7 +109,7 @@ def fit_curves(ddf, by="curve", *, S, T, v="V", i="I", fix=None):
     # Every curve's points in one partition: shuffled on the id unless they are already.
     points = ddf.shuffle(by) if ddf.npartitions > 1 else ddf
     meta = _pd.DataFrame({by: _pd.Series([], dtype=ddf._meta[by].dtype),
-                          **{c: _pd.Series([], dtype=float) for c in FIT_COLUMNS[:6]},
+                          **{c: _pd.Series([], dtype=float) for c in _FITTED + ["rmse"]},
                           "points": _pd.Series([], dtype="int64"),
                           "converged": _pd.Series([], dtype=bool),
                           "error": _pd.Series([], dtype=object)})

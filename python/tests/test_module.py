@@ -1,6 +1,7 @@
 """The package against ketrano-cli: the same cells give the same points, figures and texts."""
 
 import csv
+import inspect
 import io
 import json
 import math
@@ -268,3 +269,79 @@ def test_bad_calls_do_not_crash_the_interpreter():
                                "except (TypeError, ValueError, ketrano.Error): pass"],
                               capture_output=True, timeout=60)
         assert done.returncode == 0, (call, done.stderr.decode())
+
+
+# Measured curves as arrays, each with the file ketrano-cli --fit reads for it: (name, voltages,
+# currents, S, T, fix). The fits reach a shunt without resistance (the dict's "Infinity"), a
+# fixed value, and refusals of the texts, of the curve and of the fit.
+RTC_V = [-0.2057, -0.1291, -0.0588, 0.0057, 0.0646, 0.1185, 0.1678, 0.2132, 0.2545, 0.2924,
+         0.3269, 0.3585, 0.3873, 0.4137, 0.4373, 0.4590, 0.4784, 0.4960, 0.5119, 0.5265,
+         0.5398, 0.5521, 0.5633, 0.5736, 0.5833, 0.5900]
+RTC_I = [0.7640, 0.7620, 0.7605, 0.7605, 0.7600, 0.7590, 0.7570, 0.7570, 0.7555, 0.7540,
+         0.7505, 0.7465, 0.7385, 0.7280, 0.7065, 0.6755, 0.6320, 0.5730, 0.4990, 0.4130,
+         0.3165, 0.2120, 0.1035, -0.0100, -0.1230, -0.2100]
+FIT_CASES = [
+    ("rtc", RTC_V, RTC_I, "1", "306.15", {}),
+    ("no_shunt", RTC_V, RTC_I, "1", "306.15", {"Rs": "0", "Jph": "0.76"}),
+    ("reversed_load_convention", RTC_V[::-1], [-i for i in RTC_I[::-1]], "1", "306.15", {}),
+    ("T_not_a_number", RTC_V, RTC_I, "1", "x", {}),
+    ("fixed_outside_the_fit", RTC_V, RTC_I, "1", "306.15", {"Rs": "-1"}),
+    ("zero_current_nearest_0V", [0, 0.1, 0.2, 0.3, 0.4], [0, -1, -1, 0.5, 1], "1", "300", {}),
+    ("too_few_points_and_bad_S", RTC_V[:3], RTC_I[:3], "abc", "300", {}),
+]
+
+
+@pytest.mark.parametrize("name,v,i,S,T,fix", FIT_CASES, ids=[c[0] for c in FIT_CASES])
+def test_fit_of_arrays_gives_what_ketrano_cli_gives_for_their_file(cli, tmp_path, name, v, i, S,
+                                                                  T, fix):
+    path = tmp_path / "curve.csv"
+    path.write_text("".join(f"{a!r},{b!r}\n" for a, b in zip(v, i)))
+    arguments = [cli, "--fit", str(path), "--S", S, "--T", T, "--json"]
+    for parameter, value in fix.items():
+        arguments += ["--fix", f"{parameter}={value}"]
+    expected = json.loads(subprocess.run(arguments, capture_output=True, timeout=120).stdout)
+    expected_error = expected["error"]
+    if expected_error is None or expected_error["kind"] == "convergence":
+        ours = ketrano.fit(np.array(v), np.array(i), S, T, fix=fix)
+        assert ours["source"] == "<arrays>"
+        del expected["source"], ours["source"]
+        assert list(ours) == list(expected)
+        assert ours == expected
+        return
+    with pytest.raises(ketrano.Error) as caught:
+        ketrano.fit(np.array(v), np.array(i), S, T, fix=fix)
+    assert caught.value.kind == expected_error["kind"]
+    assert caught.value.message == expected_error["message"].replace(str(path), "<arrays>")
+    assert caught.value.parameter is None
+
+
+def test_functions_take_the_parameters_of_the_table(cli):
+    rows = [row for row in ketrano._ketrano.parameter_table if "form" in row["roads"]]
+    names = [row["symbol"] for row in rows]
+    assert ketrano.PARAMETER_NAMES == tuple(names)
+    assert list(ketrano.DEFAULTS.items()) == [(row["symbol"], row["start_text"]) for row in rows]
+    # The start texts are those ketrano-cli runs when given none.
+    default_run = json.loads(subprocess.run([cli, "--json"], capture_output=True,
+                                            timeout=60).stdout)
+    assert {k: float(t) for k, t in ketrano.DEFAULTS.items()} == default_run["parameters"]
+    keyword = inspect.Parameter.POSITIONAL_OR_KEYWORD
+    for function, options in ((ketrano.run, {"exact": False}),
+                              (ketrano.figures, {"exact": False, "texts": False, "threads": 0})):
+        parameters = inspect.signature(function).parameters
+        assert list(parameters) == names + list(options)
+        assert all(parameters[n].kind == keyword and parameters[n].default is None
+                   for n in names)
+        assert {k: parameters[k].default for k in options} == options
+        assert all(parameters[k].kind == inspect.Parameter.KEYWORD_ONLY for k in options)
+    for row in rows:
+        unit = row["ascii_unit"] or "1"
+        heading = row["description"].capitalize()
+        assert (f'{row["symbol"]} : float or str, optional\n        {heading} [{unit}]; '
+                f'default "{row["start_text"]}".') in ketrano.run.__doc__
+        assert (f'{row["symbol"]} : array_like, optional\n        {heading} [{unit}].'
+                in ketrano.figures.__doc__)
+        assert f'{row["symbol"]} [{unit}]' in ketrano.figures_frame.__doc__
+    # A parameter given by position lands on its own name.
+    assert ketrano.run(*[ketrano.DEFAULTS[n] for n in names[:-1]], "250").parameters["T"] == 250
+    with pytest.raises(TypeError, match="unexpected keyword argument 'Voc'"):
+        ketrano.run(Voc=1)

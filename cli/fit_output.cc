@@ -1,19 +1,17 @@
-#include "cli/fit_report.h"
+#include "cli/fit_output.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "cli/json_number.h"
 #include "core/exact_curve.h"
 #include "core/fit.h"
 #include "core/field_text.h"
 #include "core/figure_table.h"
-#include "core/float_faults.h"
 #include "core/format_result.h"
 #include "core/parameter_table.h"
-#include "core/parameters.h"
-#include "core/text_to_float.h"
 #include "formats/csv_text.h"
 
 namespace ketrano {
@@ -24,13 +22,6 @@ using json = nlohmann::ordered_json;  // keys stay in the documented order
 
 // The rows of the parameters a fit reports: given or fitted.
 constexpr auto kFitRows = ParametersOf<kFitRoad>();
-
-// JSON has no NaN or infinities: they are written as strings, as in the run's JSON.
-json Number(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-  return value;
-}
 
 // A number with `digits` significant digits, "." as separator, whatever the C locale.
 std::string Significant(double value, int digits) {
@@ -54,25 +45,10 @@ json Figures(const std::array<TFigureId, N>& set, TValueOf valueOf) {
   for (const TFigureId id : set) {
     const std::optional<double> value = valueOf(id);
     figures[std::string(FigureRow(id).Name)] =
-        value ? json{{"value", Number(*value)}, {"text", FormatResult(*value)}} : json(nullptr);
+        value ? json{{"value", JsonNumber(*value)}, {"text", FormatResult(*value)}}
+              : json(nullptr);
   }
   return figures;
-}
-
-// The value of a text by the window's rules, or the error it gives, after the parameter's name.
-std::optional<TFitError> Convert(std::string_view name, const std::string& text, double& value) {
-  const TConversion conversion = TryTextToFloat(text, TDecimalSeparator());
-  switch (conversion.Status) {
-    case TConversionStatus::Ok:
-      value = conversion.Value;
-      return std::nullopt;
-    case TConversionStatus::NotANumber:
-      return TFitError{TFitErrorKind::Conversion,
-                       std::string(name) + ": " + EConvertError(text).Message()};
-    case TConversionStatus::Overflow:
-      break;
-  }
-  return TFitError{TFitErrorKind::Overflow, std::string(name) + ": " + kOverflowMessage};
 }
 
 bool IsUndetermined(const TFitResult& fit, TFitParameter parameter) {
@@ -81,92 +57,24 @@ bool IsUndetermined(const TFitResult& fit, TFitParameter parameter) {
 
 }  // namespace
 
-std::string_view FitErrorKindName(TFitErrorKind kind) {
-  constexpr std::array<std::string_view, 6> names = {"conversion", "overflow", "validation",
-                                                     "input",      "fit",      "convergence"};
-  return names[static_cast<std::size_t>(kind)];
+TFitReport FitMeasuredCurve(std::string_view text, std::string_view source,
+                            const std::string& sText, const std::string& tText,
+                            const std::vector<TFixedText>& fixed, const TFitFunction& fit) {
+  TFitInput input{.Source = std::string(source),
+                  .Curve = FitCurveOfText(text, source),
+                  .Texts = StartTexts(TDecimalSeparator()),
+                  .Fixed = fixed,
+                  .Separator = TDecimalSeparator()};
+  input.Texts[static_cast<std::size_t>(TParameterId::S)] = sText;
+  input.Texts[static_cast<std::size_t>(TParameterId::T)] = tText;
+  return FitPoints(input, fit);
 }
 
-TFitReport FailedFitReport(std::string_view source, TFitError error) {
+TFitReport FailedFitReport(std::string_view source, TReportError error) {
   TFitReport report;
   report.Source = source;
   report.Error = std::move(error);
   return report;
-}
-
-TFitReport FitMeasuredCurve(std::string_view text, std::string_view source,
-                            const std::string& sText, const std::string& tText,
-                            const std::vector<TFixedText>& fixed, const TFitFunction& fit) {
-  TFitReport report;
-  report.Source = source;
-  // S and T, then the window's rules for them; the other five rules hold for the start values.
-  TCellParameters cell = ParseParameters(StartTexts(TDecimalSeparator()), TDecimalSeparator());
-  if (auto error = Convert(ParameterRow(TParameterId::S).Symbol, sText, cell.S)) {
-    report.Error = std::move(error);
-    return report;
-  }
-  if (auto error = Convert(ParameterRow(TParameterId::T).Symbol, tText, cell.T)) {
-    report.Error = std::move(error);
-    return report;
-  }
-  if (auto message = ValidateParameters(cell)) {
-    report.Error = TFitError{TFitErrorKind::Validation, std::move(*message)};
-    return report;
-  }
-  TFitRequest request;
-  request.S = cell.S;
-  request.T = cell.T;
-  for (const TFixedText& f : fixed) {
-    const auto j = static_cast<std::size_t>(f.Parameter);
-    double value = 0;
-    if (auto error = Convert(FitParameterRow(f.Parameter).Symbol, f.Text, value)) {
-      report.Error = std::move(error);
-      return report;
-    }
-    request.Fixed[j] = value;
-    report.Fixed[j] = true;
-  }
-  try {
-    const TMeasuredCurve curve = ReadMeasuredCurve(text, source);
-    report.Sign = curve.Sign;
-    report.Points = curve.Points;
-  } catch (const EMeasuredCurveError& error) {
-    report.Error = TFitError{TFitErrorKind::Input, error.what()};
-    return report;
-  }
-  request.Points = report.Points;
-  try {
-    report.Fit = fit(request);
-  } catch (const EFitError& error) {
-    report.Error = TFitError{TFitErrorKind::Fit, error.what()};
-    return report;
-  }
-  report.Exact = ExactFigures(report.Fit->Cell);
-  report.Measured = MeasuredFigures(report.Points, cell.S);
-  if (!report.Fit->Converged) {
-    report.Error = TFitError{TFitErrorKind::Convergence,
-                             "the fit did not converge: " + report.Fit->Problem};
-  }
-  return report;
-}
-
-std::vector<std::string> FitNotes(const TFitReport& report) {
-  std::vector<std::string> notes;
-  if (!report.Fit) return notes;
-  const TFitResult& fit = *report.Fit;
-  for (const TFitParameter p : fit.Undetermined) {
-    notes.push_back(std::string(FitParameterRow(p).Symbol) +
-                    " is not determined by the data: its standard error is not below its value");
-  }
-  if (std::isinf(fit.Cell.Rsh)) {
-    notes.push_back(
-        "Rsh is infinite (no shunt conductance), which no field takes; 1e300 gives the same curve");
-  }
-  if (!(fit.Cell.n >= 1 && fit.Cell.n <= 2)) {
-    notes.push_back("n = " + *FieldText(fit.Cell.n) +
-                    " lies outside the window's 1 to 2, which its field does not take");
-  }
-  return notes;
 }
 
 std::string FitJson(const TFitReport& report) {
@@ -181,7 +89,7 @@ std::string FitJson(const TFitReport& report) {
     texts = json::object();
     for (const TParameterId id : kFitRows) {
       const std::string name(ParameterRow(id).Symbol);
-      parameters[name] = Number(values[id]);
+      parameters[name] = JsonNumber(values[id]);
       const std::optional<std::string> text = FieldText(values[id]);
       texts[name] = text ? json(*text) : json(nullptr);
     }
@@ -191,10 +99,10 @@ std::string FitJson(const TFitReport& report) {
       const auto parameter = static_cast<TFitParameter>(j);
       const std::string_view name = FitParameterRow(parameter).Symbol;
       const auto& error = fit.StandardErrors[j];
-      errors[std::string(name)] = error ? Number(*error) : json(nullptr);
+      errors[std::string(name)] = error ? JsonNumber(*error) : json(nullptr);
       if (IsUndetermined(fit, parameter)) undetermined.push_back(name);
     }
-    rmse = Number(fit.Rmse);
+    rmse = JsonNumber(fit.Rmse);
     points = fit.Points;
     iterations = fit.Iterations;
   }
@@ -211,8 +119,8 @@ std::string FitJson(const TFitReport& report) {
   const auto measured = [&](TFigureId id) { return MeasuredFigure(report.Measured, id); };
   document["results"] = report.Fit ? Figures(kExactFigures, exact) : json(nullptr);
   document["measured"] = report.Fit ? Figures(kMeasuredFigures, measured) : json(nullptr);
-  document["error"] = report.Error ? json{{"kind", FitErrorKindName(report.Error->Kind)},
-                                          {"message", report.Error->Message}}
+  document["error"] = report.Error ? json{{"kind", ErrorKindName(report.Error->Kind)},
+                                          {"message", ErrorLine(*report.Error)}}
                                    : json(nullptr);
   return document.dump();
 }
@@ -268,9 +176,9 @@ std::string FitSummary(const TFitReport& report) {
   for (const std::string& note : FitNotes(report)) out.append("note: ").append(note).append("\n");
   if (report.Error) {
     out.append("error (")
-        .append(FitErrorKindName(report.Error->Kind))
+        .append(ErrorKindName(report.Error->Kind))
         .append("): ")
-        .append(report.Error->Message)
+        .append(ErrorLine(*report.Error))
         .append("\n");
   }
   return out;

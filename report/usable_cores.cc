@@ -1,4 +1,4 @@
-#include "cli/usable_cores.h"
+#include "report/usable_cores.h"
 
 #include <sched.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // One run of the computation without a window: what the run command would show, gathered as data
-// for ketrano-cli's outputs.
+// for ketrano-cli's outputs and Python's objects.
 
 #include <array>
 #include <optional>
@@ -12,20 +12,14 @@
 #include "core/cell_run.h"
 #include "core/figure_table.h"
 #include "core/parameters.h"
+#include "report/report_error.h"
 
 namespace ketrano {
-
-enum class TRunErrorKind { Conversion, Validation, Overflow, ZeroDivide, InvalidOp };
 
 // A value with the text the figures of merit would show for it.
 struct TFigureValue {
   double Value = 0;
   std::string Text;
-};
-
-struct TRunError {
-  TRunErrorKind Kind = TRunErrorKind::Conversion;
-  std::string Message;  // exactly the box's text, without the error box's full stop
 };
 
 struct TRunReport {
@@ -44,7 +38,8 @@ struct TRunReport {
   // formatted as the figures are; absent when no point with negative current was accepted.
   std::optional<TFigureValue> Vmp;
   std::optional<TFigureValue> Imp;
-  std::optional<TRunError> Error;
+  // A conversion's, a rule's or a fault's error (kinds Conversion to InvalidOp).
+  std::optional<TReportError> Error;
   // --exact: whether the exact figures were asked for, and then the cell's exact figures
   // (core/exact_figures.h) in the order of kExactFigures, formatted as the others; absent
   // when the cell has none (it does not generate, or its texts did not convert or pass the
@@ -63,6 +58,15 @@ static_assert(kRunFigures.size() == kResultCount + 2 &&
 // the JSON, CSV, summary and PNG), or the figures alone, for a batch row that prints nothing else.
 enum class TReportContent { Everything, FiguresOnly };
 
+// A figure of kRunFigures as a report holds it: its value (none for a blank result) and its text.
+struct TShownFigure {
+  std::optional<double> Value;
+  const std::string* Text = nullptr;
+};
+
+// A figure of kRunFigures in a report; none when the run did not produce it.
+std::optional<TShownFigure> ShownFigure(const TRunReport& report, TFigureId id);
+
 // Runs the cell as the run command does (RunCellFromTexts); never throws for a bad cell. Each
 // result's text is the one its last update would show in the window, formatted once, at the end.
 TRunReport RunCell(const TParameterTexts& texts, const TDecimalSeparator& separator = {},
@@ -80,7 +84,7 @@ class TReportListener final : public TCellRunListener {
       : Report_(report), KeepCurve_(content == TReportContent::Everything) {}
 
   void OnRuleFailed(const std::string& message) override {
-    Report_.Error = TRunError{TRunErrorKind::Validation, message};
+    Report_.Error = TReportError{TErrorKind::Validation, message};
   }
   void OnProgress(int value) override {
     if (KeepCurve_) Report_.Progress.push_back(value);
@@ -96,14 +100,9 @@ class TReportListener final : public TCellRunListener {
   bool KeepCurve_;
 };
 
-// The error of a run in one line for ketrano-cli's stderr and its batch rows: the message, after
-// the name of the parameter whose text failed to convert ("T: '' は浮動小数点数ではありません").
-// Empty when the run ended without an error.
+// The error of a run in one line for ketrano-cli's stderr and its batch rows (ErrorLine of its
+// error); empty when the run ended without an error.
 std::string ErrorLine(const TRunReport& report);
-
-// ErrorLine as ketrano-cli's stderr says it: the text that failed to convert echoed as messages
-// echo texts (message_text.h: one clean line, cut when long).
-std::string ErrorMessage(const TRunReport& report);
 
 // What a run that ends at the work limit says about it.
 inline constexpr std::string_view kWorkLimitNote =
@@ -121,15 +120,5 @@ std::vector<std::string> FigureTexts(const TRunReport& report);
 // (empty where the cell has none).
 std::vector<std::string> ExactFigureNames();
 std::vector<std::string> ExactFigureTexts(const TRunReport& report);
-std::string_view ErrorKindName(TRunErrorKind kind);
-
-// The report as one JSON object (see ketrano-cli --help), without a trailing newline; with the
-// exact figures asked, the object "exact" after "results". Bytes of the texts it echoes that are
-// not UTF-8 are written as U+FFFD, so that the JSON is always valid.
-std::string ToJson(const TRunReport& report);
-
-// A short readable summary: the seven results with units, the maximum power point, the exact
-// figures when asked ("Voc (exact) = ..."), the number of points, notes and the error.
-std::string ToSummary(const TRunReport& report);
 
 }  // namespace ketrano

@@ -1,0 +1,36 @@
+#pragma once
+// ketrano-cli --fit: the measured curve read from its file's text, then the fit road
+// (report/fit_report.h); and the report's summary, JSON and CSV.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/fit_report.h"
+
+namespace ketrano {
+
+// Reads `text` as a measured curve named `source`, then fits it on the road with S and T (the
+// window's rules and messages, "." as separator) and the fixed values: a curve that cannot be
+// read is reported after the errors of the texts.
+TFitReport FitMeasuredCurve(std::string_view text, std::string_view source,
+                            const std::string& sText, const std::string& tText,
+                            const std::vector<TFixedText>& fixed, const TFitFunction& fit);
+
+// A report with nothing but an error: a file that could not be read.
+TFitReport FailedFitReport(std::string_view source, TReportError error);
+
+// One JSON object (see ketrano-cli --help), without a trailing newline.
+std::string FitJson(const TFitReport& report);
+
+// The readable summary: the source, the seven parameters as texts the window's fields take with
+// their standard errors, RMSE, points and iterations, the figures of the fitted cell beside
+// those read off the points, notes and the error. Empty when no fit was made.
+std::string FitSummary(const TFitReport& report);
+
+// voltage_V,current_A,fitted_current_A,residual_A: the measured points in the file's order (the
+// current in Ketrano's convention), the fitted cell's exact current and the residual
+// fitted - measured. Empty when no fit was made.
+std::string FitCsv(const TFitReport& report);
+
+}  // namespace ketrano
