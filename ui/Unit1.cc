@@ -25,15 +25,14 @@
 #include "chart/fonts.h"
 #include "core/cell_run.h"
 #include "core/exact_curve.h"
-#include "core/exact_figures.h"
 #include "core/figure_table.h"
 #include "core/fit.h"
-#include "core/measured_figures.h"
 #include "core/parameters.h"
 #include "core/voc_limit.h"
 #include "formats/clipboard_text.h"
 #include "formats/csv_text.h"
 #include "formats/measured_curve.h"
+#include "report/fit_report.h"
 #include "ui/Unit2.h"
 #include "ui/application.h"
 #include "ui/chart_export.h"
@@ -804,37 +803,39 @@ std::vector<TIVPoint> FittedLine(const TExactCurve& curve, const std::vector<TIV
 
 void TForm1::FitMeasured1Click() {
   if (Measured_.Points.empty()) return;
-  // S and T by the run's conversion and rules; the other five are the fit's to find, so their
-  // fields' texts do not matter here and the start values stand in for them.
-  TParameterTexts texts = StartTexts(DecimalSeparator_);
+  // The fit reads the texts of S and T by the run's conversion and rules; the other fields'
+  // texts do not matter, since it finds their values.
+  TFitInput input;
+  input.Source = MeasuredName_;
+  input.Curve.Points = Measured_.Points;
   for (std::size_t i = 0; i < kFormParameters.size(); ++i) {
-    if (ParameterRow(kFormParameters[i]).FitRole == TFitRole::Given) {
-      texts[i] = InputField(kFormParameters[i])->text().toStdString();
-    }
+    input.Texts[i] = InputField(kFormParameters[i])->text().toStdString();
   }
-  const TCellParameters given = ParseParameters(texts, DecimalSeparator_);
-  if (const std::optional<std::string> message = ValidateParameters(given)) {
-    ShowMessage(QString::fromStdString(*message));
-    return;
-  }
-  TFitRequest request;
-  request.Points = Measured_.Points;
-  request.S = given.S;
-  request.T = given.T;
-  TFitOutcome outcome;
-  outcome.Source = MeasuredName_;
+  input.Separator = DecimalSeparator_;
+  TFitReport report;
   {
     const TWaitCursor wait;
-    try {
-      outcome.Fit = FitCurve(request);
-    } catch (const EFitError& error) {
-      outcome.Failure = error.what();
+    report = FitPoints(input, FitCurve);
+  }
+  if (report.Error) {
+    switch (report.Error->Kind) {
+      case TErrorKind::Conversion:
+      case TErrorKind::Overflow:
+        // As the run shows the exception of a text that converts to no double; its message, as
+        // an exception's, ends at a NUL.
+        ShowErrorBox(report.Error->Message.c_str());
+        return;
+      case TErrorKind::Validation:
+        ShowMessage(QString::fromStdString(report.Error->Message));
+        return;
+      default:
+        break;
     }
   }
-  if (outcome.Fit) {
-    outcome.Exact = ExactFigures(outcome.Fit->Cell);
-    outcome.Measured = MeasuredFigures(Measured_.Points, given.S);
-  }
+  TFitOutcome outcome{report.Source, report.Fit,
+                      report.Error && report.Error->Kind == TErrorKind::Fit ? report.Error->Message
+                                                                            : std::string(),
+                      report.Exact, report.Measured};
   if (const auto fitted = FittedFieldTexts(outcome, DecimalSeparator_)) {
     for (const TFittedText& fittedText : *fitted) {
       QLineEdit* field = InputField(fittedText.Parameter);
