@@ -396,6 +396,11 @@ TEST_F(MeasuredCurveTest, AFitThatFailsOrIsNotDeterminedChangesNoField) {
        {}, kFieldsUnchanged, true},
       {"temperature_rule", "", {{Form.Edit7, "0"}}, " T エラー　", false},
       {"area_rule", "", {{Form.Edit1, "-1"}}, " S エラー　", false},
+      // The error box, as a run shows a text that is no double (with the box's full stop).
+      {"area_not_a_number", "", {{Form.Edit1, "abc"}}, "'abc' は浮動小数点数ではありません.",
+       false},
+      {"temperature_overflow", "", {{Form.Edit7, "1e309"}}, "浮動小数点数のオーバーフロー.",
+       false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
