@@ -67,7 +67,10 @@ std::string Filled(std::string_view text,
     bool replaced = false;
     if (text[at] == '{') {
       for (const auto& [name, value] : values) {
-        const std::string key = "{" + std::string(name) + "}";
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" +
+        // std::string.
+        std::string key(1, '{');
+        key.append(name).append(1, '}');
         if (text.substr(at, key.size()) == key) {
           out += value;
           at += key.size();
