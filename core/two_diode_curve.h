@@ -12,12 +12,13 @@
 // which rises (h' = Rs E' + D >= 1) and is convex (h'' = Rs E'' > 0): one root, in the bracket
 //   [min(0, (V + Rs Iph)/D), min(X/D, b1, b2)],   b_i = a_i ln(X / (Rs Io_i)),
 // the b_i counted where X > 0 and b_i >= 0. At the low end h <= 0, because E <= Io1 + Io2 there;
-// at X/D, L = 0 < Rs E; at b_i >= 0, diode i alone makes Rs E >= X >= L. Halley's method runs from the high end, safeguarded by the bracket
-// (a step that leaves it bisects it). Far above the root, where the exponentials rule
-// (Rs E > 2 L), Newton's step on ln(Rs E) - ln(L), which is convex too and nearly straight there,
-// may go further; it never passes the root. The search ends when a step falls below 2^-18 of the
-// smaller a: Halley's error is then below the cube of that, and the values at the end of the
-// step follow from those at its start by a Taylor polynomial, without another exponential.
+// at X/D, L = 0 < Rs E; at b_i >= 0, diode i alone makes Rs E >= X >= L. Halley's method runs
+// from the high end, safeguarded by the bracket (a step that leaves it bisects it). Far above the
+// root, where the exponentials rule (Rs E > 2 L), Newton's step on ln(Rs E) - ln(L), which is
+// convex too and nearly straight there, may go further; it never passes the root. The search
+// ends when a step falls below 2^-18 of the smaller a: Halley's error is then of the order of the
+// cube of that, and the values at the end of the step follow from those at its start by a Taylor
+// polynomial, without another exponential.
 //
 // The current is formed from the junction voltage in whichever way loses less: through the shunt
 // and the diodes where Rs g <= 1 (g = dI/dVd, the branch's conductance), through the series
