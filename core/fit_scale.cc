@@ -61,7 +61,12 @@ double CurrentArea(const TScaledValues& cell) {
 }
 
 TScaledValues ScaledValues(const TCellParameters& cell) {
-  return ScaledValues(TParameterValues(cell));
+  TScaledValues scaled;
+  for (const TParameter& row : kParameters) {
+    const double value = row.Member != nullptr ? cell.*row.Member : StartValue(row.Id);
+    scaled[row.Id] = ToFitScale(row.FitScale, value, cell.S);  // a single cell: Np = 1
+  }
+  return scaled;
 }
 
 TScaledValues ScaledValues(const TParameterValues& values) {

@@ -44,6 +44,8 @@ TTwoDiodeCurve::TTwoDiodeCurve(const TScaledValues& cell)
       N2_(cell[TParameterId::n2]),
       A1_(ThermalVoltage(N1_, cell[TParameterId::T], cell[TParameterId::Ns])),
       A2_(ThermalVoltage(N2_, cell[TParameterId::T], cell[TParameterId::Ns])),
+      Inverse1_(1 / A1_),
+      Inverse2_(1 / A2_),
       LogRs_(std::log(Rs_)),
       D_(1 + Rs_ * G_),
       Tolerance_(kStepTolerance * std::min(A1_, A2_)) {}
@@ -54,16 +56,16 @@ TTwoDiodeCurve::TJunction TTwoDiodeCurve::At(double junction, double exp1, doubl
   j.Voltage = junction;
   j.Exp1 = exp1;
   j.Exp2 = exp2;
-  j.Diode1 = DiodeCurrent(Io1_, exp1, junction / A1_);
-  j.Diode2 = DiodeCurrent(Io2_, exp2, junction / A2_);
+  j.Diode1 = DiodeCurrent(Io1_, exp1, junction * Inverse1_);
+  j.Diode2 = DiodeCurrent(Io2_, exp2, junction * Inverse2_);
   j.Current = seriesCurrent ? *seriesCurrent : j.Diode1 + j.Diode2 + G_ * junction - Iph_;
   return j;
 }
 
 TTwoDiodeCurve::TJunction TTwoDiodeCurve::Solve(double voltage) const {
   if (Rs_ == 0) {
-    return At(voltage, std::exp(LogIo1_ + voltage / A1_), std::exp(LogIo2_ + voltage / A2_),
-              std::nullopt);
+    return At(voltage, std::exp(LogIo1_ + voltage * Inverse1_),
+              std::exp(LogIo2_ + voltage * Inverse2_), std::nullopt);
   }
   const double x = voltage + Rs_ * (Iph_ + Io1_ + Io2_);  // X [V]
   double low = std::min(0.0, (voltage + Rs_ * Iph_) / D_);
@@ -77,7 +79,7 @@ TTwoDiodeCurve::TJunction TTwoDiodeCurve::Solve(double voltage) const {
   if (!(std::isfinite(low) && std::isfinite(high) && low <= high)) {
     return {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
   }
-  const double inverse1 = 1 / A1_, inverse2 = 1 / A2_;  // [1/V]
+  const double inverse1 = Inverse1_, inverse2 = Inverse2_;  // [1/V]
   double u = high;  // Vd [V]
   for (int step = 1;; ++step) {
     const double e1 = std::exp(LogIo1_ + u * inverse1), e2 = std::exp(LogIo2_ + u * inverse2);
@@ -92,10 +94,10 @@ TTwoDiodeCurve::TJunction TTwoDiodeCurve::Solve(double voltage) const {
       (h > 0 ? high : low) = u;
       const double hSlope = Rs_ * slope + D_;  // [1]
       const double curvature = Rs_ * (e1 * inverse1 * inverse1 + e2 * inverse2 * inverse2);
-      s = h / hSlope;  // Newton's
-      // Halley's, unless its correction is large, far from the root, where Newton's goes on.
-      const double correction = s * curvature / (2 * hSlope);
-      if (std::fabs(correction) < 0.5) s /= 1 - correction;
+      // Halley's step h h' / (h'^2 - h h''/2), unless its correction to Newton's h/h' is large
+      // (|h h''| / (2 h'^2) >= 1/2, far from the root), where Newton's goes on.
+      const double square = hSlope * hSlope, correction = h * curvature / 2;
+      s = std::fabs(correction) < square / 2 ? h * hSlope / (square - correction) : h / hSlope;
       if (drop > 2 * rest && rest > 0) {
         s = std::max(s, std::log(drop / rest) / (slope / sum + D_ / rest));
       }
@@ -117,13 +119,13 @@ TTwoDiodeCurve::TJunction TTwoDiodeCurve::Solve(double voltage) const {
 
 TCurrentAndConductance TTwoDiodeCurve::CurrentAndConductance(double voltage) const {
   const TJunction j = Solve(voltage);
-  const double g = G_ + j.Exp1 / A1_ + j.Exp2 / A2_;  // [S]
+  const double g = G_ + j.Exp1 * Inverse1_ + j.Exp2 * Inverse2_;  // [S]
   return {j.Current, g / (1 + Rs_ * g)};
 }
 
 TModelSlopes<TTwoDiodeCurve::kVariables.size()> TTwoDiodeCurve::Slopes(double voltage) const {
   const TJunction j = Solve(voltage);
-  const double gd1 = j.Exp1 / A1_, gd2 = j.Exp2 / A2_;  // the diodes' conductances [S]
+  const double gd1 = j.Exp1 * Inverse1_, gd2 = j.Exp2 * Inverse2_;  // the diodes' conductances [S]
   const double g = G_ + gd1 + gd2;                      // [S]
   const double den = 1 + Rs_ * g;                       // -d residual/dI [1], >= 1
   const double vd = j.Voltage;

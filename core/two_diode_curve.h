@@ -85,6 +85,7 @@ class TTwoDiodeCurve {
   double Rs_, G_;           // [ohm], [S]
   double N1_, N2_;          // ideality factors [1]
   double A1_, A2_;          // n_i Ns k T / q [V]
+  double Inverse1_, Inverse2_;  // 1 / a_i [1/V]
   double LogRs_;            // ln(Rs / 1 ohm)
   double D_;                // 1 + Rs G [1]
   double Tolerance_;        // [V]: 2^-18 of the smaller a_i
