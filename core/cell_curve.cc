@@ -22,8 +22,8 @@ bool Generates(const TParameterValues& v) {
   const bool secondDiode = v[J02] > 0;
   return PositiveFinite(v[S]) && PositiveFinite(v[Jo]) && PositiveFinite(v[Jph]) &&
          PositiveFinite(v[n]) && PositiveFinite(v[T]) && PositiveFinite(v[Ns]) &&
-         PositiveFinite(v[Np]) && v[Rsh] > 0 && v[Rs] >= 0 && std::isfinite(v[Rs]) &&
-         v[J02] >= 0 && std::isfinite(v[J02]) && (!secondDiode || PositiveFinite(v[n2]));
+         PositiveFinite(v[Np]) && v[Rsh] > 0 && v[Rs] >= 0 && std::isfinite(v[Rs]) && v[J02] >= 0 &&
+         std::isfinite(v[J02]) && (!secondDiode || PositiveFinite(v[n2]));
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ enum class TDiodeModel { OneDiode, TwoDiode };
 
 struct TDiodeModelRow {
   TDiodeModel Model;
-  std::string_view Name;         // as an option takes it: "two-diode"
-  std::string_view Description;  // in words, lower case: "the two-diode model"
+  std::string_view Name;                    // as an option takes it: "two-diode"
+  std::string_view Description;             // in words, lower case: "the two-diode model"
   std::span<const TParameterId> Variables;  // the fitted rows it takes, in its slopes' order
 };
 

@@ -80,14 +80,14 @@ TTwoDiodeCurve::TJunction TTwoDiodeCurve::Solve(double voltage) const {
     return {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
   }
   const double inverse1 = Inverse1_, inverse2 = Inverse2_;  // [1/V]
-  double u = high;  // Vd [V]
+  double u = high;                                          // Vd [V]
   for (int step = 1;; ++step) {
     const double e1 = std::exp(LogIo1_ + u * inverse1), e2 = std::exp(LogIo2_ + u * inverse2);
-    const double sum = e1 + e2;                                 // E [A]
-    const double slope = e1 * inverse1 + e2 * inverse2;         // E' [S]
-    const double rest = x - D_ * u;                             // L [V]
-    const double drop = Rs_ * sum;                              // Rs E [V]
-    const double h = drop - rest;                               // [V]
+    const double sum = e1 + e2;                          // E [A]
+    const double slope = e1 * inverse1 + e2 * inverse2;  // E' [S]
+    const double rest = x - D_ * u;                      // L [V]
+    const double drop = Rs_ * sum;                       // Rs E [V]
+    const double h = drop - rest;                        // [V]
     if (std::isnan(h)) return {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
     double s = kNaN;  // the step down [V]; not a number where it must bisect
     if (std::isfinite(h)) {
@@ -126,8 +126,8 @@ TCurrentAndConductance TTwoDiodeCurve::CurrentAndConductance(double voltage) con
 TModelSlopes<TTwoDiodeCurve::kVariables.size()> TTwoDiodeCurve::Slopes(double voltage) const {
   const TJunction j = Solve(voltage);
   const double gd1 = j.Exp1 * Inverse1_, gd2 = j.Exp2 * Inverse2_;  // the diodes' conductances [S]
-  const double g = G_ + gd1 + gd2;                      // [S]
-  const double den = 1 + Rs_ * g;                       // -d residual/dI [1], >= 1
+  const double g = G_ + gd1 + gd2;                                  // [S]
+  const double den = 1 + Rs_ * g;                                   // -d residual/dI [1], >= 1
   const double vd = j.Voltage;
   return {j.Current,
           g / den,

@@ -40,8 +40,8 @@ class TTwoDiodeCurve {
   // The rows of the model's variables, in the order of Slopes: the one-diode cell's five, then the
   // second diode's.
   static constexpr std::array<TParameterId, 7> kVariables = {
-      TParameterId::Jo,  TParameterId::Jph, TParameterId::Rs, TParameterId::Rsh,
-      TParameterId::n,   TParameterId::J02, TParameterId::n2};
+      TParameterId::Jo, TParameterId::Jph, TParameterId::Rs, TParameterId::Rsh,
+      TParameterId::n,  TParameterId::J02, TParameterId::n2};
 
   // Meaningful for Rs >= 0, G >= 0, n, n2, T and Ns > 0 and finite; ln Io2 may be -inf (J02 = 0).
   explicit TTwoDiodeCurve(const TScaledValues& cell);
@@ -76,19 +76,19 @@ class TTwoDiodeCurve {
   TJunction Solve(double voltage) const;
   // The state at Vd, the exponentials given; the current through the branch or, where
   // seriesCurrent is given, that.
-  TJunction At(double junction, double exp1, double exp2, std::optional<double> seriesCurrent)
-      const;
+  TJunction At(double junction, double exp1, double exp2,
+               std::optional<double> seriesCurrent) const;
 
-  double LogIo1_, LogIo2_;  // ln(Io_i / 1 A); ln Io2 = -inf without a second diode
-  double Io1_, Io2_;        // exp(ln Io_i) [A], as the exponentials' own Io_i
-  double Iph_;              // [A]
-  double Rs_, G_;           // [ohm], [S]
-  double N1_, N2_;          // ideality factors [1]
-  double A1_, A2_;          // n_i Ns k T / q [V]
+  double LogIo1_, LogIo2_;      // ln(Io_i / 1 A); ln Io2 = -inf without a second diode
+  double Io1_, Io2_;            // exp(ln Io_i) [A], as the exponentials' own Io_i
+  double Iph_;                  // [A]
+  double Rs_, G_;               // [ohm], [S]
+  double N1_, N2_;              // ideality factors [1]
+  double A1_, A2_;              // n_i Ns k T / q [V]
   double Inverse1_, Inverse2_;  // 1 / a_i [1/V]
-  double LogRs_;            // ln(Rs / 1 ohm)
-  double D_;                // 1 + Rs G [1]
-  double Tolerance_;        // [V]: 2^-18 of the smaller a_i
+  double LogRs_;                // ln(Rs / 1 ohm)
+  double D_;                    // 1 + Rs G [1]
+  double Tolerance_;            // [V]: 2^-18 of the smaller a_i
 };
 
 static_assert(CExactModel<TTwoDiodeCurve>);

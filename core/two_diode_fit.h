@@ -16,8 +16,7 @@ namespace ketrano {
 
 class TTwoDiodeFit final : public TFitModelOf<TTwoDiodeCurve> {
  public:
-  std::vector<TScaledValues> Starts(const std::vector<TIVPoint>& sorted,
-                                    const TScaledValues& held,
+  std::vector<TScaledValues> Starts(const std::vector<TIVPoint>& sorted, const TScaledValues& held,
                                     const TParameterMask& free) const override;
 };
 

@@ -14,28 +14,20 @@
 #include <vector>
 
 #include "tests/quad_cell.h"
+#include "tests/support/module_values.h"
 #include "tests/support/reference_table.h"
 
 namespace ketrano {
 namespace {
 
-using testing_support::QuadCellOf;
+using testing_support::ModuleValues;
 using testing_support::QuadCellFigures;
+using testing_support::QuadCellOf;
 using testing_support::TQuad;
 using testing_support::TQuadFigures;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-TParameterValues Module(const TCellParameters& cell, double j02, double n2, double ns = 1,
-                        double np = 1) {
-  TParameterValues values(cell);
-  values[TParameterId::J02] = j02;
-  values[TParameterId::n2] = n2;
-  values[TParameterId::Ns] = ns;
-  values[TParameterId::Np] = np;
-  return values;
-}
 
 const TCellParameters kLab = {4, 1e-12, 0.035, 0.5, 5000, 1.3, 298};
 const TCellParameters kSilicon = {1, 1e-12, 0.035, 0.8, 5000, 1, 300};
@@ -44,9 +36,11 @@ const TCellParameters kWafer = {156.25, 5e-13, 0.036, 0.004, 30, 1, 298.15};
 // Without a second diode a single cell's rows give the very doubles of its seven: the window's,
 // the command line's and Python's figures do not move.
 TEST(CellCurve, CellRowsGiveTheCellsOwnFigures) {
-  const TCellParameters cells[] = {
-      {0.5, 1e-13, 0.01, 10, 50000, 1, 300}, kLab, {100, 1e-12, 0.04, 0.005, 1000, 1.2, 300},
-      {4, 1e-12, 0.035, 0, 5000, 1.3, 298},  {4, 1e-12, 0.035, 0.5, kInf, 1.3, 298}};
+  const TCellParameters cells[] = {{0.5, 1e-13, 0.01, 10, 50000, 1, 300},
+                                   kLab,
+                                   {100, 1e-12, 0.04, 0.005, 1000, 1.2, 300},
+                                   {4, 1e-12, 0.035, 0, 5000, 1.3, 298},
+                                   {4, 1e-12, 0.035, 0.5, kInf, 1.3, 298}};
   for (const TCellParameters& cell : cells) {
     const TParameterValues values(cell);
     const TCellCurve curve(values);
@@ -75,12 +69,12 @@ TEST(CellCurve, ModuleIsItsCellScaled) {
       TCellParameters module = kSilicon;
       module.Rs = 0.3;  // ohm, the module's
       module.Rsh = 900;
-      const TParameterValues moduleValues = Module(module, j02, 2, shape.Ns, shape.Np);
+      const TParameterValues moduleValues = ModuleValues(module, j02, 2, shape.Ns, shape.Np);
       TCellParameters cell = module;
       cell.Rs = module.Rs * shape.Np / shape.Ns;
       cell.Rsh = module.Rsh * shape.Np / shape.Ns;
       const TCellCurve moduleCurve(moduleValues);
-      const TCellCurve cellCurve(Module(cell, j02, 2));
+      const TCellCurve cellCurve(ModuleValues(cell, j02, 2));
       EXPECT_EQ(moduleCurve.HasSecondDiode(), j02 > 0);
       const double iph = shape.Np * cell.Jph * cell.S;
       for (double v = -0.3; v < 1.2; v += 0.01) {
@@ -101,15 +95,14 @@ TEST(CellCurve, ModuleIsItsCellScaled) {
 TEST(CellCurvePvlib, PreciseModuleCurves) {
   const testing_support::TReferenceTable modules(KETRANO_TEST_DATA_DIR
                                                  "/pvlib_precise_modules.csv");
-  const testing_support::TReferenceTable points(KETRANO_TEST_DATA_DIR
-                                                "/pvlib_precise_points.csv");
+  const testing_support::TReferenceTable points(KETRANO_TEST_DATA_DIR "/pvlib_precise_points.csv");
   ASSERT_EQ(modules.Rows().size(), 6u);
   std::map<std::string, TParameterValues> byCurve;
   for (const testing_support::TReferenceRow& row : modules.Rows()) {
     const TParameterValues values =
-        Module({row.Number("S"), row.Number("Jo"), row.Number("Jph"), row.Number("Rs"),
-                row.Number("Rsh"), row.Number("n_ketrano"), row.Number("T")},
-               0, 2, row.Number("Ns"), row.Number("Np"));
+        ModuleValues({row.Number("S"), row.Number("Jo"), row.Number("Jph"), row.Number("Rs"),
+                      row.Number("Rsh"), row.Number("n_ketrano"), row.Number("T")},
+                     0, 2, row.Number("Ns"), row.Number("Np"));
     byCurve.emplace(row.Text("curve"), values);
     const std::optional<TExactFigures> figures = ExactFigures(values);
     ASSERT_TRUE(figures.has_value()) << row.Text("curve");
@@ -118,8 +111,10 @@ TEST(CellCurvePvlib, PreciseModuleCurves) {
       double Value;
       const char* Column;
       double Tolerance;
-    } compared[] = {{"Voc", figures->Voc, "v_oc", 1e-9},  {"Isc", figures->Isc, "i_sc", 1e-9},
-                    {"Pmax", figures->Pmax, "p_mp", 1e-9}, {"Vmp", figures->Vmp, "v_mp", 1e-6},
+    } compared[] = {{"Voc", figures->Voc, "v_oc", 1e-9},
+                    {"Isc", figures->Isc, "i_sc", 1e-9},
+                    {"Pmax", figures->Pmax, "p_mp", 1e-9},
+                    {"Vmp", figures->Vmp, "v_mp", 1e-6},
                     {"Imp", figures->Imp, "i_mp", 1e-6}};
     for (const auto& c : compared) {
       const double reference = row.Number(c.Column);
@@ -127,8 +122,9 @@ TEST(CellCurvePvlib, PreciseModuleCurves) {
           << row.Text("curve") << " " << c.Name << ": " << c.Value << " against " << reference;
     }
     // Eta over the module's cells, S Ns Np, under 0.1 W/cm^2.
-    EXPECT_DOUBLE_EQ(figures->Eta, figures->Pmax * 100 / (0.1 * row.Number("S") *
-                                                          row.Number("Ns") * row.Number("Np")));
+    EXPECT_DOUBLE_EQ(
+        figures->Eta,
+        figures->Pmax * 100 / (0.1 * row.Number("S") * row.Number("Ns") * row.Number("Np")));
   }
   ASSERT_EQ(points.Rows().size(), 72u);
   for (const testing_support::TReferenceRow& row : points.Rows()) {
@@ -146,13 +142,13 @@ struct TFiguresCase {
 };
 
 const TFiguresCase kTwoDiodeFigures[] = {
-    {"silicon_1cm2", Module(kSilicon, 1e-8, 2)},
+    {"silicon_1cm2", ModuleValues(kSilicon, 1e-8, 2)},
     {"rtc_france_optimum",
-     Module({1, 8.666e-8, 0.7608, 0.03803, 58.36, 1.372, 306.15}, 2.164e-6, 2)},
-    {"wafer_156cm2", Module(kWafer, 5e-8, 2)},
-    {"module_36x2", Module({100, 1e-12, 0.034, 0.4, 400, 1, 298.15}, 3e-8, 1.8, 36, 2)},
-    {"second_diode_rules", Module({4, 1e-14, 0.035, 0.5, 5000, 1, 298}, 1e-5, 2)},
-    {"no_series_resistance", Module({1, 1e-12, 0.035, 0, 5000, 1, 300}, 1e-8, 2)},
+     ModuleValues({1, 8.666e-8, 0.7608, 0.03803, 58.36, 1.372, 306.15}, 2.164e-6, 2)},
+    {"wafer_156cm2", ModuleValues(kWafer, 5e-8, 2)},
+    {"module_36x2", ModuleValues({100, 1e-12, 0.034, 0.4, 400, 1, 298.15}, 3e-8, 1.8, 36, 2)},
+    {"second_diode_rules", ModuleValues({4, 1e-14, 0.035, 0.5, 5000, 1, 298}, 1e-5, 2)},
+    {"no_series_resistance", ModuleValues({1, 1e-12, 0.035, 0, 5000, 1, 300}, 1e-8, 2)},
 };
 
 // Failures name the case, not its bytes.
@@ -167,8 +163,8 @@ TEST_P(CellCurveTwoDiodeFigures, MatchTheQuadSolution) {
   const std::optional<TExactFigures> figures = ExactFigures(values);
   ASSERT_TRUE(figures.has_value());
   const TQuadFigures quad = QuadCellFigures(QuadCellOf(values));
-  const TQuad light = TQuad(0.1) * values[TParameterId::S] * values[TParameterId::Ns] *
-                      values[TParameterId::Np];
+  const TQuad light =
+      TQuad(0.1) * values[TParameterId::S] * values[TParameterId::Ns] * values[TParameterId::Np];
   const struct {
     const char* Name;
     double Value;
@@ -213,7 +209,7 @@ TEST(CellCurveFigures, AbsentOutsideTheModels) {
     values[c.Row] = c.Value;
     EXPECT_EQ(ExactFigures(values).has_value(), c.Present) << c.Name;
   }
-  TParameterValues twoDiodes = Module(kLab, 1e-8, 2);
+  TParameterValues twoDiodes = ModuleValues(kLab, 1e-8, 2);
   EXPECT_TRUE(ExactFigures(twoDiodes).has_value());
   twoDiodes[TParameterId::n2] = 0;
   EXPECT_FALSE(ExactFigures(twoDiodes).has_value()) << "zero n2 with a second diode";

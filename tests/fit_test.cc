@@ -317,23 +317,29 @@ TEST(FitUndetermined, NamesAShuntHiddenByNoise) {
 }
 
 // The same fit on several threads at once gives the same doubles as alone: no shared state, and
-// the solver runs on the calling thread only.
+// the solver runs on the calling thread only. For both models: the two-diode fit runs a
+// one-diode fit for its starts.
 TEST(FitDeterminism, SameResultOnConcurrentThreads) {
-  const TFitRequest request = Request(Synthetic(kLab, 60, 1e-3, 11), kLab);
-  const TFitResult alone = FitCurve(request);
-  std::vector<TFitResult> results(3);
-  std::vector<std::thread> threads;
-  for (TFitResult& result : results) {
-    threads.emplace_back([&request, &result] { result = FitCurve(request); });
-  }
-  for (std::thread& thread : threads) thread.join();
-  for (const TFitResult& result : results) {
-    for (std::size_t j = 0; j < kFitParameterCount; ++j) {
-      EXPECT_EQ(result.Cell.*kMembers[j], alone.Cell.*kMembers[j]);
-      EXPECT_EQ(result.StandardErrors[j], alone.StandardErrors[j]);
+  TFitRequest twoDiodes = Request(RtcFrance(), {kRtcArea, 0, 0, 0, 0, 0, kRtcTemperature});
+  twoDiodes.Model = TDiodeModel::TwoDiode;
+  for (const TFitRequest& request : {Request(Synthetic(kLab, 60, 1e-3, 11), kLab), twoDiodes}) {
+    const TFitResult alone = FitCurve(request);
+    std::vector<TFitResult> results(3);
+    std::vector<std::thread> threads;
+    for (TFitResult& result : results) {
+      threads.emplace_back([&request, &result] { result = FitCurve(request); });
     }
-    EXPECT_EQ(result.Rmse, alone.Rmse);
-    EXPECT_EQ(result.Iterations, alone.Iterations);
+    for (std::thread& thread : threads) thread.join();
+    for (const TFitResult& result : results) {
+      for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+        EXPECT_EQ(result.Cell.*kMembers[j], alone.Cell.*kMembers[j]);
+        EXPECT_EQ(result.StandardErrors[j], alone.StandardErrors[j]);
+      }
+      EXPECT_EQ(result.Values, alone.Values);
+      EXPECT_EQ(result.StandardErrors, alone.StandardErrors);
+      EXPECT_EQ(result.Rmse, alone.Rmse);
+      EXPECT_EQ(result.Iterations, alone.Iterations);
+    }
   }
 }
 

@@ -15,29 +15,21 @@
 #include <vector>
 
 #include "core/fit_scale.h"
+#include "tests/exact_model_checks.h"
 #include "tests/quad_cell.h"
+#include "tests/support/module_values.h"
 #include "tests/support/reference_table.h"
 
 namespace ketrano {
 namespace {
 
+using testing_support::ModuleValues;
 using testing_support::QuadCellOf;
 using testing_support::QuadCurrent;
 using testing_support::TQuad;
 using testing_support::TQuadCell;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// A cell's seven with a second diode, as a module of ns x np such cells.
-TParameterValues Module(const TCellParameters& cell, double j02, double n2, double ns = 1,
-                        double np = 1) {
-  TParameterValues values(cell);
-  values[TParameterId::J02] = j02;
-  values[TParameterId::n2] = n2;
-  values[TParameterId::Ns] = ns;
-  values[TParameterId::Np] = np;
-  return values;
-}
 
 TTwoDiodeCurve CurveOf(const TParameterValues& values) {
   return TTwoDiodeCurve(ScaledValues(values));
@@ -63,24 +55,26 @@ struct TCurveCase {
 // one so small that the junction voltage is the terminal voltage to the last bit, no shunt, no
 // light, no second diode, a second diode that rules, and forward biases far beyond Voc.
 const TCurveCase kCurveCases[] = {
-    {"silicon_1cm2", Module({1, 1e-12, 0.035, 0.8, 5000, 1, 300}, 1e-8, 2), kUsual},
+    {"silicon_1cm2", ModuleValues({1, 1e-12, 0.035, 0.8, 5000, 1, 300}, 1e-8, 2), kUsual},
     {"rtc_france_optimum",
-     Module({1, 8.666e-8, 0.7608, 0.03803, 58.36, 1.372, 306.15}, 2.164e-6, 2), kUsual},
+     ModuleValues({1, 8.666e-8, 0.7608, 0.03803, 58.36, 1.372, 306.15}, 2.164e-6, 2), kUsual},
     {"rtc_france_n2_freed",
-     Module({1, 2.175e-7, 0.761, 0.0375, 86.56, 1.4427, 306.15}, 6.07e-4, 7.17), kUsual},
-    {"wafer_156cm2", Module({156.25, 5e-13, 0.036, 0.004, 30, 1, 298.15}, 5e-8, 2), kUsual},
-    {"module_36x2", Module({100, 1e-12, 0.034, 0.4, 400, 1, 298.15}, 3e-8, 1.8, 36, 2),
+     ModuleValues({1, 2.175e-7, 0.761, 0.0375, 86.56, 1.4427, 306.15}, 6.07e-4, 7.17), kUsual},
+    {"wafer_156cm2", ModuleValues({156.25, 5e-13, 0.036, 0.004, 30, 1, 298.15}, 5e-8, 2), kUsual},
+    {"module_36x2", ModuleValues({100, 1e-12, 0.034, 0.4, 400, 1, 298.15}, 3e-8, 1.8, 36, 2),
      Voltages(-18, 57.6, 211)},
-    {"dark_cell", Module({4, 1e-12, 0, 0.05, 1e4, 1, 300}, 2e-8, 2), kUsual},
-    {"no_series_resistance", Module({1, 1e-12, 0.035, 0, 5000, 1, 300}, 1e-8, 2), kUsual},
-    {"tiny_series_resistance", Module({1, 1e-12, 0.035, 1e-200, 5000, 1, 300}, 1e-8, 2), kUsual},
-    {"no_shunt", Module({1, 1e-12, 0.035, 0.8, kInf, 1, 300}, 1e-8, 2), kUsual},
-    {"no_second_diode", Module({4, 1e-12, 0.035, 0.5, 5000, 1.3, 298}, 0, 2), kUsual},
-    {"second_diode_rules", Module({4, 1e-14, 0.035, 0.5, 5000, 1, 298}, 1e-5, 2), kUsual},
-    {"silicon_up_to_40V", Module({1, 1e-12, 0.035, 0.8, 5000, 1, 300}, 1e-8, 2),
+    {"dark_cell", ModuleValues({4, 1e-12, 0, 0.05, 1e4, 1, 300}, 2e-8, 2), kUsual},
+    {"no_series_resistance", ModuleValues({1, 1e-12, 0.035, 0, 5000, 1, 300}, 1e-8, 2), kUsual},
+    {"tiny_series_resistance", ModuleValues({1, 1e-12, 0.035, 1e-200, 5000, 1, 300}, 1e-8, 2),
+     kUsual},
+    {"no_shunt", ModuleValues({1, 1e-12, 0.035, 0.8, kInf, 1, 300}, 1e-8, 2), kUsual},
+    {"no_second_diode", ModuleValues({4, 1e-12, 0.035, 0.5, 5000, 1.3, 298}, 0, 2), kUsual},
+    {"second_diode_rules", ModuleValues({4, 1e-14, 0.035, 0.5, 5000, 1, 298}, 1e-5, 2), kUsual},
+    {"silicon_up_to_40V", ModuleValues({1, 1e-12, 0.035, 0.8, 5000, 1, 300}, 1e-8, 2),
      Voltages(-1, 40, 500)},
     {"wafer_from_minus_1000V_to_1000V",
-     Module({156.25, 5e-13, 0.036, 0.004, 30, 1, 298.15}, 5e-8, 2), Voltages(-1000, 1000, 401)},
+     ModuleValues({156.25, 5e-13, 0.036, 0.004, 30, 1, 298.15}, 5e-8, 2),
+     Voltages(-1000, 1000, 401)},
 };
 
 // Failures name the case, not its bytes.
@@ -117,8 +111,7 @@ TEST_P(TwoDiodeCurve, CurrentMatchesQuadBisection) {
   for (const double v : c.Voltages) {
     const TQuad reference = QuadCurrent(quad, v);
     const double current = curve.Current(v);
-    EXPECT_LE(std::fabs(static_cast<double>(current - reference)),
-              ErrorBound(quad, v, reference))
+    EXPECT_LE(std::fabs(static_cast<double>(current - reference)), ErrorBound(quad, v, reference))
         << "V = " << v << ": " << current << " against " << static_cast<double>(reference);
   }
 }
@@ -146,11 +139,11 @@ TEST_P(TwoDiodeCurve, SlopesMatchQuadDifferences) {
     using TVary = std::function<TQuadCell(TQuadCell, TQuad)>;
     struct TVaried {
       const char* Name;
-      double Slope;     // the model's, by its variable
-      TQuad Step;       // of the quad quantity Vary changes
-      TQuad PerStep;    // d(variable)/d(quad quantity)
+      double Slope;   // the model's, by its variable
+      TQuad Step;     // of the quad quantity Vary changes
+      TQuad PerStep;  // d(variable)/d(quad quantity)
       TQuad Scale;
-      TVary Vary;       // null: the voltage
+      TVary Vary;  // null: the voltage
     };
     const TVaried varied[] = {
         {"V", slopes.Voltage, 1e-9, 1, g / den, nullptr},
@@ -207,33 +200,15 @@ TEST_P(TwoDiodeCurve, SlopesMatchQuadDifferences) {
   }
 }
 
-// The current and conductance alone, which the maximum power point is sought with, are the
-// current and dI/dV of the full slopes.
 TEST_P(TwoDiodeCurve, ConductanceAloneIsTheSlopeByVoltage) {
   const TCurveCase& c = GetParam();
-  const TTwoDiodeCurve curve = CurveOf(c.Cell);
-  for (const double v : c.Voltages) {
-    const TCurrentAndConductance alone = curve.CurrentAndConductance(v);
-    const auto slopes = curve.Slopes(v);
-    EXPECT_EQ(alone.Current, slopes.Current) << "V = " << v;
-    EXPECT_EQ(alone.Conductance, slopes.Voltage) << "V = " << v;
-  }
+  testing_support::ExpectConductanceIsTheSlopeByVoltage(CurveOf(c.Cell), c.Voltages);
 }
 
-// Where the cell generates, the open-circuit bracket holds Voc: the quad current and the
-// open-circuit residual are negative at its low end and positive at its high end.
 TEST_P(TwoDiodeCurve, OpenCircuitBracketHoldsVoc) {
   const TCurveCase& c = GetParam();
-  const TTwoDiodeCurve curve = CurveOf(c.Cell);
-  const std::optional<TBracket> bracket = curve.OpenCircuitBracket();
-  ASSERT_EQ(bracket.has_value(), c.Cell[TParameterId::Jph] > 0);
-  if (!bracket) return;
-  const TQuadCell quad = QuadCellOf(c.Cell);
-  EXPECT_EQ(bracket->Low, 0);
-  EXPECT_LT(QuadCurrent(quad, bracket->Low), 0);
-  EXPECT_GT(QuadCurrent(quad, bracket->High), 0) << bracket->High << " V";
-  EXPECT_LT(curve.OpenCircuitResidual(bracket->Low), 0);
-  EXPECT_GT(curve.OpenCircuitResidual(bracket->High), 0) << bracket->High << " V";
+  testing_support::ExpectOpenCircuitBracketHoldsVoc(CurveOf(c.Cell), QuadCellOf(c.Cell),
+                                                    c.Cell[TParameterId::Jph] > 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, TwoDiodeCurve, testing::ValuesIn(kCurveCases),
@@ -247,16 +222,16 @@ TEST(TwoDiodeCurveReference, MatchesFortyDigitCurrents) {
   int modules = 0;
   for (const testing_support::TReferenceRow& row : table.Rows()) {
     const TParameterValues values =
-        Module({row.Number("S"), row.Number("Jo"), row.Number("Jph"), row.Number("Rs"),
-                row.Number("Rsh"), row.Number("n"), row.Number("T")},
-               row.Number("J02"), row.Number("n2"), row.Number("Ns"), row.Number("Np"));
+        ModuleValues({row.Number("S"), row.Number("Jo"), row.Number("Jph"), row.Number("Rs"),
+                      row.Number("Rsh"), row.Number("n"), row.Number("T")},
+                     row.Number("J02"), row.Number("n2"), row.Number("Ns"), row.Number("Np"));
     modules += values[TParameterId::Ns] * values[TParameterId::Np] > 1;
     const double v = row.Number("voltage_V"), reference = row.Number("current_A");
     const double iph = values[TParameterId::Jph] * CurrentArea(values);
     const double current = CurveOf(values).Current(v);
     EXPECT_LE(std::fabs(current - reference), 1e-13 * std::max(std::fabs(reference), iph))
-        << row.Text("S") << " cm^2, Ns " << row.Text("Ns") << ", Np " << row.Text("Np") << ", V = "
-        << v << ": " << current << " against " << row.Text("current_A");
+        << row.Text("S") << " cm^2, Ns " << row.Text("Ns") << ", Np " << row.Text("Np")
+        << ", V = " << v << ": " << current << " against " << row.Text("current_A");
   }
   EXPECT_GE(modules, 40);  // the file's strings and parallel modules are compared too
 }
@@ -276,10 +251,10 @@ TEST(TwoDiodeCurveRandom, WideCellsMatchQuadBisection) {
   for (int i = 0; i < 300; ++i) {
     const double ns = std::round(logUniform(1, 150)), np = std::round(logUniform(1, 8));
     const TParameterValues values =
-        Module({logUniform(1e-3, 1e3), logUniform(1e-25, 1e-4), i % 7 == 0 ? 0 : uniform(0, 0.05),
-                i % 9 == 0 ? 0 : logUniform(1e-6, 1e3), logUniform(1e-1, 1e9), uniform(0.8, 2.5),
-                uniform(100, 500)},
-               logUniform(1e-20, 1e-2), uniform(1, 8), ns, np);
+        ModuleValues({logUniform(1e-3, 1e3), logUniform(1e-25, 1e-4),
+                      i % 7 == 0 ? 0 : uniform(0, 0.05), i % 9 == 0 ? 0 : logUniform(1e-6, 1e3),
+                      logUniform(1e-1, 1e9), uniform(0.8, 2.5), uniform(100, 500)},
+                     logUniform(1e-20, 1e-2), uniform(1, 8), ns, np);
     const TTwoDiodeCurve curve = CurveOf(values);
     const TQuadCell quad = QuadCellOf(values);
     for (int k = 0; k < 10; ++k) {
@@ -288,8 +263,7 @@ TEST(TwoDiodeCurveRandom, WideCellsMatchQuadBisection) {
       if (!std::isfinite(static_cast<double>(reference))) continue;
       ++compared;
       const double current = curve.Current(v);
-      EXPECT_LE(std::fabs(static_cast<double>(current - reference)),
-                ErrorBound(quad, v, reference))
+      EXPECT_LE(std::fabs(static_cast<double>(current - reference)), ErrorBound(quad, v, reference))
           << "cell " << i << " at V = " << v << ": " << current << " against "
           << static_cast<double>(reference);
     }

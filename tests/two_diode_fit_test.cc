@@ -15,7 +15,6 @@
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/fit.h"
@@ -131,9 +130,8 @@ TEST(TwoDiodeFitRtcFrance, ReachesTheIndependentOptimum) {
   const struct {
     const char* Quantity;
     TFitParameter Parameter;
-  } rows[] = {{"J01", TFitParameter::Jo}, {"J02", TFitParameter::J02},
-              {"Jph", TFitParameter::Jph}, {"Rs", TFitParameter::Rs},
-              {"Rsh", TFitParameter::Rsh}, {"n1", TFitParameter::n}};
+  } rows[] = {{"J01", TFitParameter::Jo}, {"J02", TFitParameter::J02}, {"Jph", TFitParameter::Jph},
+              {"Rs", TFitParameter::Rs},  {"Rsh", TFitParameter::Rsh}, {"n1", TFitParameter::n}};
   for (const auto& row : rows) {
     const double value = fit.Values[ParameterOf(row.Parameter)];
     EXPECT_NEAR(value / reference.Value(row.Quantity), 1, 1e-7) << row.Quantity << " = " << value;
@@ -257,12 +255,12 @@ TEST_P(TwoDiodeFitCurves, GiveBackTheirParametersOrNameJ02) {
     if (truth == 0) {
       EXPECT_EQ(fit.Values[id], 0) << ParameterRow(id).Symbol;
     } else {
-      EXPECT_NEAR(fit.Values[id] / truth, 1, 1e-7) << ParameterRow(id).Symbol << " = "
-                                                   << fit.Values[id];
+      EXPECT_NEAR(fit.Values[id] / truth, 1, 1e-7)
+          << ParameterRow(id).Symbol << " = " << fit.Values[id];
     }
   }
-  for (const TParameterId id : {TParameterId::S, TParameterId::T, TParameterId::Ns,
-                                TParameterId::Np, TParameterId::n2}) {
+  for (const TParameterId id :
+       {TParameterId::S, TParameterId::T, TParameterId::Ns, TParameterId::Np, TParameterId::n2}) {
     EXPECT_EQ(fit.Values[id], c.Truth[id]) << ParameterRow(id).Symbol;
   }
 }
@@ -278,11 +276,10 @@ INSTANTIATE_TEST_SUITE_P(Files, TwoDiodeFitCurves, testing::ValuesIn(CurveCases(
 TEST(TwoDiodeFitFixed, HeldAtTheTruthTheOthersComeBack) {
   const TCurveCase cell = CurveCases().front();
   ASSERT_EQ(cell.File, "two_diode_cell.csv");
-  const std::vector<std::vector<TFitParameter>> holds = {
-      {TFitParameter::J02},
-      {TFitParameter::Jo},
-      {TFitParameter::Jo, TFitParameter::J02},
-      {TFitParameter::n, TFitParameter::Rs}};
+  const std::vector<std::vector<TFitParameter>> holds = {{TFitParameter::J02},
+                                                         {TFitParameter::Jo},
+                                                         {TFitParameter::Jo, TFitParameter::J02},
+                                                         {TFitParameter::n, TFitParameter::Rs}};
   for (const std::vector<TFitParameter>& held : holds) {
     TFitRequest request = CurveRequest(cell);
     std::string name;
@@ -301,24 +298,6 @@ TEST(TwoDiodeFitFixed, HeldAtTheTruthTheOthersComeBack) {
             << name << "held: " << ParameterRow(id).Symbol << " = " << fit.Values[id];
       }
     }
-  }
-}
-
-// The same fit on several threads at once gives the same doubles as alone.
-TEST(TwoDiodeFitDeterminism, SameResultOnConcurrentThreads) {
-  const TFitRequest request = RtcFrance();
-  const TFitResult alone = FitCurve(request);
-  std::vector<TFitResult> results(3);
-  std::vector<std::thread> threads;
-  for (TFitResult& result : results) {
-    threads.emplace_back([&request, &result] { result = FitCurve(request); });
-  }
-  for (std::thread& thread : threads) thread.join();
-  for (const TFitResult& result : results) {
-    EXPECT_EQ(result.Values, alone.Values);
-    EXPECT_EQ(result.StandardErrors, alone.StandardErrors);
-    EXPECT_EQ(result.Rmse, alone.Rmse);
-    EXPECT_EQ(result.Iterations, alone.Iterations);
   }
 }
 
