@@ -501,10 +501,10 @@ TFitResult FitCurve(const TFitRequest& request) {
     }
   }
   switch (request.Model) {
-    case TDiodeModel::OneDiode:
-      break;
     case TDiodeModel::TwoDiode:
       return FitModel(request, TTwoDiodeFit());
+    case TDiodeModel::OneDiode:
+      break;
   }
   return FitModel(request, TOneDiodeFit());
 }

@@ -96,8 +96,10 @@ struct TFitRequest {
   std::vector<TIVPoint> Points;  // V [V], I [A] (negative while the cell generates), any order
   double S = 0;                  // cell area [cm^2]
   double T = 0;                  // temperature [K]
-  double Ns = 1;                 // cells in series [1], as a module's tracer measures them
-  double Np = 1;                 // strings in parallel [1]
+  // A module of Ns cells in series and Np strings in parallel, whose Rs and Rsh the fit gives as
+  // the whole module's, as a tracer measures them; 1 and 1 for a single cell.
+  double Ns = 1;  // [1]
+  double Np = 1;  // [1]
   TDiodeModel Model = TDiodeModel::OneDiode;
   TFitValues Fixed;              // the parameters held at these values
   // The parameters a model holds at their start values unless freed (n2, TFitRole::

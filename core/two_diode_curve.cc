@@ -89,9 +89,11 @@ TTwoDiodeCurve::TJunction TTwoDiodeCurve::Solve(double voltage) const {
     const double drop = Rs_ * sum;                       // Rs E [V]
     const double h = drop - rest;                        // [V]
     if (std::isnan(h)) return {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
-    double s = kNaN;  // the step down [V]; not a number where it must bisect
+    (h > 0 ? high : low) = u;
+    // The step down [V]; not a number where the exponentials overflow (only for a series
+    // resistance so small that X/Rs does), and the search bisects instead.
+    double s = kNaN;
     if (std::isfinite(h)) {
-      (h > 0 ? high : low) = u;
       const double hSlope = Rs_ * slope + D_;  // [1]
       const double curvature = Rs_ * (e1 * inverse1 * inverse1 + e2 * inverse2 * inverse2);
       // Halley's step h h' / (h'^2 - h h''/2), unless its correction to Newton's h/h' is large

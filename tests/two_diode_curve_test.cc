@@ -236,6 +236,18 @@ TEST(TwoDiodeCurveReference, MatchesFortyDigitCurrents) {
   EXPECT_GE(modules, 40);  // the file's strings and parallel modules are compared too
 }
 
+// Where the current exceeds the double range it is +inf: through the explicit form without a
+// series resistance, and through a search whose exponentials overflow at the bracket's high end
+// when a series resistance below the normal range leaves X/Rs beyond it.
+TEST(TwoDiodeCurve, CurrentBeyondTheDoubleRangeIsInfinite) {
+  for (const double rs : {0.0, 1e-320}) {
+    const TTwoDiodeCurve curve =
+        CurveOf(ModuleValues({1, 1e-12, 0.035, rs, 5000, 1, 300}, 1e-8, 2));
+    EXPECT_EQ(curve.Current(40), HUGE_VAL) << "Rs = " << rs;
+    EXPECT_LT(curve.Current(0.3), 0) << "Rs = " << rs;
+  }
+}
+
 // Cells drawn across many decades and voltages far into both quadrants: every current is found,
 // within ErrorBound, whatever the bracket's width or the exponentials' reach. A
 // floor on how many were compared keeps the test from passing empty.
