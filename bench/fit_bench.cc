@@ -1,6 +1,7 @@
 // The fit of a measured curve (core/fit.h): the 26 points of the RTC France cell and a curve of
-// 1,000 points, a 100 cm^2 cell with noise of 0.1 % of Isc (seeded). The targets are
-// medians under 5 ms and 50 ms on one core; the fit runs on the calling thread alone.
+// 1,000 points, a 100 cm^2 cell with noise of 0.1 % of Isc (seeded). The targets are
+// medians under 5 ms and 50 ms on one core; the fit runs on the calling thread alone. And the
+// two-diode fit of the RTC France cell with n2 held at 2, whose aim is 10 ms.
 //
 // Times are the benchmark thread's CPU time (Google Benchmark's "CPU" column), so that other
 // processes on a shared machine do not count. For medians:
@@ -57,9 +58,15 @@ void Fit(benchmark::State& state, const TFitRequest& request) {
 }
 
 void BM_FitRtcFrance26Points(benchmark::State& state) { Fit(state, RtcFrance()); }
+void BM_FitTwoDiodeRtcFrance26Points(benchmark::State& state) {
+  TFitRequest request = RtcFrance();
+  request.Model = TDiodeModel::TwoDiode;
+  Fit(state, request);
+}
 void BM_FitIndustrial1000Points(benchmark::State& state) { Fit(state, Industrial(1000)); }
 
 BENCHMARK(BM_FitRtcFrance26Points)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FitTwoDiodeRtcFrance26Points)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FitIndustrial1000Points)->Unit(benchmark::kMillisecond);
 
 }  // namespace

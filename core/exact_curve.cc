@@ -46,13 +46,14 @@ TCircuit CircuitOf(const TCellParameters& cell) {
 
 TCircuit CircuitOf(const TScaledValues& cell) {
   return {cell[TParameterId::Jo], cell[TParameterId::Jph], cell[TParameterId::Rs],
-          cell[TParameterId::Rsh], cell[TParameterId::n], cell[TParameterId::T]};
+          cell[TParameterId::Rsh], cell[TParameterId::n], cell[TParameterId::T],
+          cell[TParameterId::Ns]};
 }
 
 TExactCurve::TExactCurve(const TCircuit& circuit)
     : Circuit_(circuit),
       Io_(std::exp(circuit.LogIo)),
-      A_(ketrano::ThermalVoltage(circuit.n, circuit.T)),
+      A_(ketrano::ThermalVoltage(circuit.n, circuit.T, circuit.Ns)),
       D_(1 + circuit.Rs * circuit.G),
       LogScale_(std::log(circuit.Rs) - std::log(A_ * D_) + circuit.LogIo) {}
 

@@ -2,7 +2,9 @@
 // The cell's current as an exact, continuous function of the voltage: the explicit solution of the
 // one-diode equation that the sweep searches,
 //   I = Io (exp((V - Rs I)/a) - 1) + G (V - Rs I) - Iph,   a = n k T / q,
-// with Io = Jo S, Iph = Jph S, G = 1/Rsh and the sweep's constants q and k. I is negative while
+// with Io = Jo S, Iph = Jph S, G = 1/Rsh and the sweep's constants q and k. A module of Ns cells
+// in series and Np strings in parallel is the same circuit with Io = Jo S Np, Iph = Jph S Np and
+// a = n Ns k T / q, its Rs and G the whole module's. I is negative while
 // the cell delivers power. With D = 1 + Rs G and B = (G V - Io - Iph)/D, the solution for Rs > 0 is
 //   I = B + (a/Rs) W0(z),   ln z = ln(Rs Io / (a D)) + (V + Rs (Io + Iph)) / (a D),
 // where W0 is the principal branch of Lambert's W (Boost.Math). Where z itself would overflow,
@@ -27,27 +29,30 @@
 
 namespace ketrano {
 
-// a = n k T / q [V], the diode's voltage scale: (n*T)*k, then / q, the product the sweep forms
-// its exponent with (cell_equation.h).
-inline double ThermalVoltage(double n, double temperature) {
-  return static_cast<double>(static_cast<long double>(n) * temperature * kBoltzmannConstant /
-                             kElementaryCharge);
+// a = n Ns k T / q [V], the diode's voltage scale over Ns cells in series: (n*Ns*T)*k, then / q,
+// the product the sweep forms its exponent with (cell_equation.h) for Ns = 1. In long double,
+// n*Ns is exact for Ns a whole number below 2^11, and n*1 always.
+inline double ThermalVoltage(double n, double temperature, double cellsInSeries = 1) {
+  return static_cast<double>(static_cast<long double>(n) * cellsInSeries * temperature *
+                             kBoltzmannConstant / kElementaryCharge);
 }
 
 // The cell in the quantities the exact curve takes: currents instead of current densities, the
 // saturation current as its logarithm (it spans tens of decades), the shunt as a conductance (0:
 // no shunt at all).
 struct TCircuit {
-  double LogIo = 0;  // ln(Io / 1 A), Io = Jo*S the diode's saturation current
-  double Iph = 0;    // photocurrent Jph*S [A]
+  double LogIo = 0;  // ln(Io / 1 A), Io = Jo*S*Np the diode's saturation current
+  double Iph = 0;    // photocurrent Jph*S*Np [A]
   double Rs = 0;     // series resistance [ohm], >= 0
   double G = 0;      // shunt conductance 1/Rsh [S], >= 0
   double n = 1;      // ideality factor [1], > 0
   double T = 300;    // temperature [K], > 0
+  double Ns = 1;     // cells in series [1], > 0
 };
 
 // The circuit of a cell: ln(Jo) + ln(S) rather than ln(Jo*S), so that no product underflows.
-// Meaningful for Jo > 0, S > 0, Rs >= 0, Rsh > 0 (infinity gives G = 0), n > 0, T > 0.
+// Meaningful for Jo > 0, S > 0, Rs >= 0, Rsh > 0 (infinity gives G = 0), n > 0, T > 0; a single
+// cell.
 TCircuit CircuitOf(const TCellParameters& cell);
 // The circuit of a cell in the fit's scales: the same quantities, row by row.
 TCircuit CircuitOf(const TScaledValues& cell);
@@ -94,7 +99,7 @@ class TExactCurve {
   // positive.
   std::optional<TBracket> OpenCircuitBracket() const;
 
-  // a = n k T / q [V], the diode's voltage scale.
+  // a = n Ns k T / q [V], the diode's voltage scale.
   double ThermalVoltage() const { return A_; }
   const TCircuit& Circuit() const { return Circuit_; }
 
@@ -107,7 +112,7 @@ class TExactCurve {
 
   TCircuit Circuit_;
   double Io_;   // exp(LogIo) [A]; may underflow to 0, which only Io's own terms notice
-  double A_;    // n k T / q [V]
+  double A_;    // n Ns k T / q [V]
   double D_;    // 1 + Rs G [1]
   double LogScale_;  // ln(Rs Io / (a D)): ln z at V = -Rs (Io + Iph); unused for Rs = 0
 };

@@ -61,6 +61,7 @@ std::optional<TExactFigures> ExactFiguresOf(const M& model, double incidentPower
 }
 
 template std::optional<TExactFigures> ExactFiguresOf(const TExactCurve&, double);
+template std::optional<TExactFigures> ExactFiguresOf(const TTwoDiodeCurve&, double);
 
 std::optional<TExactFigures> ExactFigures(const TCellParameters& cell,
                                           double incidentPowerDensity) {

@@ -7,7 +7,7 @@
 //  - Isc: |I(0)|;
 //  - the maximum power point over the generating quadrant (0 <= V <= Voc): the root of
 //    d(V I)/dV = I + V dI/dV, which rises through the quadrant because I(V) is convex
-//    (for the one-diode cell dI/dV = g / (1 + Rs g) grows with the diode's conductance g);
+//    (dI/dV = g / (1 + Rs g) grows with the diodes' conductance g);
 //    Vmp, Imp = |I(Vmp)| and Pmax = Vmp Imp;
 //  - FF = Pmax / (Voc Isc) and eta = Pmax * 100 / P_in [%] for the incident power P_in, as the
 //    window defines them: 0.1 W/cm^2 on the cell's area S unless told otherwise.
@@ -22,6 +22,7 @@
 #include "core/exact_model.h"
 #include "core/figure_table.h"
 #include "core/physical_constants.h"
+#include "core/two_diode_curve.h"
 
 namespace ketrano {
 
@@ -52,5 +53,6 @@ std::optional<TExactFigures> ExactFigures(const TCellParameters& cell,
 template <CExactModel M>
 std::optional<TExactFigures> ExactFiguresOf(const M& model, double incidentPower);
 extern template std::optional<TExactFigures> ExactFiguresOf(const TExactCurve&, double);
+extern template std::optional<TExactFigures> ExactFiguresOf(const TTwoDiodeCurve&, double);
 
 }  // namespace ketrano

@@ -15,6 +15,7 @@
 #include "core/fit_model.h"
 #include "core/fit_scale.h"
 #include "core/one_diode_fit.h"
+#include "core/two_diode_fit.h"
 
 namespace ketrano {
 
@@ -226,7 +227,7 @@ TRun Solve(TCurveCost& cost, const TScaledValues& start, const TParameterMask& f
 
 // The request after its checks, in the fit's scales.
 struct TFitSetup {
-  // The given rows (S, T) as requested and the held variables at their values; the free
+  // The given rows (S, T, Ns, Np) as requested and the held variables at their values; the free
   // variables' entries are the starts' to fill.
   TScaledValues Held;
   TParameterMask Free;  // the variables the fit moves
@@ -239,11 +240,17 @@ const std::optional<double>& FixedValue(const TFitRequest& request, TParameterId
   return request.Fixed[static_cast<std::size_t>(*FitParameterOf(id))];
 }
 
+bool Freed(const TFitRequest& request, TParameterId id) {
+  return request.Freed[static_cast<std::size_t>(*FitParameterOf(id))];
+}
+
 // The given rows as requested, every other row at its start value.
 TParameterValues GivenValues(const TFitRequest& request) {
   TParameterValues values;
   values[TParameterId::S] = request.S;
   values[TParameterId::T] = request.T;
+  values[TParameterId::Ns] = request.Ns;
+  values[TParameterId::Np] = request.Np;
   return values;
 }
 
@@ -264,21 +271,26 @@ void CheckGivenAndPoints(const TFitRequest& request, const TParameterValues& giv
   }
 }
 
-// The checks of FitCurve (fit.h), in its order, and the held values in the fit's scales.
+// The checks of FitCurve (fit.h), in its order, and the held values in the fit's scales: a
+// parameter held unless freed stays at its start value, which `given` holds.
 TFitSetup Setup(const TFitRequest& request, const TFitModel& model) {
   const TParameterValues given = GivenValues(request);
   CheckGivenAndPoints(request, given);
-  const double area = given[TParameterId::S];
+  const double area = CurrentArea(given);
   TFitSetup setup;
   setup.Held = ScaledValues(given);
   for (const TParameterId id : model.Variables()) {
     const TParameter& row = ParameterRow(id);
     const std::optional<double>& fixed = FixedValue(request, id);
-    setup.Free[id] = !fixed;
-    if (!fixed) {
+    if (fixed && Freed(request, id)) {
+      throw EFitError(std::string(row.Symbol) + " is both fixed and freed");
+    }
+    setup.Free[id] = !fixed && (row.FitRole != TFitRole::HeldUnlessFreed || Freed(request, id));
+    if (setup.Free[id]) {
       ++setup.FreeCount;
       continue;
     }
+    if (!fixed) continue;
     if (!InFitRange(row, *fixed, area)) {
       throw EFitError("the fixed " + std::string(row.Symbol) + " = " + Text(*fixed) +
                       " is outside the fit's range: " + std::string(row.FitRange));
@@ -299,12 +311,15 @@ TFitSetup Setup(const TFitRequest& request, const TFitModel& model) {
   return setup;
 }
 
-// The model's starts, or the request's own start with the held values in place.
+// The model's starts, or the request's own start with the given and the held values in place.
 std::vector<TScaledValues> Starts(const TFitRequest& request, const TFitModel& model,
                                   const TFitSetup& setup) {
   if (!request.Start) return model.Starts(setup.Sorted, setup.Held, setup.Free);
-  TParameterValues start(*request.Start);
-  start[TParameterId::S] = request.S;
+  TParameterValues start = request.Start->Values;
+  const TParameterValues given = GivenValues(request);
+  for (const TParameter& row : kParameters) {
+    if (row.FitRole == TFitRole::Given) start[row.Id] = given[row.Id];
+  }
   TScaledValues cell = ScaledValues(start);
   for (const TParameter& row : kParameters) {
     if (!setup.Free[row.Id]) cell[row.Id] = setup.Held[row.Id];
@@ -344,12 +359,14 @@ TRun ScoutAndFinish(const TFitModel& model, const TFitSetup& setup,
   return runs[Best(runs)];
 }
 
-// The cell as reported: S and T as given, the held values as given, the others from the fit.
+// The cell as reported: the given rows as given, the held values as given, the others from the
+// fit.
 TParameterValues ReportedCell(const TFitRequest& request, const TFitModel& model,
                               const TScaledValues& fitted) {
   TParameterValues cell = GivenValues(request);
+  const double area = CurrentArea(cell);
   for (const TParameterId id : model.Variables()) {
-    const double value = FromFitScale(ParameterRow(id).FitScale, fitted[id], request.S);
+    const double value = FromFitScale(ParameterRow(id).FitScale, fitted[id], area);
     cell[id] = FixedValue(request, id).value_or(value);
   }
   return cell;
@@ -435,8 +452,7 @@ void AddStandardErrors(TFitResult& result, const TFitModel& model, const TFitSet
   for (const TParameterId id : model.Variables()) {
     if (!setup.Free[id]) continue;
     const TFitScale scale = ParameterRow(id).FitScale;
-    const double error =
-        ValueError(scale, errors[id], fitted[id], cell[id], cell[TParameterId::S]);
+    const double error = ValueError(scale, errors[id], fitted[id], cell[id], CurrentArea(cell));
     const TFitParameter parameter = *FitParameterOf(id);
     const bool singular = error == HUGE_VAL;
     if (dof > 0 || singular) result.StandardErrors[static_cast<std::size_t>(parameter)] = error;
@@ -457,10 +473,40 @@ TFitResult FitModel(const TFitRequest& request, const TFitModel& model) {
   result.Problem = best.Problem;
   const TParameterValues cell = ReportedCell(request, model, best.Cell);
   result.Cell = cell.Cell();
+  result.Values = cell;
   AddStandardErrors(result, model, setup, request.Points, cell, best.Cell);
   return result;
 }
 
-TFitResult FitCurve(const TFitRequest& request) { return FitModel(request, TOneDiodeFit()); }
+TScaledValues FitFromStarts(const TFitModel& model, const std::vector<TIVPoint>& sorted,
+                            const TScaledValues& held, const TParameterMask& free) {
+  TFitSetup setup;
+  setup.Held = held;
+  for (const TParameterId id : model.Variables()) {
+    setup.Free[id] = free[id];
+    setup.FreeCount += free[id];
+  }
+  setup.Sorted = sorted;
+  return ScoutAndFinish(model, setup, sorted, model.Starts(sorted, held, setup.Free)).Cell;
+}
+
+TFitResult FitCurve(const TFitRequest& request) {
+  const TDiodeModelRow& model = DiodeModelRow(request.Model);
+  for (const TParameterId id : kFittedRows) {
+    const auto j = static_cast<std::size_t>(*FitParameterOf(id));
+    if ((request.Fixed[j] || request.Freed[j]) && !TakesParameter(request.Model, id)) {
+      throw EFitError(std::string(model.Description) + " has no parameter " +
+                      std::string(ParameterRow(id).Symbol) + " to " +
+                      (request.Fixed[j] ? "fix" : "free"));
+    }
+  }
+  switch (request.Model) {
+    case TDiodeModel::TwoDiode:
+      return FitModel(request, TTwoDiodeFit());
+    case TDiodeModel::OneDiode:
+      break;
+  }
+  return FitModel(request, TOneDiodeFit());
+}
 
 }  // namespace ketrano

@@ -1,23 +1,27 @@
 #pragma once
-// The one-diode model fitted to a measured curve: the Jo, Jph, Rs, Rsh and n whose exact curve
-// (exact_curve.h) comes nearest the measured currents in ordinary least squares, with S and T
-// given and any of the five held at given values.
+// A model of the cell fitted to a measured curve: the one-diode model's Jo, Jph, Rs, Rsh and n
+// whose exact curve (exact_curve.h) comes nearest the measured currents in ordinary least squares,
+// or the two-diode model's (two_diode_curve.h), which adds J02 and n2; S and T given, and Ns and
+// Np for a module of Ns cells in series and Np strings in parallel (Rs and Rsh then the whole
+// module's); any of the fitted parameters held at given values, n2 held at 2 unless freed.
 //
 // Ceres Solver's Levenberg-Marquardt minimises the sum of squared current residuals
-// I(V_i) - I_i over (ln Io, Iph, Rs, G = 1/Rsh, n), bounded by Iph >= 0, Rs >= 0, G >= 0 and
-// n >= kMinIdeality, with the analytic derivatives of the exact curve; a parameter that ends on
-// its bound is held there while the others are solved again, and freed when the cost falls
-// into the interior (fit.cc says why). It starts from estimates read off the curve: Iph from the
-// current at 0 V, G from the slope over the lower half of the voltages up to Voc, Rs and
-// a = n k T / q from a linear regression V = Rs I + a ln(I + Iph - G V) - a ln Io over the
-// points where the diode carries the current, and Io such that the model's open-circuit voltage
-// is the measured one. Three spread starts follow: no series resistance, and the ideality factor
-// 2/3 and 3/2 times the estimate (Io following it, Voc kept). The lowest sum of squares wins,
-// the earliest start on a tie. A curve of more than 100 points compares the starts on 100 of its
+// I(V_i) - I_i over the model's variables (ln Io, Iph, Rs, G = 1/Rsh, n; ln Io2, n2), bounded by
+// Iph >= 0, Rs >= 0, G >= 0 and n, n2 >= kMinIdeality, with the analytic derivatives of the exact
+// curve; a parameter that ends on its bound is held there while the others are solved again, and
+// freed when the cost falls into the interior (fit.cc says why). The one-diode fit starts from
+// estimates read off the curve: Iph from the current at 0 V, G from the slope over the lower half
+// of the voltages up to Voc, Rs and a = n Ns k T / q from a linear regression
+// V = Rs I + a ln(I + Iph - G V) - a ln Io over the points where the diode carries the current,
+// and Io such that the model's open-circuit voltage is the measured one. Three spread starts
+// follow: no series resistance, and the ideality factor 2/3 and 3/2 times the estimate (Io
+// following it, Voc kept). The two-diode fit starts from the one-diode fit's optimum, its diode
+// current shared between the two diodes (two_diode_fit.h). The lowest sum of squares wins, the
+// earliest start on a tie. A curve of more than 100 points compares the starts on 100 of its
 // points and finishes the best two on all of them. Single-threaded and deterministic.
 //
-// The fit's machinery is written against a model (fit_model.h); this is the fit of the one-diode
-// cell (one_diode_fit.h), whose starts are described above.
+// The fit's machinery is written against a model (fit_model.h); the starts are each model's
+// (one_diode_fit.h, two_diode_fit.h).
 
 #include <array>
 #include <optional>
@@ -27,29 +31,33 @@
 #include <vector>
 
 #include "core/cell_model.h"
+#include "core/diode_model.h"
 #include "core/parameter_table.h"
 
 namespace ketrano {
 
-// The parameter table's fitted rows (kFittedParameters), in its order.
-enum class TFitParameter { Jo, Jph, Rs, Rsh, n };
-inline constexpr std::size_t kFitParameterCount = 5;
+// The parameter table's fitted rows (kFittedRows), in its order. The first kFitParameterCount of
+// them are those the fit's options and reports list (kFittedParameters).
+enum class TFitParameter { Jo, Jph, Rs, Rsh, n, J02, n2 };
+inline constexpr std::size_t kFitRowCount = kFittedRows.size();
+inline constexpr std::size_t kFitParameterCount = kFittedParameters.size();
 
 constexpr TParameterId ParameterOf(TFitParameter parameter) {
-  return kFittedParameters[static_cast<std::size_t>(parameter)];
+  return kFittedRows[static_cast<std::size_t>(parameter)];
 }
-static_assert(kFittedParameters.size() == kFitParameterCount &&
-                  ParameterOf(TFitParameter::Jo) == TParameterId::Jo &&
+static_assert(kFitRowCount == 7 && ParameterOf(TFitParameter::Jo) == TParameterId::Jo &&
                   ParameterOf(TFitParameter::Jph) == TParameterId::Jph &&
                   ParameterOf(TFitParameter::Rs) == TParameterId::Rs &&
                   ParameterOf(TFitParameter::Rsh) == TParameterId::Rsh &&
-                  ParameterOf(TFitParameter::n) == TParameterId::n,
+                  ParameterOf(TFitParameter::n) == TParameterId::n &&
+                  ParameterOf(TFitParameter::J02) == TParameterId::J02 &&
+                  ParameterOf(TFitParameter::n2) == TParameterId::n2,
               "TFitParameter follows the table's fitted rows");
 
 // The fit parameter of a row; absent for a row that is not fitted.
 constexpr std::optional<TFitParameter> FitParameterOf(TParameterId id) {
-  for (std::size_t j = 0; j < kFittedParameters.size(); ++j) {
-    if (kFittedParameters[j] == id) return static_cast<TFitParameter>(j);
+  for (std::size_t j = 0; j < kFittedRows.size(); ++j) {
+    if (kFittedRows[j] == id) return static_cast<TFitParameter>(j);
   }
   return std::nullopt;
 }
@@ -58,7 +66,7 @@ constexpr const TParameter& FitParameterRow(TFitParameter parameter) {
   return ParameterRow(ParameterOf(parameter));
 }
 
-// Their symbols, as the table writes them.
+// The symbols of the parameters the fit's options and reports list, as the table writes them.
 inline constexpr std::array<std::string_view, kFitParameterCount> kFitParameterNames = [] {
   std::array<std::string_view, kFitParameterCount> names{};
   for (std::size_t j = 0; j < names.size(); ++j) {
@@ -70,23 +78,45 @@ inline constexpr std::array<std::string_view, kFitParameterCount> kFitParameterN
 // The ideality factor's lower bound in the fit [1].
 inline constexpr double kMinIdeality = *ParameterRow(TParameterId::n).FitLowerBound;
 
-// One value for each of Jo [A/cm^2], Jph [A/cm^2], Rs [ohm], Rsh [ohm] and n, by TFitParameter.
-using TFitValues = std::array<std::optional<double>, kFitParameterCount>;
+// One value for each of Jo [A/cm^2], Jph [A/cm^2], Rs [ohm], Rsh [ohm], n, J02 [A/cm^2] and n2,
+// by TFitParameter.
+using TFitValues = std::array<std::optional<double>, kFitRowCount>;
+// One flag for each, by TFitParameter.
+using TFitFlags = std::array<bool, kFitRowCount>;
+
+// A start for every row: from a cell's seven, the rows beyond them at their start values, or
+// from all rows.
+struct TFitStart {
+  TFitStart(const TCellParameters& cell) : Values(cell) {}  // NOLINT: a cell is a start
+  TFitStart(const TParameterValues& values) : Values(values) {}  // NOLINT: so are all rows
+  TParameterValues Values;
+};
 
 struct TFitRequest {
   std::vector<TIVPoint> Points;  // V [V], I [A] (negative while the cell generates), any order
   double S = 0;                  // cell area [cm^2]
   double T = 0;                  // temperature [K]
+  // A module of Ns cells in series and Np strings in parallel, whose Rs and Rsh the fit gives as
+  // the whole module's, as a tracer measures them; 1 and 1 for a single cell.
+  double Ns = 1;  // [1]
+  double Np = 1;  // [1]
+  TDiodeModel Model = TDiodeModel::OneDiode;
   TFitValues Fixed;              // the parameters held at these values
-  // Start from here alone instead of the estimated and the spread starts (the fixed values still
+  // The parameters a model holds at their start values unless freed (n2, TFitRole::
+  // HeldUnlessFreed) that the fit moves; for the others a flag changes nothing.
+  TFitFlags Freed{};
+  // Start from here alone instead of the model's starts (the given and the fixed values still
   // hold): for checks that no other start finds a lower minimum.
-  std::optional<TCellParameters> Start;
+  std::optional<TFitStart> Start;
 };
 
 struct TFitResult {
   // S and T as given, the fixed parameters as given, the others fitted. Rsh is +inf when the
-  // fit found no shunt at all (G = 0).
+  // fit found no shunt at all (G = 0). The model's rows beyond these seven are in Values.
   TCellParameters Cell;
+  // Every row: Cell's seven, J02 and n2 (as fitted or held; J02 = 0 for the one-diode model), Ns
+  // and Np as given.
+  TParameterValues Values;
   // In the parameters' units, from the Jacobian at the optimum: sqrt of the diagonal of
   // s^2 (J^T J)^-1 with s^2 the sum of squares over (points - free parameters). Absent for a
   // fixed parameter and when there are no more points than free parameters; +inf for a
@@ -98,8 +128,8 @@ struct TFitResult {
   bool Converged = false;
   std::string Problem;  // why the fit did not converge; empty when it did
   // The free parameters the data do not determine: standard error not below the value itself
-  // (for Jo: an uncertainty of a factor e; for Rsh: a conductance that may be 0), in the order
-  // Jo, Jph, Rs, Rsh, n.
+  // (for Jo and J02: an uncertainty of a factor e; for Rsh: a conductance that may be 0), in the
+  // order of TFitParameter.
   std::vector<TFitParameter> Undetermined;
 };
 
@@ -109,9 +139,10 @@ class EFitError : public std::runtime_error {
 };
 
 // Sets glog's FLAGS_minloglevel to FATAL on its first call (Ceres logs through glog to stderr).
-// Raises EFitError for S or T not positive and finite, a point that is not finite, a fixed value
-// outside the bounds (Jo > 0, Jph >= 0, Rs >= 0, Rsh > 0, n >= kMinIdeality, all finite but Rsh),
-// or fewer points than free parameters.
+// Raises EFitError, in this order, for a fixed or freed parameter the model does not take, S, T,
+// Ns or Np not positive and finite, a point that is not finite, a parameter both fixed and
+// freed, a fixed value outside the bounds (Jo, J02 > 0, Jph >= 0, Rs >= 0, Rsh > 0, n,
+// n2 >= kMinIdeality, all finite but Rsh), or fewer points than free parameters.
 TFitResult FitCurve(const TFitRequest& request);
 
 }  // namespace ketrano

@@ -72,7 +72,15 @@ class TFitModelOf : public TFitModel {
 };
 
 // The fit of a model to a measured curve, as FitCurve (fit.h) does it for the one-diode cell:
-// the same checks, messages and result, with the model's rows in place of the five.
+// the same checks, messages and result, with the model's rows in place of the five. Fixed and
+// freed values of rows the model does not take are ignored.
 TFitResult FitModel(const TFitRequest& request, const TFitModel& model);
+
+// The best of a model's fits from its own starts to points sorted by voltage (two voltages at
+// least), in the fit's scales; `held` and `free` as TFitModel::Starts takes them, of which only
+// the model's variables count. For the starts of a model that build on another's optimum (the
+// two-diode fit on the one-diode one).
+TScaledValues FitFromStarts(const TFitModel& model, const std::vector<TIVPoint>& sorted,
+                            const TScaledValues& held, const TParameterMask& free);
 
 }  // namespace ketrano

@@ -52,17 +52,26 @@ bool InFitRange(const TParameter& row, double value, double area) {
   return false;
 }
 
+double CurrentArea(const TParameterValues& values) {
+  return CurrentArea(values[TParameterId::S], values[TParameterId::Np]);
+}
+
+double CurrentArea(const TScaledValues& cell) {
+  return CurrentArea(cell[TParameterId::S], cell[TParameterId::Np]);
+}
+
 TScaledValues ScaledValues(const TCellParameters& cell) {
   TScaledValues scaled;
   for (const TParameter& row : kParameters) {
-    if (row.Member != nullptr) scaled[row.Id] = ToFitScale(row.FitScale, cell.*row.Member, cell.S);
+    const double value = row.Member != nullptr ? cell.*row.Member : StartValue(row.Id);
+    scaled[row.Id] = ToFitScale(row.FitScale, value, cell.S);  // a single cell: Np = 1
   }
   return scaled;
 }
 
 TScaledValues ScaledValues(const TParameterValues& values) {
   TScaledValues scaled;
-  const double area = values[TParameterId::S];
+  const double area = CurrentArea(values);
   for (const TParameter& row : kParameters) {
     scaled[row.Id] = ToFitScale(row.FitScale, values[row.Id], area);
   }

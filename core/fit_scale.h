@@ -1,7 +1,8 @@
 #pragma once
 // The fit's own variables, from the parameter table's fit scales (TFitScale): for the one-diode
-// cell ln(Jo S), Jph S, Rs, G = 1/Rsh and n. The exact models (exact_model.h) are built from a
-// cell in these scales, so that the fit moves the very quantities a model takes.
+// cell ln(Jo S Np), Jph S Np, Rs, G = 1/Rsh and n, the currents being those of the module's Np
+// strings in parallel. The exact models (exact_model.h) are built from a cell in these scales, so
+// that the fit moves the very quantities a model takes.
 
 #include <array>
 #include <cmath>
@@ -24,14 +25,21 @@ class TPerParameter {
   std::array<T, kParameterCount> Values_{};
 };
 
-// A cell as the exact models take it: every fitted row in its fit scale, every other row (S, T)
-// as it is. The row of Rsh holds the conductance G [S], the row of Jo ln(Io / 1 A).
+// A cell as the exact models take it: every fitted row in its fit scale, every other row (S, T,
+// Ns, Np) as it is. The row of Rsh holds the conductance G [S], the row of Jo ln(Io / 1 A).
 using TScaledValues = TPerParameter<double>;
 // Which rows the fit moves.
 using TParameterMask = TPerParameter<bool>;
 
-// The variable of a value (in its row's unit) for a cell of area S [cm^2]; the value itself for
-// TFitScale::None. Inline: every exact curve built from a cell takes its rows through it.
+// The area [cm^2] whose current densities give the module's currents: S Np, the cells of one
+// position in the strings. S for a single cell (Np = 1), exactly.
+inline double CurrentArea(double area, double parallel) { return area * parallel; }
+double CurrentArea(const TParameterValues& values);
+double CurrentArea(const TScaledValues& cell);
+
+// The variable of a value (in its row's unit) for a current area [cm^2] (CurrentArea); the value
+// itself for TFitScale::None. Inline: every exact curve built from a cell takes its rows through
+// it.
 inline double ToFitScale(TFitScale scale, double value, double area) {
   switch (scale) {
     case TFitScale::LogOfCurrent:
@@ -58,9 +66,10 @@ double ValueError(TFitScale scale, double variableError, double variable, double
 // the conductance 0). For a positive, finite area.
 bool InFitRange(const TParameter& row, double value, double area);
 
-// Every row of a cell in its scale, S its area.
+// Every row of a cell in its scale.
 TScaledValues ScaledValues(const TParameterValues& values);
-// The rows of the cell's seven members so; the rows beyond them 0.
+// Those of the cell's seven members, the rows beyond them at their start values (a single cell
+// without a second diode).
 TScaledValues ScaledValues(const TCellParameters& cell);
 
 }  // namespace ketrano

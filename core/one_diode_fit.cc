@@ -17,6 +17,11 @@ constexpr TParameterId kLogIo = TParameterId::Jo, kIph = TParameterId::Jph,
                        kRs = TParameterId::Rs, kG = TParameterId::Rsh, kN = TParameterId::n,
                        kT = TParameterId::T;
 
+// a = n Ns k T / q [V] of the cell's temperature and cells in series.
+double ThermalVoltageOf(double n, const TScaledValues& cell) {
+  return ThermalVoltage(n, cell[kT], cell[TParameterId::Ns]);
+}
+
 // The current at voltage v by linear interpolation between the points around it, or by the
 // straight line through the two nearest points when v lies outside them. Points sorted by
 // voltage, at least two distinct voltages.
@@ -142,19 +147,18 @@ double LogIoEstimate(const std::vector<TIVPoint>& sorted, const TScaledValues& c
 TStartEstimate EstimateStart(const std::vector<TIVPoint>& sorted, const TScaledValues& held,
                              const TParameterMask& free) {
   TScaledValues cell = held;
-  const double temperature = held[kT];
   const double voc = MeasuredFigures(sorted, 1).Voc.value_or(sorted.back().Voltage);
   if (free[kIph]) cell[kIph] = std::max(-CurrentAt(sorted, 0), 0.0);
   if (free[kG]) cell[kG] = ShuntConductance(sorted, voc);
   TDiodeEstimate known;
   if (!free[kRs]) known.Rs = held[kRs];
   if (!free[kLogIo]) known.LogIo = held[kLogIo];
-  if (!free[kN]) known.A = ThermalVoltage(held[kN], temperature);
+  if (!free[kN]) known.A = ThermalVoltageOf(held[kN], held);
   const TDiodeEstimate diode = RegressDiode(sorted, cell[kIph], cell[kG], known);
   constexpr double kFallbackIdeality = 1.5;
-  const double a = diode.A.value_or(ThermalVoltage(kFallbackIdeality, temperature));
+  const double a = diode.A.value_or(ThermalVoltageOf(kFallbackIdeality, held));
   cell[kRs] = diode.Rs.value_or(0.0);
-  if (free[kN]) cell[kN] = std::max(a / ThermalVoltage(1, temperature), kMinIdeality);
+  if (free[kN]) cell[kN] = std::max(a / ThermalVoltageOf(1, held), kMinIdeality);
   if (free[kLogIo]) cell[kLogIo] = LogIoEstimate(sorted, cell, voc, a, diode);
   return {cell, voc};
 }
@@ -175,7 +179,7 @@ std::vector<TScaledValues> TOneDiodeFit::Starts(const std::vector<TIVPoint>& sor
     if (free[kN]) {
       cell[kN] = std::max(cell[kN] * nFactor, kMinIdeality);
       if (free[kLogIo]) {
-        const double a = ThermalVoltage(cell[kN], held[kT]);
+        const double a = ThermalVoltageOf(cell[kN], held);
         if (const auto logIo = LogIoForVoc(estimate.Voc, cell[kIph], cell[kG], a)) {
           cell[kLogIo] = *logIo;
         }

@@ -1,9 +1,9 @@
 #pragma once
 // The fit of the one-diode cell (TExactCurve): its starts, read off the measured curve. Iph from
 // the current at 0 V, G from the slope over the lower half of the voltages up to Voc, Rs and
-// a = n k T / q from a linear regression V = Rs I + a ln(I + Iph - G V) - a ln Io over the points
-// where the diode carries the current, and Io such that the model's open-circuit voltage is the
-// measured one. Three spread starts follow: no series resistance, and the ideality factor 2/3
+// a = n Ns k T / q from a linear regression V = Rs I + a ln(I + Iph - G V) - a ln Io over the
+// points where the diode carries the current, and Io such that the model's open-circuit voltage is
+// the measured one. Three spread starts follow: no series resistance, and the ideality factor 2/3
 // and 3/2 times the estimate (Io following it, Voc kept). A held variable keeps its value.
 
 #include <vector>

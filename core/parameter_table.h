@@ -15,7 +15,7 @@
 namespace ketrano {
 
 // A parameter's place in kParameters and in TParameterValues.
-enum class TParameterId : std::size_t { S, Jo, Jph, Rs, Rsh, n, T };
+enum class TParameterId : std::size_t { S, Jo, Jph, Rs, Rsh, n, T, J02, n2, Ns, Np };
 
 // The roads a parameter is taken by, as bits of TParameter::Roads.
 enum TRoad : unsigned {
@@ -24,22 +24,31 @@ enum TRoad : unsigned {
   kFormRoad = 1u << 0,
   kBatchRoad = 1u << 1,  // a column of ketrano-cli --batch and of Python's frames
   kExactRoad = 1u << 2,  // the exact continuous curve and its figures
-  kFitRoad = 1u << 3,    // the fit of a measured curve, as given or as fitted (TFitRole)
+  // The fit's options and reports list it, as given or as fitted (TFitRole). The fit itself takes
+  // every given row and the fitted rows of its model, whether they have this bit or not.
+  kFitRoad = 1u << 3,
 };
 
 // What the fit of a measured curve does with a parameter.
 enum class TFitRole {
   Given,   // a condition of the measurement, given like S and T, never fitted
-  Fitted,  // found by the fit unless held at a value (--fix)
+  Fitted,  // found by the fit of a model that takes it, unless held at a value (--fix)
+  // Held at its start value by the fit of a model that takes it, unless the request frees it; a
+  // convention of the model, as the recombination diode's n2 = 2.
+  HeldUnlessFreed,
 };
+
+// Whether the fit of a model that takes the row may move it.
+constexpr bool IsFitted(TFitRole role) { return role != TFitRole::Given; }
 
 // The fit's own variable for a fitted parameter: the quantities the exact curve takes (currents
 // rather than current densities; the saturation current as its logarithm, because it spans tens
 // of decades; the shunt as a conductance, so that "no shunt" is the finite bound 0).
+// The currents are the module's: a density times the area of the Np strings in parallel, S Np.
 enum class TFitScale {
   None,           // not fitted
-  LogOfCurrent,   // ln(value * S) [ln A], value a current density [A/cm^2]
-  Current,        // value * S [A], value a current density [A/cm^2]
+  LogOfCurrent,   // ln(value * S * Np) [ln A], value a current density [A/cm^2]
+  Current,        // value * S * Np [A], value a current density [A/cm^2]
   Same,           // the value itself
   Reciprocal,     // 1 / value (a resistance [ohm] as a conductance [S])
 };
@@ -50,7 +59,9 @@ struct TParameter {
   std::string_view Unit;         // as the window's unit label writes it, without brackets: "Ω"
   std::string_view AsciiUnit;    // in ASCII, for outputs that programs read: "ohm"
   std::string_view Description;  // in words, lower case: "shunt resistance"
-  std::string_view StartText;    // the window's text at start, "." as separator
+  // The window's text at start, "." as separator; for a row without a field, the value every
+  // road takes unless told otherwise.
+  std::string_view StartText;
   double TCellParameters::*Member;  // its member of TCellParameters; null when it has none
   unsigned Roads;                   // TRoad bits
   TFitRole FitRole;
@@ -62,7 +73,7 @@ struct TParameter {
 };
 
 // The rows in TParameterId's order, which is the order of every list of parameters.
-inline constexpr std::array<TParameter, 7> kParameters = {{
+inline constexpr std::array<TParameter, 11> kParameters = {{
     {TParameterId::S, "S", "cm^2", "cm^2", "cell area", "0.5", &TCellParameters::S,
      kFormRoad | kBatchRoad | kExactRoad | kFitRoad, TFitRole::Given, TFitScale::None,
      std::nullopt, ""},
@@ -85,6 +96,19 @@ inline constexpr std::array<TParameter, 7> kParameters = {{
     {TParameterId::T, "T", "K", "K", "temperature", "300", &TCellParameters::T,
      kFormRoad | kBatchRoad | kExactRoad | kFitRoad, TFitRole::Given, TFitScale::None,
      std::nullopt, ""},
+    // The second diode, of recombination: J02 = 0 is the one-diode cell, whose outputs these
+    // defaults leave as they are.
+    {TParameterId::J02, "J02", "A/cm^2", "A/cm^2", "second diode's saturation current density",
+     "0", nullptr, kExactRoad, TFitRole::Fitted, TFitScale::LogOfCurrent, std::nullopt,
+     "J02 > 0"},
+    {TParameterId::n2, "n2", "", "", "second diode's ideality factor", "2", nullptr, kExactRoad,
+     TFitRole::HeldUnlessFreed, TFitScale::Same, 0.01, "n2 >= 0.01"},
+    // A module of identical cells: Ns in series make a string, Np strings in parallel. Its Rs and
+    // Rsh are the whole module's, as a tracer measures them.
+    {TParameterId::Ns, "Ns", "", "", "cells in series", "1", nullptr, kExactRoad,
+     TFitRole::Given, TFitScale::None, std::nullopt, ""},
+    {TParameterId::Np, "Np", "", "", "strings in parallel", "1", nullptr, kExactRoad,
+     TFitRole::Given, TFitScale::None, std::nullopt, ""},
 }};
 
 inline constexpr std::size_t kParameterCount = kParameters.size();
@@ -93,7 +117,7 @@ static_assert(
     [] {
       for (std::size_t i = 0; i < kParameters.size(); ++i) {
         if (kParameters[i].Id != static_cast<TParameterId>(i)) return false;
-        const bool fitted = kParameters[i].FitRole == TFitRole::Fitted;
+        const bool fitted = IsFitted(kParameters[i].FitRole);
         if (fitted != (kParameters[i].FitScale != TFitScale::None)) return false;
         if (fitted && kParameters[i].FitRange.empty()) return false;
         if ((kParameters[i].Roads & kFormRoad) && kParameters[i].Member == nullptr) return false;
@@ -138,26 +162,45 @@ static_assert(
     }(),
     "the form's parameters come first in the table");
 
-// The fitted rows, in table order: Jo, Jph, Rs, Rsh, n.
-inline constexpr auto kFittedParameters = [] {
-  constexpr std::size_t count = [] {
-    std::size_t c = 0;
-    for (const TParameter& p : kParameters) c += p.FitRole == TFitRole::Fitted;
-    return c;
-  }();
-  std::array<TParameterId, count> ids{};
+// How many rows a fit may move, of those with the road bits `road` (every row for 0).
+constexpr std::size_t FittedCount(unsigned road) {
+  std::size_t count = 0;
+  for (const TParameter& p : kParameters) {
+    count += IsFitted(p.FitRole) && (road == 0 || (p.Roads & road));
+  }
+  return count;
+}
+
+// Their ids, in table order.
+template <unsigned Road>
+constexpr std::array<TParameterId, FittedCount(Road)> FittedOf() {
+  std::array<TParameterId, FittedCount(Road)> ids{};
   std::size_t k = 0;
   for (const TParameter& p : kParameters) {
-    if (p.FitRole == TFitRole::Fitted) ids[k++] = p.Id;
+    if (IsFitted(p.FitRole) && (Road == 0 || (p.Roads & Road))) ids[k++] = p.Id;
   }
   return ids;
-}();
+}
+
+// Every row a fit may move, in table order: Jo, Jph, Rs, Rsh, n, J02, n2.
+inline constexpr auto kFittedRows = FittedOf<0>();
+// Those the fit's options and reports list (the fit road): Jo, Jph, Rs, Rsh, n. They come first
+// among kFittedRows, so that a fit parameter (fit.h) has one index in both.
+inline constexpr auto kFittedParameters = FittedOf<kFitRoad>();
+static_assert(
+    [] {
+      for (std::size_t j = 0; j < kFittedParameters.size(); ++j) {
+        if (kFittedParameters[j] != kFittedRows[j]) return false;
+      }
+      return true;
+    }(),
+    "the fit road's fitted rows come first among the fitted rows");
 
 // One value per row, indexed by TParameterId: a cell as the exact road and the fit address it,
 // by name rather than by position.
 class TParameterValues {
  public:
-  // Every row at its start value.
+  // Every row at its start value: a single cell (Ns = Np = 1) without a second diode (J02 = 0).
   TParameterValues();
   // The cell's seven; the rows beyond them at their start values.
   explicit TParameterValues(const TCellParameters& cell);

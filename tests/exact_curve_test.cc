@@ -14,6 +14,7 @@
 #include "core/exact_model.h"
 #include "core/fit_scale.h"
 #include "core/sweep.h"
+#include "tests/exact_model_checks.h"
 #include "tests/quad_cell.h"
 #include "tests/support/default_cell.h"
 #include "tests/support/sweep_recorder.h"
@@ -208,34 +209,16 @@ TEST_P(ExactCurve, SlopesByVariableAreThoseOfTheirRows) {
   }
 }
 
-// The current and conductance alone, which the maximum power point is sought with, are the
-// current and dI/dV of the full slopes.
 TEST_P(ExactCurve, ConductanceAloneIsTheSlopeByVoltage) {
   const TCurveCase& c = GetParam();
-  const TExactCurve curve(CircuitOf(c.Cell));
-  for (const double v : c.Voltages) {
-    const TCurrentAndConductance alone = curve.CurrentAndConductance(v);
-    const TCurrentSlopes slopes = curve.CurrentAndSlopes(v);
-    EXPECT_EQ(alone.Current, slopes.Current) << "V = " << v;
-    EXPECT_EQ(alone.Conductance, slopes.Voltage) << "V = " << v;
-  }
+  testing_support::ExpectConductanceIsTheSlopeByVoltage(TExactCurve(CircuitOf(c.Cell)),
+                                                        c.Voltages);
 }
 
-// Where the cell generates, the open-circuit bracket holds Voc: the quad current is negative at
-// its low end and positive at its high end, and so is the open-circuit residual, which has the
-// current's sign (the current is 0 where it is).
 TEST_P(ExactCurve, OpenCircuitBracketHoldsVoc) {
   const TCurveCase& c = GetParam();
-  const TExactCurve curve(CircuitOf(c.Cell));
-  const std::optional<TBracket> bracket = curve.OpenCircuitBracket();
-  ASSERT_EQ(bracket.has_value(), c.Cell.Jph > 0);
-  if (!bracket) return;
-  const TQuadCell quad = QuadCellOf(c.Cell);
-  EXPECT_EQ(bracket->Low, 0);
-  EXPECT_LT(QuadCurrent(quad, bracket->Low), 0);
-  EXPECT_GT(QuadCurrent(quad, bracket->High), 0) << bracket->High << " V";
-  EXPECT_LT(curve.OpenCircuitResidual(bracket->Low), 0);
-  EXPECT_GT(curve.OpenCircuitResidual(bracket->High), 0) << bracket->High << " V";
+  testing_support::ExpectOpenCircuitBracketHoldsVoc(TExactCurve(CircuitOf(c.Cell)),
+                                                    QuadCellOf(c.Cell), c.Cell.Jph > 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, ExactCurve, testing::ValuesIn(kCurveCases),

@@ -129,5 +129,36 @@ TEST(ScaledValues, MakeTheExactCurvesCircuit) {
   EXPECT_EQ(ScaledValues(TParameterValues(cell))[TParameterId::S], 4);
 }
 
+// A cell's seven scale as the same cell given by every row: the rows beyond them at their start
+// values (no second diode, a single cell), whichever way the cell comes in.
+TEST(ScaledValues, ACellsSevenScaleAsItsRows) {
+  for (const TCellParameters& cell : {TCellParameters{4, 1e-12, 0.035, 0.5, 5000, 1.3, 298},
+                                      TCellParameters{0.1, 1e-8, 0.015, 20, kInf, 1.9, 300}}) {
+    const TScaledValues scaled = ScaledValues(cell);
+    EXPECT_EQ(scaled, ScaledValues(TParameterValues(cell)));
+    EXPECT_EQ(scaled[TParameterId::J02], -kInf);
+    EXPECT_EQ(scaled[TParameterId::Ns], 1);
+    EXPECT_EQ(scaled[TParameterId::Np], 1);
+  }
+}
+
+// A module's currents are those of its Np strings in parallel: the densities scale with S Np,
+// and neither the resistances nor Ns change.
+TEST(ScaledValues, ModuleCurrentsAreThoseOfItsStrings) {
+  TParameterValues module(TCellParameters{4, 1e-12, 0.035, 0.5, 5000, 1.3, 298});
+  module[TParameterId::J02] = 1e-8;
+  module[TParameterId::Ns] = 36;
+  module[TParameterId::Np] = 3;
+  const TScaledValues scaled = ScaledValues(module);
+  EXPECT_EQ(CurrentArea(module), 12);
+  EXPECT_NEAR(scaled[TParameterId::Jo], std::log(12e-12), 1e-14);
+  EXPECT_NEAR(scaled[TParameterId::J02], std::log(12e-8), 1e-14);
+  EXPECT_NEAR(scaled[TParameterId::Jph], 0.42, 1e-15);
+  EXPECT_EQ(scaled[TParameterId::Rs], 0.5);
+  EXPECT_EQ(scaled[TParameterId::Rsh], 1.0 / 5000);
+  EXPECT_EQ(scaled[TParameterId::Ns], 36);
+  EXPECT_EQ(scaled[TParameterId::Np], 3);
+}
+
 }  // namespace
 }  // namespace ketrano

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "core/cell_curve.h"
 #include "core/exact_figures.h"
 #include "formats/measured_curve.h"
 #include "tests/quad_cell.h"
@@ -316,23 +317,96 @@ TEST(FitUndetermined, NamesAShuntHiddenByNoise) {
 }
 
 // The same fit on several threads at once gives the same doubles as alone: no shared state, and
-// the solver runs on the calling thread only.
+// the solver runs on the calling thread only. For both models: the two-diode fit runs a
+// one-diode fit for its starts.
 TEST(FitDeterminism, SameResultOnConcurrentThreads) {
-  const TFitRequest request = Request(Synthetic(kLab, 60, 1e-3, 11), kLab);
-  const TFitResult alone = FitCurve(request);
-  std::vector<TFitResult> results(3);
-  std::vector<std::thread> threads;
-  for (TFitResult& result : results) {
-    threads.emplace_back([&request, &result] { result = FitCurve(request); });
-  }
-  for (std::thread& thread : threads) thread.join();
-  for (const TFitResult& result : results) {
-    for (std::size_t j = 0; j < kFitParameterCount; ++j) {
-      EXPECT_EQ(result.Cell.*kMembers[j], alone.Cell.*kMembers[j]);
-      EXPECT_EQ(result.StandardErrors[j], alone.StandardErrors[j]);
+  TFitRequest twoDiodes = Request(RtcFrance(), {kRtcArea, 0, 0, 0, 0, 0, kRtcTemperature});
+  twoDiodes.Model = TDiodeModel::TwoDiode;
+  for (const TFitRequest& request : {Request(Synthetic(kLab, 60, 1e-3, 11), kLab), twoDiodes}) {
+    const TFitResult alone = FitCurve(request);
+    std::vector<TFitResult> results(3);
+    std::vector<std::thread> threads;
+    for (TFitResult& result : results) {
+      threads.emplace_back([&request, &result] { result = FitCurve(request); });
     }
-    EXPECT_EQ(result.Rmse, alone.Rmse);
-    EXPECT_EQ(result.Iterations, alone.Iterations);
+    for (std::thread& thread : threads) thread.join();
+    for (const TFitResult& result : results) {
+      for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+        EXPECT_EQ(result.Cell.*kMembers[j], alone.Cell.*kMembers[j]);
+        EXPECT_EQ(result.StandardErrors[j], alone.StandardErrors[j]);
+      }
+      EXPECT_EQ(result.Values, alone.Values);
+      EXPECT_EQ(result.StandardErrors, alone.StandardErrors);
+      EXPECT_EQ(result.Rmse, alone.Rmse);
+      EXPECT_EQ(result.Iterations, alone.Iterations);
+    }
+  }
+}
+
+// A 36-cell module's tracer curve from 0 to 22 V fitted with Ns = 36, and the same points per
+// cell (every voltage divided by 36 exactly) fitted as one cell, solve one problem: the same RMSE,
+// n, Jo and Jph, and the module's Rs and Rsh 36 times the cell's. The RMSE is that of SciPy's fit
+// in the file's header, 1.089994e-3 A, to its seven digits.
+TEST(FitModule, TracerCurveIsItsCellsCurve) {
+  const auto read = [](const char* name) {
+    std::ifstream file(std::string(KETRANO_TEST_DATA_DIR "/") + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return ReadMeasuredCurve(text.str(), name).Points;
+  };
+  TFitRequest module;
+  module.Points = read("module_36.csv");
+  module.S = 156.25;
+  module.T = 298.15;
+  module.Ns = 36;
+  TFitRequest cell = module;
+  cell.Points = read("module_36_per_cell.csv");
+  cell.Ns = 1;
+  ASSERT_EQ(module.Points.size(), 61u);
+  ASSERT_EQ(cell.Points.size(), 61u);
+  const TFitResult moduleFit = FitCurve(module), cellFit = FitCurve(cell);
+  ASSERT_TRUE(moduleFit.Converged && cellFit.Converged);
+  EXPECT_NEAR(moduleFit.Rmse / cellFit.Rmse, 1, 1e-9);
+  EXPECT_NEAR(moduleFit.Rmse / 1.089994e-3, 1, 1e-6);
+  EXPECT_NEAR(moduleFit.Cell.n, cellFit.Cell.n, 1e-6);
+  EXPECT_NEAR(moduleFit.Cell.Jo / cellFit.Cell.Jo, 1, 1e-6);
+  EXPECT_NEAR(moduleFit.Cell.Jph / cellFit.Cell.Jph, 1, 1e-6);
+  EXPECT_NEAR(moduleFit.Cell.Rs / (36 * cellFit.Cell.Rs), 1, 1e-6);
+  EXPECT_NEAR(moduleFit.Cell.Rsh / (36 * cellFit.Cell.Rsh), 1, 1e-6);
+  EXPECT_EQ(moduleFit.Values[TParameterId::Ns], 36);
+}
+
+// Noise-free curves of modules of the lab cell, from -0.2 V per cell to 5 % beyond Voc (currents
+// from the quad solution): the fit with Ns and Np given gives back the cell's Jo, Jph and n and
+// the module's Rs and Rsh, as closely as a single cell's.
+TEST(FitModule, NoiseFreeModulesGiveBackTheirCellAndResistances) {
+  const struct {
+    double Ns, Np;
+  } shapes[] = {{36, 1}, {60, 2}, {1, 3}, {144, 4}};
+  for (const auto& shape : shapes) {
+    TParameterValues truth(kLab);
+    truth[TParameterId::Ns] = shape.Ns;
+    truth[TParameterId::Np] = shape.Np;
+    truth[TParameterId::Rs] = 0.5 * shape.Ns / shape.Np;
+    truth[TParameterId::Rsh] = 5000 * shape.Ns / shape.Np;
+    const testing_support::TQuadCell quad = testing_support::QuadCellOf(truth);
+    const double voc = ExactFigures(truth)->Voc;
+    TFitRequest request;
+    request.S = kLab.S;
+    request.T = kLab.T;
+    request.Ns = shape.Ns;
+    request.Np = shape.Np;
+    for (int i = 0; i < 40; ++i) {
+      const double v = -0.2 * shape.Ns + (1.05 * voc + 0.2 * shape.Ns) * i / 39;
+      request.Points.push_back({v, static_cast<double>(QuadCurrent(quad, v))});
+    }
+    const TFitResult fit = FitCurve(request);
+    EXPECT_TRUE(fit.Converged) << fit.Problem;
+    for (const TParameterId id : kFittedParameters) {
+      EXPECT_NEAR(fit.Values[id] / truth[id], 1, 1e-7)
+          << shape.Ns << " x " << shape.Np << ": " << ParameterRow(id).Symbol << " = "
+          << fit.Values[id];
+    }
   }
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // An independent evaluation of the one-diode equation in quad precision (__float128, 113-bit
-// significand), for reference values in the tests of the exact curve, its figures and the fit:
-// the current by bisection of the implicit equation
-//   F(I) = Io expm1((V - Rs I)/a) + G (V - Rs I) - Iph - I = 0,
-// which falls strictly as I rises (dF/dI = -(1 + Rs g) <= -1), so that it has one root. It shares
-// with the code under test only the equation and its two constants.
+// significand), for reference values in the tests of the exact curves, their figures and the
+// fits: the current by bisection of the implicit equation
+//   F(I) = Io expm1((V - Rs I)/a) + Io2 expm1((V - Rs I)/a2) + G (V - Rs I) - Iph - I = 0,
+// which falls strictly as I rises (dF/dI = -(1 + Rs g) <= -1), so that it has one root; Io2 = 0
+// for the one-diode cell. A module of Ns cells in series and Np strings in parallel has
+// Io = Jo S Np, Io2 = J02 S Np, Iph = Jph S Np and a = n Ns k T / q, a2 = n2 Ns k T / q, its Rs
+// and G the whole module's. It shares with the code under test only the equation and its two
+// constants.
 
 #include <quadmath.h>
 
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "core/cell_model.h"
+#include "core/parameter_table.h"
 #include "core/physical_constants.h"
 
 namespace ketrano::testing_support {
@@ -19,11 +23,13 @@ namespace ketrano::testing_support {
 using TQuad = __float128;
 
 struct TQuadCell {
-  TQuad Io;   // Jo*S [A]
-  TQuad Iph;  // Jph*S [A]
-  TQuad Rs;   // [ohm]
-  TQuad G;    // 1/Rsh [S]; 0 for Rsh = inf
-  TQuad A;    // n k T / q [V]
+  TQuad Io;       // Jo*S*Np [A]
+  TQuad Iph;      // Jph*S*Np [A]
+  TQuad Rs;       // [ohm]
+  TQuad G;        // 1/Rsh [S]; 0 for Rsh = inf
+  TQuad A;        // n Ns k T / q [V]
+  TQuad Io2 = 0;  // J02*S*Np [A]; 0 without a second diode
+  TQuad A2 = 1;   // n2 Ns k T / q [V]
 };
 
 inline TQuadCell QuadCellOf(const TCellParameters& p) {
@@ -32,17 +38,32 @@ inline TQuadCell QuadCellOf(const TCellParameters& p) {
           TQuad(p.n) * p.T * TQuad(kBoltzmannConstant) / TQuad(kElementaryCharge)};
 }
 
+// A cell or module given by every row.
+inline TQuadCell QuadCellOf(const TParameterValues& p) {
+  using enum TParameterId;
+  const TQuad area = TQuad(p[S]) * p[Np];
+  const TQuad thermal = TQuad(p[Ns]) * p[T] * TQuad(kBoltzmannConstant) / TQuad(kElementaryCharge);
+  return {TQuad(p[Jo]) * area, TQuad(p[Jph]) * area, TQuad(p[Rs]),
+          std::isinf(p[Rsh]) ? TQuad(0) : 1 / TQuad(p[Rsh]), TQuad(p[n]) * thermal,
+          TQuad(p[J02]) * area, TQuad(p[n2]) * thermal};
+}
+
+// The diodes' current at the junction voltage [A].
+inline TQuad QuadDiodes(const TQuadCell& c, TQuad drop) {
+  return c.Io * expm1q(drop / c.A) + (c.Io2 != 0 ? c.Io2 * expm1q(drop / c.A2) : TQuad(0));
+}
+
 inline TQuad QuadResidual(const TQuadCell& c, TQuad v, TQuad i) {
   const TQuad drop = v - c.Rs * i;
-  return c.Io * expm1q(drop / c.A) + c.G * drop - c.Iph - i;
+  return QuadDiodes(c, drop) + c.G * drop - c.Iph - i;
 }
 
 // I(V) [A] to about the last bit of a quad, or to 1e-60 A near I = 0.
 inline TQuad QuadCurrent(const TQuadCell& c, TQuad v) {
-  if (c.Rs == 0) return c.Io * expm1q(v / c.A) + c.G * v - c.Iph;
-  // F(lo) > 0: Io expm1(.) >= -Io, G (V - Rs lo) >= -|G V|, and -lo exceeds Iph + Io + |G V|.
-  // F(hi) < 0: V - Rs hi <= 0 there, so F(hi) <= -Iph - hi < 0.
-  TQuad lo = -(fabsq(c.Iph) + c.Io + fabsq(c.G * v) + 1);
+  if (c.Rs == 0) return QuadDiodes(c, v) + c.G * v - c.Iph;
+  // F(lo) > 0: Io expm1(.) >= -Io (and so for Io2), G (V - Rs lo) >= -|G V|, and -lo exceeds
+  // Iph + Io + Io2 + |G V|. F(hi) < 0: V - Rs hi <= 0 there, so F(hi) <= -Iph - hi < 0.
+  TQuad lo = -(fabsq(c.Iph) + c.Io + c.Io2 + fabsq(c.G * v) + 1);
   TQuad hi = fmaxq(v / c.Rs, 0) + fabsq(c.Iph) + 1;
   while (hi - lo > TQuad(1e-60)) {
     const TQuad mid = lo + (hi - lo) / 2;
@@ -60,8 +81,7 @@ struct TQuadFigures {
 
 // A cell's figures: Voc by bisection of the quad current itself, Isc = -I(0), and the maximum
 // power point by a golden-section search of -V I(V), which is concave on [0, Voc].
-inline TQuadFigures QuadFigures(const TCellParameters& cell) {
-  const TQuadCell c = QuadCellOf(cell);
+inline TQuadFigures QuadCellFigures(const TQuadCell& c) {
   TQuadFigures f;
   // Voc: the current rises with V; double the top of the bracket until it is positive.
   TQuad lo = 0, hi = 0.1;
@@ -97,6 +117,10 @@ inline TQuadFigures QuadFigures(const TCellParameters& cell) {
   f.Imp = -QuadCurrent(c, f.Vmp);
   f.Pmax = f.Vmp * f.Imp;
   return f;
+}
+
+inline TQuadFigures QuadFigures(const TCellParameters& cell) {
+  return QuadCellFigures(QuadCellOf(cell));
 }
 
 }  // namespace ketrano::testing_support
