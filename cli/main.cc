@@ -261,12 +261,12 @@ int RunFitMode(const TCommand& command) {
       progress.Update([done] { return FitProgressText(done); });
     } catch (...) {  // Proceed must not throw; a line not drawn is no loss
     }
-    return TakenSignal() == 0;
+    return EndingSignal() == 0;
   };
   TFitReport report = FitOfCommand(command, standardInput, name, fitting, proceed);
   if (!ClaimTheEnd()) {
-    progress.Say(StoppedFitLine(TakenSignal(), steps.load()));
-    return 128 + TakenSignal();
+    progress.Say(StoppedFitLine(EndingSignal(), steps.load()));
+    return 128 + EndingSignal();
   }
   progress.Finish([&] { return FitProgressText(steps.load()); });
   std::string text;

@@ -12,19 +12,27 @@ namespace ketrano {
 
 namespace {
 
-std::atomic<bool> gEnding{false};
+// Who claimed the end of the program.
+enum class TEnder { None, Job, SignalThread };
+std::atomic<TEnder> gEnder{TEnder::None};
+// The signal the signal thread took; stored before it claims the end.
 std::atomic<int> gSignal{0};
+
+bool Claim(TEnder ender) {
+  TEnder none = TEnder::None;
+  return gEnder.compare_exchange_strong(none, ender);
+}
 
 }  // namespace
 
-bool ClaimTheEnd() { return !gEnding.exchange(true); }
+bool ClaimTheEnd() { return Claim(TEnder::Job); }
 
 void ClaimTheEndOrWait() {
   if (ClaimTheEnd()) return;
   for (;;) ::pause();
 }
 
-int TakenSignal() { return gSignal.load(); }
+int EndingSignal() { return gEnder.load() == TEnder::SignalThread ? gSignal.load() : 0; }
 
 const char* SignalName(int signal) {
   switch (signal) {
@@ -52,12 +60,12 @@ std::optional<std::string> WatchSignals(std::function<void(int signal)> stop) {
       int signal = 0;
       if (sigwait(&signals, &signal) != 0) return;
       gSignal.store(signal);
-      const bool first = ClaimTheEnd();
+      const bool first = Claim(TEnder::SignalThread);
       pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
-      // The job is ending the program (writing its output, say): it goes on, and a second
-      // signal, which this thread no longer blocks, ends the program at once.
-      if (!first) for (;;) ::pause();
-      stop(signal);
+      if (first) stop(signal);
+      // The job's thread ends the program (writing its output, or stopping at the next step of
+      // its work): a second signal, which this thread no longer blocks, ends it at once.
+      for (;;) ::pause();
     }).detach();
   } catch (const std::system_error& error) {
     pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);

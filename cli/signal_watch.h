@@ -17,9 +17,9 @@ bool ClaimTheEnd();
 // the program.
 void ClaimTheEndOrWait();
 
-// The signal the signal thread took, once it took one; 0 before. Set before that thread claims
-// the end, so that a job's thread that could not claim it reads the signal.
-int TakenSignal();
+// The signal for which the signal thread claimed the end; 0 while it has not. A job's thread
+// that could not claim the end reads it here.
+int EndingSignal();
 
 // "SIGINT", "SIGTERM", "SIGHUP".
 const char* SignalName(int signal);
@@ -27,10 +27,11 @@ const char* SignalName(int signal);
 // Blocks the three signals in the calling thread (the job's threads, started later, inherit the
 // mask; a signal ignored from the start, SIGHUP under nohup, stays ignored) and starts the thread
 // that takes them. After the first signal it takes, the signals are unblocked for it alone, so
-// that a second one ends the program at once by the default action, while `stop` or the job's
-// thread is stuck (a write that cannot go on); `stop` is called with the first on that thread
-// when it claimed the end. Returns why the thread could not be started (a limit on processes or
-// memory), the signals then unblocked and with their default action.
+// that a second one ends the program at once by the default action, whoever is ending it and
+// however stuck (a write that cannot go on); `stop` is called with the first on that thread when
+// it claimed the end, and may return to leave the ending to the job's thread. Returns why the
+// thread could not be started (a limit on processes or memory), the signals then unblocked and
+// with their default action.
 std::optional<std::string> WatchSignals(std::function<void(int signal)> stop);
 
 }  // namespace ketrano

@@ -24,6 +24,7 @@ million() {  # million BUMP: a million points, the current with BUMP A of a slow
 }
 million 0 >"$work/million.csv"
 million 0.01 >"$work/bumpy.csv"
+awk 'NR % 5 == 0' "$work/million.csv" >"$work/fifth.csv"  # 200,000 points
 
 # --- Inputs are read up to the caps, in bounded memory: under a limit that reading them whole
 # would pass, each is refused with its line, at once, and the JSON carries the refusal.
@@ -54,7 +55,6 @@ check_exact "fit of a million points and one line more" 1 "$lines_cap" \
 # too little address space to load the fit's module to enough for the whole fit. Not under the
 # sanitizers, whose shadow memory no such limit holds.
 if [ "$sanitized" != 1 ]; then
-  awk 'NR % 5 == 0' "$work/million.csv" >"$work/fifth.csv"  # 200,000 points
   fitted=0 exhausted=0 other=0
   for ((kib = 4000; kib <= 140000; kib += 4000)); do
     # Below some limit the program itself cannot start; that is not the fit's to report.
@@ -144,6 +144,46 @@ waiting_status=$?
 exec 3>&-
 check_exact "SIGTERM while a fit waits for its input" 143 'ketrano-cli: stopped by SIGTERM before the fit' \
   '(cat "$work/sig.err" >&2; [ ! -s "$work/sig.out" ] || echo "something on standard output" >&2; exit "$waiting_status")'
+# Once the output is begun it is written whole: a signal while the write waits for a reader that
+# does not read yet lets it finish; a second one ends the program at once.
+wait_for_write() {  # until process $1's main thread waits in write(2), up to 60 s
+  local i
+  for ((i = 0; i < 600; i++)); do
+    [ "$(cut -d ' ' -f 1 "/proc/$1/syscall" 2>/dev/null)" = 1 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+rows=$(($(wc -l <"$work/fifth.csv") + 1))
+for second in no yes; do
+  rm -f "$work/go" "$work/sig.out" "$work/sig.status"
+  { "$cli" --fit "$work/fifth.csv" --S 1 --csv 2>"$work/sig.err"; echo $? >"$work/sig.status"; } |
+    { while [ ! -e "$work/go" ]; do sleep 0.1; done; cat >"$work/sig.out"; } &
+  for ((i = 0; i < 100; i++)); do  # the program, a child of the job's first process
+    pid=$(pgrep -P "$(jobs -p %+)" -x ketrano-cli) && break
+    sleep 0.1
+  done
+  if ! wait_for_write "$pid"; then
+    fail "SIGTERM during the output (second: $second): no write waiting"
+    touch "$work/go"
+    wait
+    continue
+  fi
+  kill -TERM "$pid"
+  if [ "$second" = yes ]; then
+    sleep 0.5
+    kill -TERM "$pid"
+    if ended "$pid"; then passed=$((passed + 1)); else fail "a second SIGTERM did not end the program"; fi
+    touch "$work/go"
+    wait
+  else
+    touch "$work/go"
+    wait %+
+    expect_true "SIGTERM during the output: the output whole, the status the fit's" \
+      '[ "$(wc -l <"$work/sig.out")" -eq "$rows" ] && [ "$(cat "$work/sig.status")" = 0 ] &&
+       ! grep -q stopped "$work/sig.err"'
+  fi
+done
 set +m
 
 # --- On a terminal (a pseudo-terminal for stdout and stderr): a fit that runs over a second
