@@ -245,17 +245,18 @@ TFitReport FitOfCommand(const TCommand& command, bool standardInput, const std::
 int RunFitMode(const TCommand& command) {
   const bool standardInput = *command.Fit == kStandardStreamName;
   const std::string name = standardInput ? std::string(kStandardInputName) : *command.Fit;
-  TProgressLine progress(StandardErrorIsTerminal(), kFitProgressDelay);
-  std::atomic<int> steps{0};
-  std::atomic<bool> fitting{false};
+  // Static: the signal thread may still read them as this function returns.
+  static TProgressLine progress(StandardErrorIsTerminal(), kFitProgressDelay);
+  static std::atomic<int> steps{0};
+  static std::atomic<bool> fitting{false};
   // Without the signal thread the signals keep their default, which ends the program with
   // nothing written as well.
-  static_cast<void>(WatchSignals([&](int signal) {
+  static_cast<void>(WatchSignals([](int signal) {
     if (fitting.load()) return;
     progress.Say(StoppedFitLine(signal, std::nullopt));
     ::_exit(128 + signal);
   }));
-  const auto proceed = [&] {
+  const auto proceed = [] {
     const int done = ++steps;
     try {
       progress.Update([done] { return FitProgressText(done); });
@@ -268,7 +269,7 @@ int RunFitMode(const TCommand& command) {
     progress.Say(StoppedFitLine(EndingSignal(), steps.load()));
     return 128 + EndingSignal();
   }
-  progress.Finish([&] { return FitProgressText(steps.load()); });
+  progress.Finish([] { return FitProgressText(steps.load()); });
   std::string text;
   try {
     text = FitText(command.Mode, report);

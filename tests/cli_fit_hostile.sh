@@ -30,13 +30,17 @@ awk 'NR % 5 == 0' "$work/million.csv" >"$work/fifth.csv"  # 200,000 points
 # would pass, each is refused with its line, at once, and the JSON carries the refusal.
 limit=300000  # KiB of address space; a fit of a million points needs some 250 MB
 if [ "$sanitized" = 1 ]; then limit=unlimited; fi
-line_cap() { echo "ketrano-cli: $1:1: a line of more than 4096 bytes; a fit reads lines of at most 4096"; }
+line_cap() {
+  echo "ketrano-cli: $1:1: a line of more than 4096 bytes; a fit reads lines of at most 4096"
+}
 lines_cap='ketrano-cli: standard input: more than 1000000 lines; a fit reads at most 1000000'
-bytes_cap='ketrano-cli: standard input: more than 134217728 bytes; a fit reads at most 134217728 (128 MiB)'
+bytes_cap='ketrano-cli: standard input: more than 134217728 bytes; '\
+'a fit reads at most 134217728 (128 MiB)'
 check_exact "fit of /dev/zero" 1 "$(line_cap /dev/zero)" \
   '(ulimit -v "$limit" && exec "$cli" --fit /dev/zero --json >"$work/zero.json")'
 expect_true "fit of /dev/zero: the JSON's error" \
-  'grep -qF "\"error\":{\"kind\":\"input\",\"message\":\"/dev/zero:1: a line of more than" "$work/zero.json"'
+  'grep -qF "\"error\":{\"kind\":\"input\",\"message\":\"/dev/zero:1: a line of more" \
+     "$work/zero.json"'
 check_exact "fit of a line of 200 MB" 1 "$(line_cap 'standard input')" \
   '(ulimit -v "$limit" && head -c 200000000 /dev/zero | tr "\0" 1 | "$cli" --fit - >/dev/null)'
 check_exact "fit of an endless pipe of points" 1 "$lines_cap" \
@@ -45,9 +49,10 @@ check_exact "fit of an endless pipe of short comments" 1 "$lines_cap" \
   '(ulimit -v "$limit" && yes "# a comment" | "$cli" --fit - >/dev/null)'
 check_exact "fit of an endless pipe of long comments" 1 "$bytes_cap" \
   '(ulimit -v "$limit" && yes "#$(printf "%0250d" 0)" | "$cli" --fit - >/dev/null)'
-check "fit of a million points" 0 '' \
-  '(ulimit -v "$limit" && exec "$cli" --fit "$work/million.csv" --S 1 --json >"$work/million.json" 2>/dev/null)'
-expect_true "fit of a million points: all of them" 'grep -q "\"points\":1000000," "$work/million.json"'
+check "fit of a million points" 0 '' '(ulimit -v "$limit" &&
+  exec "$cli" --fit "$work/million.csv" --S 1 --json >"$work/million.json" 2>/dev/null)'
+expect_true "fit of a million points: all of them" \
+  'grep -q "\"points\":1000000," "$work/million.json"'
 check_exact "fit of a million points and one line more" 1 "$lines_cap" \
   '{ cat "$work/million.csv"; echo "# the end"; } | "$cli" --fit - >/dev/null'
 
@@ -59,22 +64,26 @@ if [ "$sanitized" != 1 ]; then
   for ((kib = 4000; kib <= 140000; kib += 4000)); do
     # Below some limit the program itself cannot start; that is not the fit's to report.
     (ulimit -v "$kib" && exec "$cli" --version >/dev/null 2>&1) || continue
-    (ulimit -v "$kib" && exec "$cli" --fit "$work/fifth.csv" --S 1 --json >"$work/oom.json" 2>"$work/oom.err")
+    (ulimit -v "$kib" &&
+      exec "$cli" --fit "$work/fifth.csv" --S 1 --json >"$work/oom.json" 2>"$work/oom.err")
     code=$?
     if [ "$code" -eq 0 ] && grep -q '"points":200000,.*"error":null}$' "$work/oom.json"; then
       fitted=$((fitted + 1))
     elif [ "$code" -eq 1 ] && [ "$(cat "$work/oom.err")" = "ketrano-cli: out of memory" ] &&
       "$python" -c 'import json, sys
 d = json.load(open(sys.argv[1]))
-sys.exit(d["error"] != {"kind": "memory", "message": "out of memory"})' "$work/oom.json" 2>/dev/null; then
+sys.exit(d["error"] != {"kind": "memory", "message": "out of memory"})' \
+        "$work/oom.json" 2>/dev/null; then
       exhausted=$((exhausted + 1))
     else
       other=$((other + 1))
-      echo "under $kib KiB: status $code, stderr '$(head -c 300 "$work/oom.err")', stdout '$(head -c 300 "$work/oom.json")'"
+      echo "under $kib KiB: status $code, stderr '$(head -c 300 "$work/oom.err")'," \
+        "stdout '$(head -c 300 "$work/oom.json")'"
     fi
   done
-  expect_true "fits under memory limits: each fitted or out of memory ($fitted fitted, $exhausted out of memory, $other else)" \
-    '[ "$other" -eq 0 ] && [ "$fitted" -gt 0 ] && [ "$exhausted" -ge 3 ]'
+  expect_true "fits under memory limits: each fitted or out of memory" \
+    '[ "$other" -eq 0 ] && [ "$fitted" -gt 0 ] && [ "$exhausted" -ge 3 ] ||
+     { echo "$fitted fitted, $exhausted out of memory, $other else"; false; }'
 fi
 
 # --- Signals: a long fit stops at its next step and the program ends with 128 + the signal, one
@@ -122,8 +131,8 @@ for signal in INT TERM HUP; do
     fail "SIG$signal during a fit: still running 20 s after the signal"
   elif [ "$code" -ne $((128 + $(kill -l "$signal"))) ]; then
     fail "SIG$signal during a fit: exit status $code; stderr '$(cat "$work/sig.err")'"
-  elif ! grep -Eqx "ketrano-cli: stopped by SIG$signal after [1-9][0-9]* iterations of the fit" "$work/sig.err" ||
-    [ "$(wc -l <"$work/sig.err")" -ne 1 ]; then
+  elif [ "$(wc -l <"$work/sig.err")" -ne 1 ] || ! grep -Eqx "ketrano-cli: stopped by \
+SIG$signal after [1-9][0-9]* iterations of the fit" "$work/sig.err"; then
     fail "SIG$signal during a fit: stderr '$(cat "$work/sig.err")'"
   elif [ -s "$work/sig.out" ]; then
     fail "SIG$signal during a fit: something on standard output"
@@ -142,8 +151,10 @@ kill -TERM "$pid"
 wait "$pid"
 waiting_status=$?
 exec 3>&-
-check_exact "SIGTERM while a fit waits for its input" 143 'ketrano-cli: stopped by SIGTERM before the fit' \
-  '(cat "$work/sig.err" >&2; [ ! -s "$work/sig.out" ] || echo "something on standard output" >&2; exit "$waiting_status")'
+check_exact "SIGTERM while a fit waits for its input" 143 \
+  'ketrano-cli: stopped by SIGTERM before the fit' '(cat "$work/sig.err" >&2
+    [ ! -s "$work/sig.out" ] || echo "something on standard output" >&2
+    exit "$waiting_status")'
 # Once the output is begun it is written whole: a signal while the write waits for a reader that
 # does not read yet lets it finish; a second one ends the program at once.
 wait_for_write() {  # until process $1's main thread waits in write(2), up to 60 s
@@ -173,7 +184,11 @@ for second in no yes; do
   if [ "$second" = yes ]; then
     sleep 0.5
     kill -TERM "$pid"
-    if ended "$pid"; then passed=$((passed + 1)); else fail "a second SIGTERM did not end the program"; fi
+    if ended "$pid"; then
+      passed=$((passed + 1))
+    else
+      fail "a second SIGTERM did not end the program"
+    fi
     touch "$work/go"
     wait
   else
@@ -224,7 +239,8 @@ def run(curve, interrupt):
 out, status = run(bumpy, True)
 if status != 130:
     sys.exit(f"Ctrl-C: status {status}, output {out[-300:]!r}")
-if not re.search(rb"\r\nketrano-cli: stopped by SIGINT after [0-9]+ iterations of the fit\r\n$", out):
+stopped = rb"\r\nketrano-cli: stopped by SIGINT after [0-9]+ iterations of the fit\r\n$"
+if not re.search(stopped, out):
     sys.exit(f"Ctrl-C: output {out[-300:]!r}")
 if out.count(b"\rfitting: ") < 2:
     sys.exit(f"Ctrl-C: the progress line was not rewritten: {out[-300:]!r}")

@@ -181,9 +181,8 @@ TEST(ReadFitCurve, IsTheReadersCurveOfTheText) {
       "bad.txt", 0);
   EXPECT_EQ(refused.Refusal, "bad.txt:3: not two numbers: 'x'");
 
-  EXPECT_THROW(ReadFitCurve([](char*, std::size_t) -> std::size_t { throw EIoError("cannot read"); },
-                            "x", 0),
-               EIoError);
+  const auto failing = [](char*, std::size_t) -> std::size_t { throw EIoError("cannot read"); };
+  EXPECT_THROW(ReadFitCurve(failing, "x", 0), EIoError);
 }
 
 }  // namespace
