@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/json_number.h"
+#include "cli/message_text.h"
 #include "core/exact_curve.h"
 #include "core/fit.h"
 #include "core/field_text.h"
@@ -57,17 +58,23 @@ bool IsUndetermined(const TFitResult& fit, TFitParameter parameter) {
 
 }  // namespace
 
-TFitReport FitMeasuredCurve(std::string_view text, std::string_view source,
-                            const std::string& sText, const std::string& tText,
-                            const std::vector<TFixedText>& fixed, const TFitFunction& fit) {
+TFitReport FitMeasuredCurve(TFitCurve curve, std::string_view source, const std::string& sText,
+                            const std::string& tText, const std::vector<TFixedText>& fixed,
+                            const TFitFunction& fit, std::function<bool()> proceed) {
   TFitInput input{.Source = std::string(source),
-                  .Curve = FitCurveOfText(text, source),
+                  .Curve = std::move(curve),
                   .Texts = StartTexts(TDecimalSeparator()),
                   .Fixed = fixed,
                   .Separator = TDecimalSeparator()};
   input.Texts[static_cast<std::size_t>(TParameterId::S)] = sText;
   input.Texts[static_cast<std::size_t>(TParameterId::T)] = tText;
-  return FitPoints(input, fit);
+  return FitPoints(input, fit, std::move(proceed));
+}
+
+TFitReport FitMeasuredCurve(std::string_view text, std::string_view source,
+                            const std::string& sText, const std::string& tText,
+                            const std::vector<TFixedText>& fixed, const TFitFunction& fit) {
+  return FitMeasuredCurve(FitCurveOfText(text, source), source, sText, tText, fixed, fit);
 }
 
 TFitReport FailedFitReport(std::string_view source, TReportError error) {
@@ -122,7 +129,7 @@ std::string FitJson(const TFitReport& report) {
   document["error"] = report.Error ? json{{"kind", ErrorKindName(report.Error->Kind)},
                                           {"message", ErrorLine(*report.Error)}}
                                    : json(nullptr);
-  return document.dump();
+  return document.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::string FitSummary(const TFitReport& report) {
@@ -130,7 +137,7 @@ std::string FitSummary(const TFitReport& report) {
   const TFitResult& fit = *report.Fit;
   std::string out;
   const bool generator = report.Sign == TSignConvention::Generator;
-  out.append("measured: ").append(report.Source).append(", ");
+  out.append("measured: ").append(OneLine(report.Source)).append(", ");
   out.append(std::to_string(fit.Points)).append(" points, ");
   out.append(generator ? "generator convention (current positive at short circuit)\n"
                        : "load convention (current negative at short circuit)\n");
@@ -178,7 +185,7 @@ std::string FitSummary(const TFitReport& report) {
     out.append("error (")
         .append(ErrorKindName(report.Error->Kind))
         .append("): ")
-        .append(ErrorLine(*report.Error))
+        .append(OneLine(ErrorLine(*report.Error)))
         .append("\n");
   }
   return out;

@@ -24,6 +24,7 @@
 // (one_diode_fit.h, two_diode_fit.h).
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -108,7 +109,13 @@ struct TFitRequest {
   // Start from here alone instead of the model's starts (the given and the fixed values still
   // hold): for checks that no other start finds a lower minimum.
   std::optional<TFitStart> Start;
+  // Asked after every step of the solver, on every start, on the fit's thread: false stops the
+  // fit at that step, and FitCurve raises EFitError(kFitStoppedMessage). It must not throw (the
+  // solver's frames are below it). None: the fit runs to its end.
+  std::function<bool()> Proceed;
 };
+
+inline constexpr std::string_view kFitStoppedMessage = "the fit was stopped";
 
 struct TFitResult {
   // S and T as given, the fixed parameters as given, the others fitted. Rsh is +inf when the
@@ -142,7 +149,8 @@ class EFitError : public std::runtime_error {
 // Raises EFitError, in this order, for a fixed or freed parameter the model does not take, S, T,
 // Ns or Np not positive and finite, a point that is not finite, a parameter both fixed and
 // freed, a fixed value outside the bounds (Jo, J02 > 0, Jph >= 0, Rs >= 0, Rsh > 0, n,
-// n2 >= kMinIdeality, all finite but Rsh), or fewer points than free parameters.
+// n2 >= kMinIdeality, all finite but Rsh), or fewer points than free parameters; and when
+// Proceed stops it.
 TFitResult FitCurve(const TFitRequest& request);
 
 }  // namespace ketrano

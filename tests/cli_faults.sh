@@ -60,6 +60,13 @@ printf '0,-0.03\n0.1,-0.03\n0.5,-0.01\n0.6,0.02\n' >"$work/four.txt"
 printf '0,-0.03\n0,-0.031\n0.6,0.02\n0.6,0.021\n0,-0.029\n' >"$work/two_voltages.txt"
 printf '0,-0.03\n0.1,-0.03\n0.3,-0.028\n0.5,-0.01\n0.6,-0.001\n' >"$work/no_voc.txt"
 printf '0.3,-0.028\n0,0\n0.5,-0.01\n0.55,0.01\n0.6,0.02\n' >"$work/zero.txt"
+# Runs its arguments with stdout a pipe whose reader is gone already, and exits as a shell
+# reports their end (128 + the signal that ended them).
+closed_pipe='import os, subprocess, sys
+reader, writer = os.pipe()
+os.close(reader)
+code = subprocess.run(sys.argv[1:], stdout=writer).returncode
+sys.exit(128 - code if code < 0 else code)'
 for mode in '' --json --csv; do
   check "fit: a directory ($mode)" 1 "ketrano-cli: cannot read $work: Is a directory" \
     "\"\$cli\" --fit \"\$work\" $mode >\"\$work/fit.out\""
@@ -89,6 +96,8 @@ for mode in '' --json --csv; do
     expect_true "fit: nothing on standard output ($mode)" '[ ! -s "$work/fit.out" ]'
   fi
   check "fit: full output ($mode)" 1 "$full" "\"\$cli\" --fit \"\$rtc\" $mode >/dev/full"
+  check "fit: pipe closed before the output ($mode)" 141 '' \
+    "/usr/bin/python3 -c \"\$closed_pipe\" \"\$cli\" --fit \"\$rtc\" --S 1 --T 306.15 $mode"
   check "fit: closed output ($mode)" 1 "$closed" "\"\$cli\" --fit \"\$rtc\" $mode >&-"
 done
 check "fit from standard input" 0 '' '"$cli" --fit - --S 1 --T 306.15 <"$rtc" >"$work/fit.out"'
