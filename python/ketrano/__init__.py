@@ -30,6 +30,7 @@ decimal separator) and a number as the text that reads back to exactly that doub
 """
 
 import operator as _operator
+import pickle as _pickle
 import sys as _sys
 from dataclasses import dataclass as _dataclass
 
@@ -142,6 +143,20 @@ class Error(Exception):
         self.parameter = parameter
         #: what the run produced before it failed (a Run), or None
         self.run = run
+
+    def __reduce__(self):
+        # Rebuilt from the arguments __init__ takes, so that a process pool or a Dask worker hands
+        # the error back whole; the run goes along when it pickles (a Run does), and the other
+        # attributes (a note added on the way) as the state.
+        run = self.run
+        if run is not None:
+            try:
+                _pickle.dumps(run)
+            except Exception:  # whatever pickling a foreign object raises
+                run = None
+        state = {k: v for k, v in self.__dict__.items()
+                 if k not in ("message", "kind", "parameter", "run")}
+        return type(self), (self.message, self.kind, self.parameter, run), state
 
 
 class ConversionError(Error, ValueError):
