@@ -37,7 +37,7 @@ from dataclasses import dataclass as _dataclass
 import numpy as _np
 
 from . import _ketrano
-#: The project's version, as ``ketrano-cli --version`` prints it.
+#: The package's own release number (the programs carry the project's; see docs/python.md).
 from ._version import __version__
 
 __all__ = [
