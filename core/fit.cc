@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -107,6 +108,19 @@ std::size_t Best(const std::vector<TRun>& runs) {
   return best;
 }
 
+// Asks the request's Proceed after every step; iteration 0 is a start's first evaluation.
+class TProceedCallback final : public ceres::IterationCallback {
+ public:
+  explicit TProceedCallback(const std::function<bool()>& proceed) : Proceed_(proceed) {}
+  ceres::CallbackReturnType operator()(const ceres::IterationSummary& summary) override {
+    if (summary.iteration == 0 || !Proceed_ || Proceed_()) return ceres::SOLVER_CONTINUE;
+    return ceres::SOLVER_ABORT;
+  }
+
+ private:
+  const std::function<bool()>& Proceed_;
+};
+
 ceres::Solver::Options SolverOptions() {
   ceres::Solver::Options options;
   options.linear_solver_type = ceres::DENSE_QR;
@@ -121,7 +135,8 @@ ceres::Solver::Options SolverOptions() {
 }
 
 // One run of Ceres from `start` with the variables not in `free` held.
-TRun SolveOnce(TCurveCost& cost, const TScaledValues& start, const TParameterMask& free) {
+TRun SolveOnce(TCurveCost& cost, const TScaledValues& start, const TParameterMask& free,
+               const std::function<bool()>& proceed) {
   TRun run;
   run.Cell = start;
   ceres::Problem::Options problemOptions;
@@ -137,8 +152,15 @@ TRun SolveOnce(TCurveCost& cost, const TScaledValues& start, const TParameterMas
       problem.SetParameterLowerBound(&run.Cell[id], 0, *bound);
     }
   }
+  ceres::Solver::Options options = SolverOptions();
+  TProceedCallback callback(proceed);
+  options.callbacks.push_back(&callback);
   ceres::Solver::Summary summary;
-  ceres::Solve(SolverOptions(), &problem, &summary);
+  ceres::Solve(options, &problem, &summary);
+  // Only a callback ends a solve as USER_FAILURE.
+  if (summary.termination_type == ceres::USER_FAILURE) {
+    throw EFitError(std::string(kFitStoppedMessage));
+  }
   run.Iterations = summary.num_successful_steps + summary.num_unsuccessful_steps;
   run.Converged = summary.termination_type == ceres::CONVERGENCE;
   if (summary.termination_type == ceres::NO_CONVERGENCE) {
@@ -188,7 +210,8 @@ TGradient Gradient(const TCurveCost& cost, const TScaledValues& cell) {
 // Newton step along it (-slope / curvature) inside its bound, and the round repeated.
 // A start whose variables already rest on their bounds (the end of an earlier run) holds them
 // there from the first run on.
-TRun Solve(TCurveCost& cost, const TScaledValues& start, const TParameterMask& free) {
+TRun Solve(TCurveCost& cost, const TScaledValues& start, const TParameterMask& free,
+           const std::function<bool()>& proceed) {
   const std::span<const TParameterId> variables = cost.Model().Variables();
   TParameterMask held;  // free variables held on their bounds in the last run
   for (const TParameterId id : variables) held[id] = free[id] && start[id] == LowerBound(id);
@@ -197,7 +220,7 @@ TRun Solve(TCurveCost& cost, const TScaledValues& start, const TParameterMask& f
     for (const TParameterId id : variables) mask[id] = free[id] && !held[id];
     return mask;
   };
-  TRun run = SolveOnce(cost, start, rest());
+  TRun run = SolveOnce(cost, start, rest(), proceed);
   for (std::size_t round = 0; round < variables.size() && run.Converged; ++round) {
     // Released: held in the last run, with the cost falling into the interior. Newly held: free
     // in the last run, and ended on the bound.
@@ -216,7 +239,7 @@ TRun Solve(TCurveCost& cost, const TScaledValues& start, const TParameterMask& f
       if (free[id] && !held[id] && run.Cell[id] == LowerBound(id)) held[id] = changed = true;
     }
     if (!changed) break;
-    TRun next = SolveOnce(cost, run.Cell, rest());
+    TRun next = SolveOnce(cost, run.Cell, rest(), proceed);
     next.Iterations += run.Iterations;
     if (!(next.Cost <= run.Cost)) break;
     run = std::move(next);
@@ -317,7 +340,8 @@ std::vector<TScaledValues> Starts(const TFitRequest& request, const TFitModel& m
 // ended. Their basins are the same, and most of the iterations run on the short curve.
 TRun ScoutAndFinish(const TFitModel& model, const TFitSetup& setup,
                     const std::vector<TIVPoint>& points,
-                    const std::vector<TScaledValues>& starts) {
+                    const std::vector<TScaledValues>& starts,
+                    const std::function<bool()>& proceed) {
   const std::size_t count = points.size();
   const std::size_t stride = (count + kScoutPoints - 1) / kScoutPoints;
   std::vector<TIVPoint> scout;
@@ -327,14 +351,14 @@ TRun ScoutAndFinish(const TFitModel& model, const TFitSetup& setup,
   TCurveCost& first = stride > 1 ? scoutCost : cost;
   std::vector<TRun> runs;
   for (const TScaledValues& start : starts) {
-    runs.push_back(setup.FreeCount > 0 ? Solve(first, start, setup.Free)
+    runs.push_back(setup.FreeCount > 0 ? Solve(first, start, setup.Free, proceed)
                                        : TRun{start, 0, 0, true, {}});
   }
   if (stride > 1) {
     std::vector<TRun> finalists;
     while (finalists.size() < kFinalists && !runs.empty()) {
       const auto chosen = runs.begin() + static_cast<std::ptrdiff_t>(Best(runs));
-      TRun run = Solve(cost, chosen->Cell, setup.Free);
+      TRun run = Solve(cost, chosen->Cell, setup.Free, proceed);
       run.Iterations += chosen->Iterations;
       finalists.push_back(std::move(run));
       runs.erase(chosen);
@@ -449,7 +473,8 @@ void AddStandardErrors(TFitResult& result, const TFitModel& model, const TFitSet
 TFitResult FitModel(const TFitRequest& request, const TFitModel& model) {
   QuietenCeres();
   const TFitSetup setup = Setup(request, model);
-  const TRun best = ScoutAndFinish(model, setup, request.Points, Starts(request, model, setup));
+  const TRun best =
+      ScoutAndFinish(model, setup, request.Points, Starts(request, model, setup), request.Proceed);
   TFitResult result;
   result.Points = static_cast<int>(request.Points.size());
   result.Iterations = best.Iterations;

@@ -20,6 +20,7 @@
 // cell (one_diode_fit.h), whose starts are described above.
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -81,7 +82,13 @@ struct TFitRequest {
   // Start from here alone instead of the estimated and the spread starts (the fixed values still
   // hold): for checks that no other start finds a lower minimum.
   std::optional<TCellParameters> Start;
+  // Asked after every step of the solver, on every start, on the fit's thread: false stops the
+  // fit at that step, and FitCurve raises EFitError(kFitStoppedMessage). It must not throw (the
+  // solver's frames are below it). None: the fit runs to its end.
+  std::function<bool()> Proceed;
 };
+
+inline constexpr std::string_view kFitStoppedMessage = "the fit was stopped";
 
 struct TFitResult {
   // S and T as given, the fixed parameters as given, the others fitted. Rsh is +inf when the
@@ -111,7 +118,7 @@ class EFitError : public std::runtime_error {
 // Sets glog's FLAGS_minloglevel to FATAL on its first call (Ceres logs through glog to stderr).
 // Raises EFitError for S or T not positive and finite, a point that is not finite, a fixed value
 // outside the bounds (Jo > 0, Jph >= 0, Rs >= 0, Rsh > 0, n >= kMinIdeality, all finite but Rsh),
-// or fewer points than free parameters.
+// or fewer points than free parameters, and when Proceed stops it.
 TFitResult FitCurve(const TFitRequest& request);
 
 }  // namespace ketrano

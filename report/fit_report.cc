@@ -52,7 +52,8 @@ TFitCurve FitCurveOfPoints(const std::vector<TNumberedPoint>& points, std::strin
   return CurveOrRefusal([&] { return MeasuredCurveOf(points, name); });
 }
 
-TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit) {
+TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
+                     std::function<bool()> proceed) {
   TFitReport report;
   report.Source = input.Source;
   // The given rows' values in a cell whose other rows hold their start values, for which the
@@ -73,6 +74,7 @@ TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit) {
   TFitRequest request;
   request.S = cell[TParameterId::S];
   request.T = cell[TParameterId::T];
+  request.Proceed = std::move(proceed);
   for (const TFixedText& f : input.Fixed) {
     const auto j = static_cast<std::size_t>(f.Parameter);
     double value = 0;

@@ -70,7 +70,9 @@ using TFitFunction = std::function<TFitResult(const TFitRequest&)>;
 // the first failure, in that order, goes into Error and ends the report there. A refusal of the
 // fit function (EFitError) is kind Fit; a fit that did not converge is kept, with an error of
 // kind Convergence. Other exceptions of the fit function (a module that cannot be loaded) pass.
-TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit);
+// `proceed` goes into the fit's request (core/fit.h's TFitRequest::Proceed).
+TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
+                     std::function<bool()> proceed = {});
 
 // What the user should know of a fit that is not an error, one line each: parameters the data do
 // not determine, an ideality factor outside the window's 1 to 2, a shunt without a finite

@@ -336,6 +336,37 @@ TEST(FitDeterminism, SameResultOnConcurrentThreads) {
   }
 }
 
+// Proceed is asked after every step: while it says yes the fit is the same as without it; its
+// first no stops the fit at once, whichever start or round is running.
+TEST(FitProceed, StopsAtTheFirstNo) {
+  const TFitRequest plain = Request(Synthetic(kLab, 200, 1e-3, 5), kLab);
+  const TFitResult alone = FitCurve(plain);
+  TFitRequest asked = plain;
+  int steps = 0;
+  asked.Proceed = [&steps] {
+    ++steps;
+    return true;
+  };
+  const TFitResult result = FitCurve(asked);
+  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+    EXPECT_EQ(result.Cell.*kMembers[j], alone.Cell.*kMembers[j]);
+  }
+  EXPECT_EQ(result.Iterations, alone.Iterations);
+  // Every start's steps, of which the winner's are a part.
+  ASSERT_GT(steps, alone.Iterations);
+  for (const int stopAt : {1, 2, alone.Iterations, steps}) {
+    int calls = 0;
+    asked.Proceed = [&calls, stopAt] { return ++calls < stopAt; };
+    try {
+      FitCurve(asked);
+      ADD_FAILURE() << "stopped at step " << stopAt << ": no error";
+    } catch (const EFitError& error) {
+      EXPECT_EQ(std::string(error.what()), kFitStoppedMessage) << stopAt;
+    }
+    EXPECT_EQ(calls, stopAt);
+  }
+}
+
 struct TErrorCase {
   const char* Name;
   TFitRequest Request;
