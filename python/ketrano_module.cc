@@ -518,7 +518,8 @@ py::array_t<double, py::array::c_style | py::array::forcecast> MeasuredArray(
 // The fit of a measured curve given as arrays, on the fit's road: the points numbered from 1,
 // as the lines of a file would be, named "<arrays>" in messages; S, T and the fixed values as
 // run() takes parameters. A point that is not finite refuses the curve as a reader refuses a
-// line that holds no two numbers.
+// line that holds no two numbers. A signal (Ctrl-C) stops the fit at the solver's next step and
+// raises its exception.
 py::dict Fit(const py::object& voltages, const py::object& currents, const py::object& s,
              const py::object& t, const std::vector<std::pair<std::string, py::object>>& fixed) {
   const auto v = MeasuredArray(voltages);
@@ -555,6 +556,7 @@ py::dict Fit(const py::object& voltages, const py::object& currents, const py::o
   input.Texts[static_cast<std::size_t>(TParameterId::S)] = ArgumentText(s, "S");
   input.Texts[static_cast<std::size_t>(TParameterId::T)] = ArgumentText(t, "T");
   TFitReport report;
+  bool interrupted = false;
   {
     py::gil_scoped_release release;
     if (refusal) {
@@ -562,8 +564,14 @@ py::dict Fit(const py::object& voltages, const py::object& currents, const py::o
     } else {
       input.Curve = FitCurveOfPoints(points, input.Source);
     }
-    report = FitPoints(input, FitCurve);
+    // Asked after every step of the solver: a signal's exception (Ctrl-C) stops the fit there.
+    TSignalPoll signals;
+    report = FitPoints(input, FitCurve, [&] {
+      if (!interrupted && signals.Raised()) interrupted = true;
+      return !interrupted;
+    });
   }
+  if (interrupted) throw py::error_already_set();
   return FitDict(report);
 }
 

@@ -483,6 +483,8 @@ def fit(v, i, S, T, fix=None):
         open-circuit voltage, ...).
     TypeError
         For complex numbers among v and i, or a value that is neither a number nor a text.
+    KeyboardInterrupt
+        On Ctrl-C, at the solver's next step.
     """
     fixed = list((fix or {}).items())
     document = _ketrano.fit(v, i, S, T, fixed)

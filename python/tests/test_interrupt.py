@@ -1,6 +1,6 @@
 """Ctrl-C stops a long computation at once: a real SIGINT sent to an interpreter while its
-call computes cells in C++ with the GIL released raises KeyboardInterrupt there, within a cell,
-and leaves the package usable."""
+call computes in C++ with the GIL released raises KeyboardInterrupt there, within a cell or a
+step of the fit's solver, and leaves the package usable."""
 
 import os
 import select
@@ -11,20 +11,34 @@ import time
 
 import pytest
 
+from test_module import RTC_I, RTC_V
+
 # Cells that end at the sweep's work limit, some 0.1 s each: 6000 of them keep three threads
 # busy for minutes on any machine, far beyond the seconds an interrupt may take.
 SLOW_CELL = {"S": "1.1e78", "Jo": "-8.23e210", "Jph": "0", "Rs": "5.21e258", "Rsh": "7.89e196",
              "n": "1.75", "T": "9.35e274"}
 CELLS = 6000
+# A fit of a million points, the RTC curve with a ripple the one-diode curve cannot follow:
+# some 250 steps of the solver, 38 s on the machine this was written on, each step 0.15 s.
+FIT_POINTS = 1_000_000
 START_SECONDS = 60      # for the interpreter to import the package and start the call
 BUSY_CPU_SECONDS = 0.5  # CPU time after "ready" that shows the call is in its cells
+SOLVING_CPU_SECONDS = 3  # CPU time after "ready" that shows the fit is in its solver's steps
 WAIT_SECONDS = 0.3      # the calling thread idle this long while the process computes: waiting
 INTERRUPT_SECONDS = 5   # from SIGINT to the interpreter's end
 ATTEMPTS = 5            # interpreters started to meet a moment that the threads' race may miss
 
 CHILD = f"""
 import ketrano
+import numpy as np
 import pandas as pd
+
+
+def curve():
+    v = np.linspace({RTC_V[0]!r}, {RTC_V[-1]!r}, {FIT_POINTS})
+    return v, np.interp(v, {RTC_V!r}, {RTC_I!r}) + 0.3 * np.sin(200 * v)
+
+
 cells = {{k: [v] * {CELLS} for k, v in {SLOW_CELL!r}.items()}}
 # The threads take cells 64 at a time. The calling thread, which starts first, mostly takes
 # the 64 quick default cells and then waits some 7 s for a helper's 64 slow ones.
@@ -45,10 +59,16 @@ def cpu_seconds(stat_path):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def in_the_cells(pid):
-    """The moment the call has spent CPU time beyond what preparing its cells takes."""
-    busy = cpu_seconds(f"/proc/{pid}/stat") + BUSY_CPU_SECONDS
-    return lambda: cpu_seconds(f"/proc/{pid}/stat") >= busy
+def spent(seconds):
+    """The moment of a call that has spent `seconds` of CPU time, beyond what preparing its
+    work takes."""
+    def moment_of(pid):
+        busy = cpu_seconds(f"/proc/{pid}/stat") + seconds
+        return lambda: cpu_seconds(f"/proc/{pid}/stat") >= busy
+    return moment_of
+
+
+in_the_cells = spent(BUSY_CPU_SECONDS)
 
 
 def caller_waiting(pid):
@@ -70,8 +90,9 @@ def caller_waiting(pid):
 
 
 # (name, the call that is interrupted, the moment it is interrupted at): on the calling thread
-# alone, with helper threads, and while the calling thread waits for one.
+# alone, with helper threads, while the calling thread waits for one, and in the fit's solver.
 CALLS = [
+    ("fit", "ketrano.fit(*curve(), 1, 306.15)", spent(SOLVING_CPU_SECONDS)),
     ("figures_on_the_calling_thread", "ketrano.figures(**cells, threads=1)", in_the_cells),
     ("figures_waiting_for_a_helper", "ketrano.figures(**waiting, threads=2)", caller_waiting),
     ("figures_with_helpers", "ketrano.figures(**cells, exact=True, texts=True, threads=3)",
