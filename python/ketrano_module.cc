@@ -12,7 +12,9 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <limits>
@@ -31,7 +33,6 @@
 #include "core/parameter_table.h"
 #include "core/parameters.h"
 #include "report/fit_report.h"
-#include "report/non_finite_name.h"
 #include "report/run_report.h"
 #include "report/usable_cores.h"
 
@@ -49,6 +50,10 @@ using TCellArguments = std::array<py::object, kCellParameterCount>;
 // Cells a worker takes at a time: large enough that the shared counter costs nothing beside
 // cells of some 15 us each, small enough that the last blocks spread over the threads.
 constexpr std::size_t kCellsPerBlock = 64;
+// How often the calling thread looks for a signal (Ctrl-C) while cells or a wait run: often
+// enough that an interrupt is honoured at once, seldom enough that taking the GIL costs nothing.
+// A cell that ends at the sweep's work limit takes some 0.1 s, the longest wait between looks.
+constexpr std::chrono::milliseconds kSignalPollInterval{50};
 
 // The text a parameter's field is given for a number: one it reads back to the same double.
 // An infinity or a NaN, which no field takes, is written as std::to_chars writes it ("nan",
@@ -146,27 +151,58 @@ TCellColumns ReadColumns(const TCellArguments& columns) {
   return out;
 }
 
+// Whether Python's signal handlers have raised (Ctrl-C: KeyboardInterrupt), looked at by the
+// thread that called the module while the GIL is released, at most once per kSignalPollInterval.
+// After a true answer the handler's exception is Python's current error.
+class TSignalPoll {
+ public:
+  bool Raised() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < Next_) return false;
+    Next_ = now + kSignalPollInterval;
+    const py::gil_scoped_acquire gil;
+    return PyErr_CheckSignals() != 0;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point Next_ =
+      std::chrono::steady_clock::now() + kSignalPollInterval;
+};
+
 // Runs every cell on `threads` threads (0: one per core the process may run on) with the GIL
 // released. Each cell writes its own index of every column, so the columns do not depend on the
 // number of threads. A thread that cannot be started leaves its share to the others and to the
-// calling thread.
+// calling thread. The calling thread looks for signals between its cells and while it waits for
+// the others; a signal's exception (KeyboardInterrupt) stops every thread after its cell and is
+// raised.
 void ComputeCells(const TCellColumns& columns, TBatchColumns& out, unsigned threads) {
   const std::size_t cells = columns.Cells;
   std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};
+  TSignalPoll signals;
+  bool interrupted = false;  // the calling thread's alone
   // The first failure that is no cell's error (memory running out), raised once all have
   // stopped: an exception must not leave a worker thread.
   std::mutex failureMutex;
   std::exception_ptr failure;
-  const auto work = [&] {
+  const auto work = [&](bool caller) {
     try {
       for (;;) {
         const std::size_t first = next.fetch_add(kCellsPerBlock, std::memory_order_relaxed);
         if (first >= cells) return;
         const std::size_t last = std::min(cells, first + kCellsPerBlock);
-        for (std::size_t c = first; c < last; ++c) ComputeCell(columns.CellTexts(c), c, out);
+        for (std::size_t c = first; c < last; ++c) {
+          if (stop.load(std::memory_order_relaxed)) return;
+          ComputeCell(columns.CellTexts(c), c, out);
+          if (caller && signals.Raised()) {
+            interrupted = true;
+            stop = true;
+            return;
+          }
+        }
       }
     } catch (...) {
-      next = cells;
+      stop = true;
       const std::lock_guard lock(failureMutex);
       if (!failure) failure = std::current_exception();
     }
@@ -175,17 +211,42 @@ void ComputeCells(const TCellColumns& columns, TBatchColumns& out, unsigned thre
   const std::size_t blocks = (cells + kCellsPerBlock - 1) / kCellsPerBlock;
   const auto helpers = static_cast<unsigned>(
       std::min<std::size_t>(wanted - 1, blocks > 0 ? blocks - 1 : 0));
-  py::gil_scoped_release release;
-  std::vector<std::jthread> workers;
-  for (unsigned t = 0; t < helpers; ++t) {
-    try {
-      workers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;
+  {
+    py::gil_scoped_release release;
+    std::mutex runningMutex;
+    std::condition_variable helperEnded;
+    unsigned running = 0;  // helpers started and not yet ended
+    std::vector<std::jthread> workers;
+    for (unsigned t = 0; t < helpers; ++t) {
+      try {
+        const std::lock_guard lock(runningMutex);
+        workers.emplace_back([&] {
+          work(false);
+          const std::lock_guard ended(runningMutex);
+          --running;
+          helperEnded.notify_one();
+        });
+        ++running;
+      } catch (const std::system_error&) {
+        break;
+      }
     }
+    work(true);
+    // The helpers' last cells, with a look for signals between waits.
+    std::unique_lock lock(runningMutex);
+    while (!helperEnded.wait_for(lock, kSignalPollInterval, [&] { return running == 0; })) {
+      if (interrupted) continue;
+      lock.unlock();
+      if (signals.Raised()) {
+        interrupted = true;
+        stop = true;
+      }
+      lock.lock();
+    }
+    lock.unlock();
+    workers.clear();  // joins
   }
-  work();
-  workers.clear();  // joins
+  if (interrupted) throw py::error_already_set();
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -247,6 +308,24 @@ py::dict Figures(const TCellArguments& parameterColumns, bool exact, bool texts,
   return result;
 }
 
+// The text a field is given for a Python number: the one that reads back to its double; for an
+// integer beyond the double range its decimal digits, which the window's conversion reads as it
+// reads them typed (above the double range, the overflow; beyond the extended range, no number).
+// Decimal writes them without the limit Python puts on int's own text (4300 digits).
+std::string NumberText(const py::handle& value) {
+  const double number = PyFloat_AsDouble(value.ptr());
+  if (number == -1.0 && PyErr_Occurred()) {
+    if (!PyErr_ExceptionMatches(PyExc_OverflowError) || !PyIndex_Check(value.ptr())) {
+      throw py::error_already_set();
+    }
+    PyErr_Clear();
+    const py::object integer = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+    if (!integer) throw py::error_already_set();
+    return py::str(py::module_::import("decimal").attr("Decimal")(integer));
+  }
+  return ParameterText(number);
+}
+
 // A text or a number for a parameter, as run() takes it.
 std::string ArgumentText(const py::handle& value, std::string_view name) {
   if (py::isinstance<py::str>(value)) return value.cast<std::string>();
@@ -256,7 +335,7 @@ std::string ArgumentText(const py::handle& value, std::string_view name) {
     throw py::type_error(std::string(name) + ": a number or a text is needed, not " +
                          std::string(py::str(py::type::handle_of(value).attr("__name__"))));
   }
-  return ParameterText(value.cast<double>());
+  return NumberText(value);
 }
 
 py::object Optional(const std::optional<TFigureValue>& figure, bool text) {
@@ -338,15 +417,6 @@ py::dict Run(const TCellArguments& arguments, bool exact) {
   return out;
 }
 
-// A double of the fit's dict: a float, or for a value that JSON has no number for the string
-// ketrano-cli --fit --json writes ("NaN", "Infinity"), as the dict has always held it.
-py::object FitNumber(double value) {
-  if (const std::optional<std::string_view> name = NonFiniteName(value)) {
-    return py::str(std::string(*name));
-  }
-  return py::float_(value);
-}
-
 // A set of figures by name: each a dict of its value and its text, or None where there is none.
 template <std::size_t N, typename TValueOf>
 py::dict FitFigures(const std::array<TFigureId, N>& set, TValueOf valueOf) {
@@ -356,7 +426,7 @@ py::dict FitFigures(const std::array<TFigureId, N>& set, TValueOf valueOf) {
     py::object entry = py::none();
     if (value) {
       py::dict figure;
-      figure["value"] = FitNumber(*value);
+      figure["value"] = py::float_(*value);
       figure["text"] = FormatResult(*value);
       entry = figure;
     }
@@ -377,7 +447,7 @@ py::dict FitDict(const TFitReport& report) {
     py::dict p, t, e;
     for (const TParameterId id : ParametersOf<kFitRoad>()) {
       const py::str name(std::string(ParameterRow(id).Symbol));
-      p[name] = FitNumber(values[id]);
+      p[name] = py::float_(values[id]);
       const std::optional<std::string> text = FieldText(values[id]);
       t[name] = text ? py::object(py::str(*text)) : py::none();
     }
@@ -386,13 +456,13 @@ py::dict FitDict(const TFitReport& report) {
       const auto parameter = static_cast<TFitParameter>(j);
       const py::str name(std::string(FitParameterRow(parameter).Symbol));
       const std::optional<double>& error = fit.StandardErrors[j];
-      e[name] = error ? FitNumber(*error) : py::none();
+      e[name] = error ? py::object(py::float_(*error)) : py::none();
       if (std::ranges::find(fit.Undetermined, parameter) != fit.Undetermined.end()) u.append(name);
     }
     parameters = p;
     texts = t;
     errors = e;
-    rmse = FitNumber(fit.Rmse);
+    rmse = py::float_(fit.Rmse);
     points = py::int_(fit.Points);
     iterations = py::int_(fit.Iterations);
     undetermined = u;
@@ -429,24 +499,40 @@ py::dict FitDict(const TFitReport& report) {
   return out;
 }
 
-// The fit of a measured curve given as arrays, on the fit's road: the points numbered from 1,
-// as the lines of a file would be, named "<arrays>" in messages; S, T and the fixed values as
-// run() takes parameters.
-py::dict Fit(const py::object& voltages, const py::object& currents, const py::object& s,
-             const py::object& t, const std::vector<std::pair<std::string, py::object>>& fixed) {
+// A measured quantity's array as doubles; complex numbers are refused, not cut to their real
+// parts.
+py::array_t<double, py::array::c_style | py::array::forcecast> MeasuredArray(
+    const py::object& values) {
   using TArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
-  const TArray v = TArray::ensure(voltages);
-  const TArray i = TArray::ensure(currents);
-  if (!v || !i || v.ndim() != 1 || i.ndim() != 1) {
+  const py::array given = py::array::ensure(values);
+  if (given && given.dtype().kind() == 'c') {
+    throw py::type_error("v and i: real numbers are needed, not complex ones");
+  }
+  const TArray array = TArray::ensure(values);
+  if (!array || array.ndim() != 1) {
     throw py::type_error("v and i: one-dimensional arrays of numbers are needed");
   }
+  return array;
+}
+
+// The fit of a measured curve given as arrays, on the fit's road: the points numbered from 1,
+// as the lines of a file would be, named "<arrays>" in messages; S, T and the fixed values as
+// run() takes parameters. A point that is not finite refuses the curve as a reader refuses a
+// line that holds no two numbers. A signal (Ctrl-C) stops the fit at the solver's next step and
+// raises its exception.
+py::dict Fit(const py::object& voltages, const py::object& currents, const py::object& s,
+             const py::object& t, const std::vector<std::pair<std::string, py::object>>& fixed) {
+  const auto v = MeasuredArray(voltages);
+  const auto i = MeasuredArray(currents);
   if (v.size() != i.size()) throw py::value_error("v and i differ in length");
   std::vector<TNumberedPoint> points;
+  std::optional<std::string> refusal;
   points.reserve(static_cast<std::size_t>(v.size()));
   for (py::ssize_t k = 0; k < v.size(); ++k) {
     const TIVPoint point{v.data()[k], i.data()[k]};
     if (!std::isfinite(point.Voltage) || !std::isfinite(point.Current)) {
-      throw py::value_error("v and i: point " + std::to_string(k) + " is not finite");
+      refusal = "v and i: point " + std::to_string(k) + " is not finite";
+      break;
     }
     points.push_back({point, points.size() + 1});
   }
@@ -470,11 +556,22 @@ py::dict Fit(const py::object& voltages, const py::object& currents, const py::o
   input.Texts[static_cast<std::size_t>(TParameterId::S)] = ArgumentText(s, "S");
   input.Texts[static_cast<std::size_t>(TParameterId::T)] = ArgumentText(t, "T");
   TFitReport report;
+  bool interrupted = false;
   {
     py::gil_scoped_release release;
-    input.Curve = FitCurveOfPoints(points, input.Source);
-    report = FitPoints(input, FitCurve);
+    if (refusal) {
+      input.Curve.Refusal = std::move(refusal);
+    } else {
+      input.Curve = FitCurveOfPoints(points, input.Source);
+    }
+    // Asked after every step of the solver: a signal's exception (Ctrl-C) stops the fit there.
+    TSignalPoll signals;
+    report = FitPoints(input, FitCurve, [&] {
+      if (!interrupted && signals.Raised()) interrupted = true;
+      return !interrupted;
+    });
   }
+  if (interrupted) throw py::error_already_set();
   return FitDict(report);
 }
 
@@ -525,6 +622,7 @@ PYBIND11_MODULE(_ketrano, m) {
   m.def(
       "field_text",
       [](double value) { return ketrano::ParameterText(value); }, py::arg("value"));
+  m.def("argument_text", &ketrano::ArgumentText, py::arg("value"), py::arg("name"));
   m.attr("figure_names") = [] {
     std::vector<std::string> names;
     for (std::string_view name : ketrano::FigureNames()) names.emplace_back(name);

@@ -12,7 +12,8 @@ figures({names})
     The figures of merit of many cells at once (NumPy broadcasting), on every core; the same
     numbers as ``ketrano-cli --batch``.
 figures_frame(df)
-    A pandas DataFrame of cells in, the batch's result columns out, with the batch CSV's texts.
+    A pandas DataFrame of cells in, the batch's figures out as float columns (and their texts
+    when asked), with the frame's index.
 fit(v, i, S, T, fix=None)
     The one-diode parameters fitted to a measured curve, as ``ketrano-cli --fit --json``.
 
@@ -28,12 +29,15 @@ decimal separator) and a number as the text that reads back to exactly that doub
 ``FloatingPointFault``, all ``ketrano.Error``, with the window's messages.
 """
 
+import operator as _operator
+import pickle as _pickle
+import sys as _sys
 from dataclasses import dataclass as _dataclass
 
 import numpy as _np
 
 from . import _ketrano
-#: The project's version, as ``ketrano-cli --version`` prints it.
+#: The package's own release number (the programs carry the project's; see docs/python.md).
 from ._version import __version__
 
 __all__ = [
@@ -139,6 +143,20 @@ class Error(Exception):
         self.parameter = parameter
         #: what the run produced before it failed (a Run), or None
         self.run = run
+
+    def __reduce__(self):
+        # Rebuilt from the arguments __init__ takes, so that a process pool or a Dask worker hands
+        # the error back whole; the run goes along when it pickles (a Run does), and the other
+        # attributes (a note added on the way) as the state.
+        run = self.run
+        if run is not None:
+            try:
+                _pickle.dumps(run)
+            except Exception:  # whatever pickling a foreign object raises
+                run = None
+        state = {k: v for k, v in self.__dict__.items()
+                 if k not in ("message", "kind", "parameter", "run")}
+        return type(self), (self.message, self.kind, self.parameter, run), state
 
 
 class ConversionError(Error, ValueError):
@@ -254,16 +272,47 @@ run = _taking_parameters(_run, {"exact": False},
                          _entries("float or str, optional", default=True))
 
 
-def _column(value, shape):
+#: The most threads a call takes (the computation counts them in an unsigned 32-bit integer).
+_MAX_THREADS = 2**32 - 1
+
+
+def _thread_count(threads):
+    """``threads`` as the computation takes it: an integer from 0 to _MAX_THREADS."""
+    if isinstance(threads, bool):
+        raise TypeError("threads: an integer is needed, not bool")
+    try:
+        count = _operator.index(threads)
+    except TypeError:
+        raise TypeError(f"threads: an integer is needed, not {type(threads).__name__}") from None
+    if not 0 <= count <= _MAX_THREADS:
+        raise ValueError(f"threads: {count} is not from 0 to {_MAX_THREADS}")
+    return count
+
+
+def _missing_text(value, na):
+    """Whether a cell among texts is pandas' mark of a missing one: None, NaN or ``na``
+    (pandas.NA). read_csv(dtype=str) gives NaN for an empty field."""
+    return value is None or value is na or (isinstance(value, float) and value != value)
+
+
+def _column(value, shape, name):
+    """A parameter's values broadcast to ``shape`` and flattened, as the computation takes them:
+    a float64 array of numbers, or a list of texts. Among texts a missing cell becomes the empty
+    text, as the batch reads an empty field; an object array of numbers alone is read number by
+    number, as run() reads one (an int beyond the double range as its digits)."""
     if isinstance(value, str):
         return [value] * int(_np.prod(shape, dtype=_np.int64))
     array = _np.asarray(value)
     if array.dtype.kind in "UO":
-        if not all(isinstance(v, str) for v in array.flat):
-            raise TypeError("a column of texts must hold only texts")
-        return [str(v) for v in _np.broadcast_to(array, shape).ravel()]
+        na = getattr(_sys.modules.get("pandas"), "NA", None)
+        cells = _np.broadcast_to(array, shape).ravel()
+        if all(isinstance(v, str) or _missing_text(v, na) for v in array.flat):
+            return [str(v) if isinstance(v, str) else "" for v in cells]
+        if any(isinstance(v, str) for v in array.flat):
+            raise TypeError(f"{name}: a column of texts must hold only texts")
+        return [_ketrano.argument_text(v, name) for v in cells]
     if array.dtype.kind not in "biuf":
-        raise TypeError(f"numbers or texts are needed, not an array of {array.dtype}")
+        raise TypeError(f"{name}: numbers or texts are needed, not an array of {array.dtype}")
     return _np.ascontiguousarray(_np.broadcast_to(array.astype(_np.float64), shape).ravel())
 
 
@@ -273,13 +322,46 @@ def _shape_of(value):
     return _np.shape(value)
 
 
+def _pandas_labels(given, shape):
+    """The pandas Series or DataFrame among the parameters whose labels (index, and columns) the
+    results take; None when no parameter is one. Each such parameter must have the results'
+    shape and the same labels, since NumPy's broadcasting pairs values by position."""
+    pandas = _sys.modules.get("pandas")
+    if pandas is None:  # then no value is pandas'
+        return None
+    labelled = [(name, value) for name, value in zip(PARAMETER_NAMES, given)
+                if isinstance(value, (pandas.Series, pandas.DataFrame))]
+    if not labelled:
+        return None
+    first_name, first = labelled[0]
+    for name, value in labelled:
+        if value.shape != shape:
+            raise ValueError(f"{name}: a pandas {type(value).__name__} of shape {value.shape} "
+                             f"gives its labels only to results of its shape, not {shape}")
+        # Equal shapes: both are Series or both DataFrames.
+        if not value.index.equals(first.index) or (
+                isinstance(value, pandas.DataFrame) and not value.columns.equals(first.columns)):
+            raise ValueError(f"{first_name} and {name}: pandas values need the same labels")
+    return first
+
+
+def _labelled(array, name, template):
+    """A result's array with the labels of ``template`` (see _pandas_labels), if any."""
+    if template is None:
+        return array
+    pandas = _sys.modules["pandas"]
+    if isinstance(template, pandas.Series):
+        return pandas.Series(array, index=template.index, name=name)
+    return pandas.DataFrame(array, index=template.index, columns=template.columns)
+
+
 def _figures(values, exact, texts, threads):
     """The figures of merit of many cells, as ``ketrano-cli --batch`` computes them.
 
     Each parameter is a number, a text or an array of either; the arrays broadcast against each
     other as NumPy's do, and a parameter not given takes the window's start value. The cells run
     in C++ on ``threads`` threads (0: one per core it may run on) with the GIL released; the
-    results do not depend on the number of threads.
+    results do not depend on the number of threads. Ctrl-C stops them within a cell.
 
     Parameters
     ----------
@@ -292,46 +374,62 @@ def _figures(values, exact, texts, threads):
     threads : int
         Threads to compute on; 0 for one per core.
 
+    Among texts, a missing cell (None, NaN or pandas.NA, as ``read_csv(dtype=str)`` gives for
+    an empty field) is the empty text: its row gets the batch's error for an empty field.
+
     Returns
     -------
     dict of numpy.ndarray, all of the broadcast shape
         Voc [V], Isc [A], Pmax [W], FF [1], eta [%], Roc [Ohm], Rsc [Ohm], Vmp [V], Imp [A]:
         floats, NaN where the batch's field is empty or blank; ``error``: the batch's error
         column (str; empty where the cell ran, the message of a failed conversion after the
-        parameter's name, a rule's or a fault's message, or the work-limit note).
+        parameter's name, a rule's or a fault's message, or the work-limit note). Where a
+        parameter is a pandas Series (a DataFrame), each result is a Series (a DataFrame) with
+        its index (and columns); such parameters must all have the results' shape and labels.
     """
     given = _texts_of(values)
-    if int(threads) < 0:
-        raise ValueError("threads must not be negative")
+    threads = _thread_count(threads)
     shape = _np.broadcast_shapes(*(_shape_of(v) for v in given))
-    columns = [_column(v, shape) for v in given]
-    out = _ketrano.figures(columns, exact=bool(exact), texts=bool(texts), threads=int(threads))
-    return {name: array.reshape(shape) for name, array in out.items()}
+    labels = _pandas_labels(given, shape)
+    columns = [_column(v, shape, name) for name, v in zip(PARAMETER_NAMES, given)]
+    out = _ketrano.figures(columns, exact=bool(exact), texts=bool(texts), threads=threads)
+    return {name: _labelled(array.reshape(shape), name, labels) for name, array in out.items()}
 
 
 figures = _taking_parameters(_figures, {"exact": False, "texts": False, "threads": 0},
                              _entries("array_like, optional"))
 
 
-def figures_frame(df, *, exact=False, threads=0):
+def _frame_columns(exact, texts):
+    """The columns of figures_frame, in order: the figures, error, the exact figures if asked,
+    then the texts of the figures (and of the exact ones) if asked."""
+    figures_ = list(FIGURE_NAMES) + (list(EXACT_FIGURE_NAMES) if exact else [])
+    names = list(FIGURE_NAMES) + ["error"] + (list(EXACT_FIGURE_NAMES) if exact else [])
+    return names + ([name + "_text" for name in figures_] if texts else [])
+
+
+def figures_frame(df, *, exact=False, texts=False, threads=0):
     """The batch of a DataFrame: ``ketrano-cli --batch`` on its rows.
 
     Parameters
     ----------
     df : pandas.DataFrame
         Columns among {units},
-        numbers or texts; a missing column takes the window's start text. Other columns are
-        refused, as the batch refuses them.
+        numbers or texts (a missing text is an empty field); a missing column takes the
+        window's start text. Other columns are refused, as the batch refuses them.
     exact : bool
         Add the columns Voc_exact ... Imp_exact.
+    texts : bool
+        Add each figure's text as the batch CSV holds it, as ``<name>_text``.
     threads : int
         Threads to compute on; 0 for one per core.
 
     Returns
     -------
     pandas.DataFrame
-        With df's index: Voc, Isc, Pmax, FF, eta, Roc, Rsc, Vmp, Imp and error (then the exact
-        columns), each holding the text the batch CSV holds (str, empty where the batch's is).
+        With df's index: Voc, Isc, Pmax, FF, eta, Roc, Rsc, Vmp, Imp as float64 (NaN where the
+        batch's field is empty), error (str, empty where the cell ran), then the exact columns
+        (float64) and with ``texts=True`` the ``_text`` columns (str, as the batch CSV).
     """
     import pandas as pd
 
@@ -344,10 +442,9 @@ def figures_frame(df, *, exact=False, threads=0):
              for name in PARAMETER_NAMES}
     if len(df) == 0:
         given = {name: _np.zeros(0) for name in PARAMETER_NAMES}
-    out = figures(**given, exact=exact, texts=True, threads=threads)
-    names = list(FIGURE_NAMES) + ["error"] + (list(EXACT_FIGURE_NAMES) if exact else [])
-    columns = {name: out[name if name == "error" else name + "_text"] for name in names}
-    return pd.DataFrame(columns, index=df.index, columns=names, dtype=object)
+    out = figures(**given, exact=exact, texts=texts, threads=threads)
+    names = _frame_columns(exact, texts)
+    return pd.DataFrame({name: out[name] for name in names}, index=df.index, columns=names)
 
 
 figures_frame.__doc__ = _filled(figures_frame.__doc__, units=_units())
@@ -359,9 +456,10 @@ def fit(v, i, S, T, fix=None):
     Parameters
     ----------
     v : array_like
-        Measured voltages [V].
+        Measured voltages [V], real numbers.
     i : array_like
-        Measured currents [A], in either sign convention (decided from the point nearest 0 V).
+        Measured currents [A], real numbers in either sign convention (decided from the point
+        nearest 0 V).
     {given}
     fix : dict, optional
         Parameters held at given values, numbers or texts, by name:
@@ -373,14 +471,20 @@ def fit(v, i, S, T, fix=None):
         The fields of ``ketrano-cli --fit --json``: parameters, texts, standard_errors, rmse [A],
         points, iterations, sign, converged, undetermined, results (exact figures of the fitted
         cell), measured (figures read off the points) and error (None, or the convergence
-        problem of a fit that did not converge).
+        problem of a fit that did not converge). Every number is a float: inf where the JSON
+        writes "Infinity" (Rsh without a shunt, an undetermined standard error), nan for "NaN".
 
     Raises
     ------
     ConversionError, ValidationError, FloatingPointFault
         For S, T or a fixed value, with the window's messages.
     FitError
-        For a curve that cannot be fitted (too few points, no open-circuit voltage, ...).
+        For a curve that cannot be fitted (a point that is not finite, too few points, no
+        open-circuit voltage, ...).
+    TypeError
+        For complex numbers among v and i, or a value that is neither a number nor a text.
+    KeyboardInterrupt
+        On Ctrl-C, at the solver's next step.
     """
     fixed = list((fix or {}).items())
     document = _ketrano.fit(v, i, S, T, fixed)

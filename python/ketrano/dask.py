@@ -4,7 +4,7 @@ the package ``ketrano`` importable.
 
 Functions
 ---------
-figures(ddf, exact=False)
+figures(ddf, exact=False, texts=False)
     ``ketrano.figures_frame`` on every partition of a Dask DataFrame of cells.
 fit_curves(ddf, by="curve", S=..., T=..., v="V", i="I", fix=None)
     ``ketrano.fit`` on every curve of a long table of measured points.
@@ -15,10 +15,10 @@ import pandas as _pd
 
 import ketrano as _ketrano
 
-__all__ = ["figures", "fit_curves", "FIT_COLUMNS"]
+__all__ = ["figures", "fit_curves", "FIT_COLUMNS", "NO_CURVE_ID"]
 
 
-def figures(ddf, *, exact=False):
+def figures(ddf, *, exact=False, texts=False):
     """The batch of a Dask DataFrame, partition by partition.
 
     Parameters
@@ -28,20 +28,22 @@ def figures(ddf, *, exact=False):
         numbers or texts (see ``ketrano.figures_frame``).
     exact : bool
         Add the columns Voc_exact ... Imp_exact.
+    texts : bool
+        Add each figure's text as the batch CSV holds it, as ``<name>_text``.
 
     Returns
     -------
     dask.dataframe.DataFrame
         ddf's index and divisions, the columns of ``ketrano.figures_frame``: Voc, Isc, Pmax, FF,
-        eta, Roc, Rsc, Vmp, Imp and error as the batch CSV's texts. Each partition runs on all
-        of its worker's cores (a worker with several threads shares them).
+        eta, Roc, Rsc, Vmp, Imp as float64, error (str), then the exact and the text columns
+        asked for. A row that cannot be computed holds its error; every row is kept. Each
+        partition runs on all of its worker's cores (a worker with several threads shares them).
     """
-    names = list(_ketrano.FIGURE_NAMES) + ["error"]
-    if exact:
-        names += list(_ketrano.EXACT_FIGURE_NAMES)
-    meta = _pd.DataFrame({name: _pd.Series([], dtype=object) for name in names},
-                         index=ddf._meta.index)
-    return ddf.map_partitions(_ketrano.figures_frame, exact=exact, meta=meta,
+    names = _ketrano._frame_columns(exact, texts)
+    meta = _pd.DataFrame({name: _pd.Series([], dtype=object if name == "error" or
+                                           name.endswith("_text") else _np.float64)
+                          for name in names}, index=ddf._meta.index)
+    return ddf.map_partitions(_ketrano.figures_frame, exact=exact, texts=texts, meta=meta,
                               enforce_metadata=False)
 
 
@@ -56,16 +58,25 @@ _FITTED = [p.symbol for p in _ketrano._PARAMETERS if p.fit_role == "fitted"]
 FIT_COLUMNS = _FITTED + ["rmse", "points", "converged", "error"]
 
 
-def _fit_one(group, S, T, v, i, fix):
+#: The error of the points whose curve id is missing (NaN, None): no curve to fit them as.
+NO_CURVE_ID = "no curve id: these points belong to no curve"
+
+
+def _fit_one(key, group, S, T, v, i, fix):
     def given(value):
         return group[value].iloc[0] if isinstance(value, str) and value in group else value
 
     row = dict.fromkeys(_FITTED + ["rmse"], _np.nan)
     row.update(points=len(group), converged=False, error="")
+    if _pd.isna(key):
+        row["error"] = NO_CURVE_ID
+        return row
     try:
         result = _ketrano.fit(group[v].to_numpy(), group[i].to_numpy(), given(S), given(T),
                               fix=fix)
-    except _ketrano.Error as error:
+    # A curve's own data: ketrano's errors, texts or complex numbers among its points (TypeError),
+    # and the ValueErrors of its values. A missing column (KeyError) fails the whole job.
+    except (_ketrano.Error, TypeError, ValueError) as error:
         row["error"] = str(error)
         return row
     for name in _FITTED:
@@ -76,10 +87,11 @@ def _fit_one(group, S, T, v, i, fix):
 
 
 def _fit_partition(frame, by, S, T, v, i, fix):
-    rows = [dict({by: key}, **_fit_one(group, S, T, v, i, fix))
-            for key, group in frame.groupby(by, sort=True)]
+    rows = [dict({by: key}, **_fit_one(key, group, S, T, v, i, fix))
+            for key, group in frame.groupby(by, sort=True, dropna=False)]
     out = _pd.DataFrame(rows, columns=[by] + FIT_COLUMNS)
-    return out.astype({"points": "int64", "converged": bool, "error": object})
+    return out.astype({**dict.fromkeys(_FITTED + ["rmse"], _np.float64), "points": "int64",
+                       "converged": bool, "error": object})
 
 
 def fit_curves(ddf, by="curve", *, S, T, v="V", i="I", fix=None):
@@ -104,7 +116,9 @@ def fit_curves(ddf, by="curve", *, S, T, v="V", i="I", fix=None):
     -------
     dask.dataframe.DataFrame
         One row per curve, sorted by id within each partition: ``by``, then FIT_COLUMNS. A curve
-        that cannot be fitted gets its error and NaNs, and the others go on.
+        that cannot be fitted (a point that is not finite, too few points, a bad S or T) gets
+        its error and NaNs, and the others go on; the points without a curve id (NaN, None) get
+        one row of their own, with the id missing and the error NO_CURVE_ID.
     """
     # Every curve's points in one partition: shuffled on the id unless they are already.
     points = ddf.shuffle(by) if ddf.npartitions > 1 else ddf
