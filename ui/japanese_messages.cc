@@ -35,6 +35,57 @@ std::string_view SignWords(TSignConvention sign) {
   return sign == TSignConvention::Generator ? "短絡電流が正" : "発電中の電流が負";
 }
 
+struct TParameterFileWords {
+  TParameterFileRefusal Kind;
+  std::string_view Text;  // {file}, {offset}, {version}, {readable} and {name} as the detail has them
+};
+
+constexpr std::array<TParameterFileWords, 8> kParameterFileWords = {{
+    {TParameterFileRefusal::NotJson, "{file}: JSON として読めません ({offset} バイト目)"},
+    {TParameterFileRefusal::NotParameterFile, "{file}: Ketrano のパラメータファイルではありません"},
+    {TParameterFileRefusal::NoVersion, "{file}: 版の番号がありません"},
+    {TParameterFileRefusal::OtherVersion,
+     "{file}: 版 {version} のパラメータファイルは読めません (読めるのは版 {readable})"},
+    {TParameterFileRefusal::NoParameters, "{file}: パラメータがありません"},
+    {TParameterFileRefusal::MissingText, "{file}: {name} の値がありません"},
+    {TParameterFileRefusal::NotText, "{file}: {name} の値が文字列ではありません"},
+    {TParameterFileRefusal::UnknownName, "{file}: {name} というパラメータはありません"},
+}};
+
+struct TTranslationWords {
+  TTranslationRefusal Kind;
+  std::string_view Text;
+};
+
+constexpr std::array<TTranslationWords, kTranslationRefusals.size()> kTranslationWords = {{
+    {TTranslationRefusal::Irradiance, "照度 G は正の有限な値でなければなりません"},
+    {TTranslationRefusal::Temperature, "温度 T は正の有限な値でなければなりません"},
+    {TTranslationRefusal::ReferenceIrradiance, "基準の照度は正の有限な値でなければなりません"},
+    {TTranslationRefusal::ReferenceTemperature, "基準のセルの T は正の有限な値でなければなりません"},
+    {TTranslationRefusal::ReferencePhotocurrent, "基準のセルの Jph は有限な値でなければなりません"},
+    {TTranslationRefusal::ReferenceSaturationCurrent,
+     "基準のセルの Jo は正の有限な値でなければなりません"},
+    {TTranslationRefusal::ReferenceShunt, "基準のセルの Rsh は正でなければなりません"},
+    {TTranslationRefusal::Alpha, "係数 α は有限な値でなければなりません"},
+    {TTranslationRefusal::BandGap, "バンドギャップは正の有限な値でなければなりません"},
+    {TTranslationRefusal::BandGapSlope, "バンドギャップの温度係数は有限な値でなければなりません"},
+    {TTranslationRefusal::Photocurrent, "この条件での Jph が有限な値になりません"},
+    {TTranslationRefusal::SaturationCurrent, "この条件での Jo が数の範囲を外れます"},
+    {TTranslationRefusal::Shunt, "この条件での Rsh が数の範囲を外れます"},
+}};
+
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < kParameterFileWords.size(); ++i) {
+        if (kParameterFileWords[i].Kind != static_cast<TParameterFileRefusal>(i)) return false;
+      }
+      for (std::size_t i = 0; i < kTranslationWords.size(); ++i) {
+        if (kTranslationWords[i].Kind != static_cast<TTranslationRefusal>(i)) return false;
+      }
+      return true;
+    }(),
+    "kParameterFileWords and kTranslationWords are indexed by their refusals");
+
 // The fit's messages: the English with {1}, {2}… for what varies, and the Japanese that puts
 // those parts in its own places.
 struct TPatternWords {
@@ -144,6 +195,19 @@ std::string CurveRefusalText(const TCurveRefusalDetail& d) {
                              {"sign", std::string(SignWords(d.Sign))}});
   }
   return d.File + ": 測定データとして読めません";
+}
+
+std::string ParameterFileRefusalText(const TParameterFileRefusalDetail& d) {
+  return Filled(kParameterFileWords[static_cast<std::size_t>(d.Kind)].Text,
+                {{"file", d.File},
+                 {"offset", std::to_string(d.Offset)},
+                 {"version", std::to_string(d.Version)},
+                 {"readable", std::to_string(kParameterFileVersion)},
+                 {"name", d.Name}});
+}
+
+std::string TranslationRefusalText(TTranslationRefusal refusal) {
+  return std::string(kTranslationWords[static_cast<std::size_t>(refusal)].Text);
 }
 
 std::string FitErrorText(std::string_view message) {
