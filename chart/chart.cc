@@ -419,6 +419,12 @@ void TChart::PaintLegend(QPainter& painter, const TLegendPlan& plan) const {
   painter.restore();
 }
 
+TLegendRowsLayout TChart::LegendLayout() const {
+  if (Curves_.Empty()) return {};
+  const TLegendPlan plan = PlanLegend(Layout());
+  return plan.Entries.empty() ? TLegendRowsLayout() : plan.Rows;
+}
+
 std::optional<std::size_t> TChart::MeasuredLegendAt(TPixelPoint press, TPixelPoint release) const {
   if (Curves_.Measured.empty()) return std::nullopt;
   const TLegendPlan plan = PlanLegend(Layout());

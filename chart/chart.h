@@ -76,6 +76,10 @@ class TChart : public QWidget {
   static QColor MeasuredColor() { return CurveColor(0); }
   static QColor CurveColor(std::size_t style);
 
+  // Where the legend's lines stand at the chart's size and ranges, in the order of
+  // LegendEntries; none when no curve is named.
+  TLegendRowsLayout LegendLayout() const;
+
   // "全体を表示": shows every point of the series and of the curves (WholeViewRanges); the ranges
   // before stay saved for the up-left drag. Nothing changes when there is no point.
   void ShowWhole();
