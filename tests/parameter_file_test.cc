@@ -2,6 +2,7 @@
 // every refusal with what it names.
 
 #include "formats/parameter_file.h"
+#include "tests/support/parameter_files.h"
 
 #include <gtest/gtest.h>
 
@@ -49,11 +50,7 @@ TEST(ParameterFile, EveryTextReadsBackAsTheFieldsHeldIt) {
 
 TEST(ParameterFile, RefusesAFileOfAnotherVersionOrABrokenOneNamingWhy) {
   const std::string good = ParameterFileText(StartTexts(TDecimalSeparator(".")));
-  const auto replaced = [&good](const std::string& from, const std::string& to) {
-    std::string text = good;
-    text.replace(text.find(from), from.size(), to);
-    return text;
-  };
+  const auto replaced = test::StartParameterFileWith;
   struct TRow {
     const char* Name;
     std::string Text;

@@ -8,14 +8,25 @@ namespace ketrano {
 
 namespace {
 
-// The reader's refusals; {file}, {line}, {count}, {needed}, {quoted} and {sign} stand for what
-// the refusal names. The error box appends the full stop.
-struct TRefusalWords {
-  TCurveRefusal Kind;
+// A refusal's words by its kind.
+template <class TKind>
+struct TKindWords {
+  TKind Kind;
   std::string_view Text;
 };
 
-constexpr std::array<TRefusalWords, 6> kRefusalWords = {{
+// Whether the rows stand in the order of their kinds, so that a kind indexes its row.
+template <class TKind, std::size_t N>
+constexpr bool IndexedByKind(const std::array<TKindWords<TKind>, N>& rows) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (rows[i].Kind != static_cast<TKind>(i)) return false;
+  }
+  return true;
+}
+
+// The reader's refusals; {file}, {line}, {count}, {needed}, {quoted} and {sign} stand for what
+// the refusal names. The error box appends the full stop.
+constexpr std::array<TKindWords<TCurveRefusal>, 6> kRefusalWords = {{
     {TCurveRefusal::NotTwoNumbers, "{file}:{line}: 電圧と電流の二つの数ではありません: {quoted}"},
     {TCurveRefusal::TooFewPoints,
      "{file}: 点が {count} 個では合わせられません (少なくとも {needed} 個要ります)"},
@@ -35,12 +46,9 @@ std::string_view SignWords(TSignConvention sign) {
   return sign == TSignConvention::Generator ? "短絡電流が正" : "発電中の電流が負";
 }
 
-struct TParameterFileWords {
-  TParameterFileRefusal Kind;
-  std::string_view Text;  // {file}, {offset}, {version}, {readable} and {name} as the detail has them
-};
-
-constexpr std::array<TParameterFileWords, 8> kParameterFileWords = {{
+// A parameter file's refusals; {file}, {offset}, {version}, {readable} and {name} stand for what
+// the refusal names.
+constexpr std::array<TKindWords<TParameterFileRefusal>, 8> kParameterFileWords = {{
     {TParameterFileRefusal::NotJson, "{file}: JSON として読めません ({offset} バイト目)"},
     {TParameterFileRefusal::NotParameterFile, "{file}: Ketrano のパラメータファイルではありません"},
     {TParameterFileRefusal::NoVersion, "{file}: 版の番号がありません"},
@@ -52,12 +60,8 @@ constexpr std::array<TParameterFileWords, 8> kParameterFileWords = {{
     {TParameterFileRefusal::UnknownName, "{file}: {name} というパラメータはありません"},
 }};
 
-struct TTranslationWords {
-  TTranslationRefusal Kind;
-  std::string_view Text;
-};
-
-constexpr std::array<TTranslationWords, kTranslationRefusals.size()> kTranslationWords = {{
+constexpr std::array<TKindWords<TTranslationRefusal>, kTranslationRefusals.size()>
+    kTranslationWords = {{
     {TTranslationRefusal::Irradiance, "照度 G は正の有限な値でなければなりません"},
     {TTranslationRefusal::Temperature, "温度 T は正の有限な値でなければなりません"},
     {TTranslationRefusal::ReferenceIrradiance, "基準の照度は正の有限な値でなければなりません"},
@@ -74,17 +78,8 @@ constexpr std::array<TTranslationWords, kTranslationRefusals.size()> kTranslatio
     {TTranslationRefusal::Shunt, "この条件での Rsh が数の範囲を外れます"},
 }};
 
-static_assert(
-    [] {
-      for (std::size_t i = 0; i < kParameterFileWords.size(); ++i) {
-        if (kParameterFileWords[i].Kind != static_cast<TParameterFileRefusal>(i)) return false;
-      }
-      for (std::size_t i = 0; i < kTranslationWords.size(); ++i) {
-        if (kTranslationWords[i].Kind != static_cast<TTranslationRefusal>(i)) return false;
-      }
-      return true;
-    }(),
-    "kParameterFileWords and kTranslationWords are indexed by their refusals");
+static_assert(IndexedByKind(kParameterFileWords) && IndexedByKind(kTranslationWords),
+              "kParameterFileWords and kTranslationWords are indexed by their refusals");
 
 // The fit's messages: the English with {1}, {2}… for what varies, and the Japanese that puts
 // those parts in its own places.
@@ -185,7 +180,7 @@ std::string Worded(const std::array<TPatternWords, N>& words, std::string_view m
 }  // namespace
 
 std::string CurveRefusalText(const TCurveRefusalDetail& d) {
-  for (const TRefusalWords& row : kRefusalWords) {
+  for (const TKindWords<TCurveRefusal>& row : kRefusalWords) {
     if (row.Kind != d.Kind) continue;
     return Filled(row.Text, {{"file", d.File},
                              {"line", std::to_string(d.Line)},

@@ -23,6 +23,7 @@
 #include "core/exact_curve.h"
 #include "core/parameters.h"
 #include "formats/parameter_file.h"
+#include "tests/support/parameter_files.h"
 #include "tests/ui/file_conditions.h"
 #include "tests/ui/window_test_support.h"
 #include "ui/family_dialog.h"
@@ -469,8 +470,7 @@ TEST_F(CurvesWindowTest, AParameterSetIsSavedAndOpenedAsTheFieldsHeldIt) {
 
 TEST_F(CurvesWindowTest, AFileOfAnotherVersionOrABrokenOneIsRefusedInJapanese) {
   const std::string good = ParameterFileText({"1", "2", "3", "4", "5", "1", "300"});
-  std::string version2 = good;
-  version2.replace(version2.find("\"version\": 1"), 12, "\"version\": 2");
+  const std::string version2 = StartParameterFileWith("\"version\": 1", "\"version\": 2");
   struct TCase {
     const char* Name;
     QString Path;

@@ -14,6 +14,7 @@
 #include "core/parameters.h"
 #include "formats/measured_curve.h"
 #include "formats/parameter_file.h"
+#include "tests/support/parameter_files.h"
 #include "ui/japanese_messages.h"
 
 namespace ketrano {
@@ -120,12 +121,7 @@ TEST(JapaneseMessages, WhyTheFitStoppedIsWordedToo) {
 }
 
 TEST(JapaneseMessages, EveryRefusalOfAParameterFileIsWordedWithWhatItNames) {
-  const std::string good = ParameterFileText(StartTexts(TDecimalSeparator(".")));
-  const auto replaced = [&good](const std::string& from, const std::string& to) {
-    std::string text = good;
-    text.replace(text.find(from), from.size(), to);
-    return text;
-  };
+  const auto replaced = test::StartParameterFileWith;
   struct TRow {
     const char* Name;
     std::string Text;
