@@ -807,7 +807,9 @@ void TForm1::UpdateCurveActions() {
   ClearKeptAndFamily1->setEnabled(!Curves_.Kept().empty() || !Curves_.Family().empty());
 }
 
-void TForm1::ShowCurves() { Chart1->SetCurves(Curves_.ChartCurves(RunTexts_)); }
+void TForm1::ShowCurves() {
+  Chart1->SetCurves(Curves_.ChartCurves(RunTexts_, DecimalSeparator_));
+}
 
 const TMeasuredColumns& TForm1::MeasuredColumns() const {
   static const TMeasuredColumns kNone;
@@ -1045,7 +1047,7 @@ std::vector<TIVPoint> TForm1::ChartPoints() const {
 void TForm1::CopyPoints1Click() {
   QGuiApplication::clipboard()->setText(
       QString::fromStdString(PointsClipboardText(ChartPoints(), DecimalSeparator_,
-                                                 Curves_.Columns(RunTexts_))));
+                                                 Curves_.Columns(RunTexts_, DecimalSeparator_))));
 }
 
 void TForm1::CopyResults1Click() {
@@ -1066,7 +1068,9 @@ void TForm1::SaveAs(const QString& caption, const QString& fileName, const QStri
 void TForm1::SaveCsv1Click() {
   SaveAs(QStringLiteral("CSVで保存"), QStringLiteral("ketrano.csv"),
          QStringLiteral("CSV ファイル (*.csv)"),
-         [this] { return PointsCsv(ChartPoints(), Curves_.Columns(RunTexts_)); });
+         [this] {
+           return PointsCsv(ChartPoints(), Curves_.Columns(RunTexts_, DecimalSeparator_));
+         });
 }
 
 void TForm1::SavePng1Click() {

@@ -1,17 +1,39 @@
 #include "ui/curve_set.h"
 
 #include <algorithm>
+#include <charconv>
 #include <stdexcept>
+
+#include "core/text_to_float.h"
 
 namespace ketrano {
 
+namespace {
+
+// A number text whose value needs more than kLegendDigits significant digits, rounded to them;
+// any other text as it is ("10.0" stays "10.0").
+std::string LegendText(const std::string& text, const TDecimalSeparator& separator) {
+  const TConversion number = TryTextToFloat(text, separator);
+  if (number.Status != TConversionStatus::Ok) return text;
+  char buffer[64];
+  const char* end = std::to_chars(buffer, buffer + sizeof buffer, number.Value,
+                                  std::chars_format::general, kLegendDigits)
+                        .ptr;
+  double back = 0;
+  std::from_chars(buffer, end, back);
+  if (back == number.Value) return text;
+  return separator.Localize(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+}
+
+}  // namespace
+
 std::string KeptRunLegend(std::size_t number, const TParameterTexts& kept,
-                          const TParameterTexts& run) {
+                          const TParameterTexts& run, const TDecimalSeparator& separator) {
   std::string differences;
   for (std::size_t i = 0; i < kept.size(); ++i) {
     if (kept[i] == run[i]) continue;
     if (!differences.empty()) differences += "、";
-    differences += std::string(kParameterNames[i]) + " = " + kept[i];
+    differences += std::string(kParameterNames[i]) + " = " + LegendText(kept[i], separator);
   }
   std::string legend = "残した曲線 " + std::to_string(number);
   if (!differences.empty()) legend += ": " + differences;
@@ -97,7 +119,8 @@ void TCurveSet::Clear() {
   RemoveKeptAndFamily();
 }
 
-TChartCurves TCurveSet::ChartCurves(const TParameterTexts& run) const {
+TChartCurves TCurveSet::ChartCurves(const TParameterTexts& run,
+                                    const TDecimalSeparator& separator) const {
   TChartCurves curves;
   for (const TShownMeasured& m : Measured_) {
     curves.Measured.push_back({m.Columns.Points, m.FittedLine, m.Name, m.Style});
@@ -106,7 +129,7 @@ TChartCurves TCurveSet::ChartCurves(const TParameterTexts& run) const {
   if (!Kept_.empty()) curves.RunLegend = kRunLegend;
   for (std::size_t k = 0; k < Kept_.size(); ++k) {
     curves.Lines.push_back({Kept_[k].Points, k + kLineStyleOffset, TLineDash::Solid,
-                            KeptRunLegend(k + 1, Kept_[k].Texts, run)});
+                            KeptRunLegend(k + 1, Kept_[k].Texts, run, separator)});
   }
   for (std::size_t f = 0; f < Family_.size(); ++f) {
     curves.Lines.push_back(
@@ -115,14 +138,16 @@ TChartCurves TCurveSet::ChartCurves(const TParameterTexts& run) const {
   return curves;
 }
 
-std::vector<TCurveColumns> TCurveSet::Columns(const TParameterTexts& run) const {
+std::vector<TCurveColumns> TCurveSet::Columns(const TParameterTexts& run,
+                                              const TDecimalSeparator& separator) const {
   std::vector<TCurveColumns> columns;
   for (const TShownMeasured& m : Measured_) {
     columns.push_back({TCurveKind::Measured, m.Name, m.Columns.Points, m.Columns.FittedCurrents});
   }
   for (std::size_t k = 0; k < Kept_.size(); ++k) {
     columns.push_back(
-        {TCurveKind::Kept, KeptRunLegend(k + 1, Kept_[k].Texts, run), Kept_[k].Points, {}});
+        {TCurveKind::Kept, KeptRunLegend(k + 1, Kept_[k].Texts, run, separator), Kept_[k].Points,
+         {}});
   }
   for (const TFamilyCurve& f : Family_) {
     columns.push_back({TCurveKind::Family, f.Legend, f.Points, {}});

@@ -47,9 +47,12 @@ inline constexpr std::size_t kLineStyleOffset = 1;
 inline constexpr const char* kRunLegend = "今の曲線";
 
 // A kept run's legend: its number, and the texts of the parameters in which it differs from the
-// run of the red line ("残した曲線 1: Rs = 0.5、n = 1.2").
+// run of the red line ("残した曲線 1: Rs = 0.5、n = 1.2"); a number text longer than
+// kLegendDigits significant digits is shown rounded to them (a fit's "1.3994899864084702" as
+// "1.39949"), so that the legend's line stays readable.
+inline constexpr int kLegendDigits = 6;
 std::string KeptRunLegend(std::size_t number, const TParameterTexts& kept,
-                          const TParameterTexts& run);
+                          const TParameterTexts& run, const TDecimalSeparator& separator);
 
 class TCurveSet {
  public:
@@ -83,10 +86,11 @@ class TCurveSet {
   void Clear();
 
   // What the chart draws; `run` is the red line's input texts, which the kept runs' legends are
-  // told apart from.
-  TChartCurves ChartCurves(const TParameterTexts& run) const;
+  // told apart from, written with `separator`.
+  TChartCurves ChartCurves(const TParameterTexts& run, const TDecimalSeparator& separator) const;
   // The exports' columns, in the chart's order: the measured curves, the kept runs, the family.
-  std::vector<TCurveColumns> Columns(const TParameterTexts& run) const;
+  std::vector<TCurveColumns> Columns(const TParameterTexts& run,
+                                     const TDecimalSeparator& separator) const;
 
  private:
   std::vector<TShownMeasured> Measured_;

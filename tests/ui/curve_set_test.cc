@@ -130,8 +130,20 @@ TEST(KeptRunLegend, NamesWhatDiffersFromTheRunBesideIt) {
       {"rs_and_n", Texts("0.5", "1.2"), Texts("10", "1"), "残した曲線 1: Rs = 0.5、n = 1.2"},
       // The texts as the fields held them, not their values.
       {"same_value_other_text", Texts("10.0", "1"), Texts("10", "1"), "残した曲線 1: Rs = 10.0"},
+      // A fit's long texts, rounded to six digits; a text that is no number as it is.
+      {"fitted_texts", Texts("0.04000000945968768", "1.3994899864084702"), Texts("10", "1"),
+       "残した曲線 1: Rs = 0.04、n = 1.39949"},
+      {"fitted_exponent", Texts("4.0000088870421282e-09", "1"), Texts("10", "1"),
+       "残した曲線 1: Rs = 4.00001e-09"},
+      {"no_number", Texts("0.040000009459687680x", "1"), Texts("10", "1"),
+       "残した曲線 1: Rs = 0.040000009459687680x"},
   };
-  for (const TRow& row : rows) EXPECT_EQ(KeptRunLegend(1, row.Kept, row.Run), row.Expected) << row.Name;
+  for (const TRow& row : rows) {
+    EXPECT_EQ(KeptRunLegend(1, row.Kept, row.Run, TDecimalSeparator(".")), row.Expected)
+        << row.Name;
+  }
+  EXPECT_EQ(KeptRunLegend(2, Texts("0,1234567", "1"), Texts("10", "1"), TDecimalSeparator(",")),
+            "残した曲線 2: Rs = 0,123457");
 }
 
 TEST(TCurveSet, KeptRunsAndTheFamilyAreThinLinesAfterTheRedLinesLegend) {
@@ -140,7 +152,7 @@ TEST(TCurveSet, KeptRunsAndTheFamilyAreThinLinesAfterTheRedLinesLegend) {
   const std::vector<TIVPoint> run = {{0, -0.005}, {0.6, 0.001}};
   set.Keep(run, Texts("0.5", "1"));
   set.SetFamily({{"G = 200 W/m²", run}, {"G = 400 W/m²", run}});
-  const TChartCurves curves = set.ChartCurves(Texts("10", "1"));
+  const TChartCurves curves = set.ChartCurves(Texts("10", "1"), TDecimalSeparator("."));
   ASSERT_EQ(curves.Measured.size(), 1u);
   EXPECT_EQ(curves.RunLegend, kRunLegend);
   ASSERT_EQ(curves.Lines.size(), 3u);
@@ -152,7 +164,7 @@ TEST(TCurveSet, KeptRunsAndTheFamilyAreThinLinesAfterTheRedLinesLegend) {
     EXPECT_NE(line.Style % kCurveStyleCount, 0u) << "not the first measured curve's green";
   }
   // The exports in the chart's order, named as the legend names them.
-  const std::vector<TCurveColumns> columns = set.Columns(Texts("10", "1"));
+  const std::vector<TCurveColumns> columns = set.Columns(Texts("10", "1"), TDecimalSeparator("."));
   ASSERT_EQ(columns.size(), 4u);
   EXPECT_EQ(columns[0].Kind, TCurveKind::Measured);
   EXPECT_EQ(columns[1].Kind, TCurveKind::Kept);
@@ -161,11 +173,11 @@ TEST(TCurveSet, KeptRunsAndTheFamilyAreThinLinesAfterTheRedLinesLegend) {
   EXPECT_EQ(columns[3].Name, "G = 400 W/m²");
   // A family alone needs no legend line for the red one.
   set.RemoveKeptAndFamily();
-  EXPECT_TRUE(set.ChartCurves({}).RunLegend.empty());
-  EXPECT_TRUE(set.ChartCurves({}).Lines.empty());
+  EXPECT_TRUE(set.ChartCurves({}, TDecimalSeparator(".")).RunLegend.empty());
+  EXPECT_TRUE(set.ChartCurves({}, TDecimalSeparator(".")).Lines.empty());
   EXPECT_EQ(set.Measured().size(), 1u) << "the measured curve stays";
   set.Clear();
-  EXPECT_TRUE(set.ChartCurves({}).Empty());
+  EXPECT_TRUE(set.ChartCurves({}, TDecimalSeparator(".")).Empty());
 }
 
 TEST(TCurveSet, ANinthKeptRunIsRefused) {
