@@ -59,12 +59,6 @@ void TChart::SetCurves(TChartCurves curves) {
   update();
 }
 
-void TChart::SetMeasured(TMeasuredOverlay measured) {
-  SetCurves(OneMeasuredCurve(std::move(measured)));
-}
-
-void TChart::ClearMeasured() { SetCurves({}); }
-
 const TMeasuredOverlay& TChart::Measured() const {
   static const TMeasuredOverlay kNone;
   const std::optional<std::size_t> target = Curves_.Target();

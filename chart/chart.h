@@ -67,9 +67,6 @@ class TChart : public QWidget {
   // The curves beside the series (none by default); each change marks the chart for repainting.
   void SetCurves(TChartCurves curves);
   const TChartCurves& Curves() const { return Curves_; }
-  // One measured curve in place of all curves; no curve at all.
-  void SetMeasured(TMeasuredOverlay measured);
-  void ClearMeasured();
   // The measured curve the fit works on (TChartCurves::Target); an empty one when none is shown.
   const TMeasuredOverlay& Measured() const;
   // The first measured curve's markers' and fitted line's colour.
