@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "core/fit.h"
+#include "core/desoto_translation.h"
+#include "core/parameters.h"
 #include "formats/measured_curve.h"
+#include "formats/parameter_file.h"
+#include "tests/support/parameter_files.h"
 #include "ui/japanese_messages.h"
 
 namespace ketrano {
@@ -114,6 +118,104 @@ TEST(JapaneseMessages, WhyTheFitStoppedIsWordedToo) {
   // Ceres Solver's own reasons.
   EXPECT_EQ(FitProblemText("Residual and Jacobian evaluation failed."),
             "最適化の計算が途中で止まりました");
+}
+
+TEST(JapaneseMessages, EveryRefusalOfAParameterFileIsWordedWithWhatItNames) {
+  const auto replaced = test::StartParameterFileWith;
+  struct TRow {
+    const char* Name;
+    std::string Text;
+    std::string Expected;
+  };
+  const std::vector<TRow> rows = {
+      {"not_json", "{\"format\"", "set.json: JSON として読めません (10 バイト目)"},
+      {"not_a_parameter_file", "{}", "set.json: Ketrano のパラメータファイルではありません"},
+      {"no_version", replaced("\"version\": 1", "\"version\": \"1\""),
+       "set.json: 版の番号がありません"},
+      {"version_2", replaced("\"version\": 1", "\"version\": 2"),
+       "set.json: 版 2 のパラメータファイルは読めません (読めるのは版 1)"},
+      {"parameters_not_an_object",
+       replaced("\"parameters\": {", "\"parameters\": \"none\", \"other\": {"),
+       "set.json: パラメータがありません"},
+      {"missing_text", replaced("\"Jo\": \"1e-13\",", ""), "set.json: Jo の値がありません"},
+      {"not_text", replaced("\"T\": \"300\"", "\"T\": null"),
+       "set.json: T の値が文字列ではありません"},
+      {"unknown_name", replaced("\"S\"", "\"A\": \"1\", \"S\""),
+       "set.json: A というパラメータはありません"},
+  };
+  std::set<TParameterFileRefusal> kinds;
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    try {
+      ReadParameterFile(row.Text, "set.json");
+      ADD_FAILURE() << "read";
+    } catch (const EParameterFileError& error) {
+      EXPECT_EQ(ParameterFileRefusalText(error.Detail()), row.Expected) << error.what();
+      kinds.insert(error.Detail().Kind);
+    }
+  }
+  EXPECT_EQ(kinds.size(), 8u) << "a row for every kind of refusal";
+}
+
+TEST(JapaneseMessages, EveryRefusalOfTheTranslationIsWorded) {
+  const TCellParameters cell{1, 1e-12, 0.035, 0.5, 5000, 1.3, 298};
+  using TChange = std::function<void(TCellParameters&, TDeSotoCoefficients&, TConditions&)>;
+  struct TRow {
+    const char* Name;
+    TChange Change;
+    std::string Expected;
+  };
+  const double inf = HUGE_VAL;
+  const std::vector<TRow> rows = {
+      {"irradiance", [](auto&, auto&, TConditions& t) { t.Irradiance = 0; },
+       "照度 G は正の有限な値でなければなりません"},
+      {"temperature", [](auto&, auto&, TConditions& t) { t.Temperature = -1; },
+       "温度 T は正の有限な値でなければなりません"},
+      {"reference_irradiance", [](auto&, TDeSotoCoefficients& c, auto&) { c.ReferenceIrradiance = 0; },
+       "基準の照度は正の有限な値でなければなりません"},
+      {"reference_temperature", [](TCellParameters& r, auto&, auto&) { r.T = 0; },
+       "基準のセルの T は正の有限な値でなければなりません"},
+      {"reference_photocurrent", [inf](TCellParameters& r, auto&, auto&) { r.Jph = inf; },
+       "基準のセルの Jph は有限な値でなければなりません"},
+      {"reference_saturation_current", [](TCellParameters& r, auto&, auto&) { r.Jo = 0; },
+       "基準のセルの Jo は正の有限な値でなければなりません"},
+      {"reference_shunt", [](TCellParameters& r, auto&, auto&) { r.Rsh = 0; },
+       "基準のセルの Rsh は正でなければなりません"},
+      {"alpha", [inf](auto&, TDeSotoCoefficients& c, auto&) { c.Alpha = inf; },
+       "係数 α は有限な値でなければなりません"},
+      {"band_gap", [](auto&, TDeSotoCoefficients& c, auto&) { c.BandGap = 0; },
+       "バンドギャップは正の有限な値でなければなりません"},
+      {"band_gap_slope", [inf](auto&, TDeSotoCoefficients& c, auto&) { c.BandGapSlope = inf; },
+       "バンドギャップの温度係数は有限な値でなければなりません"},
+      {"photocurrent",
+       [](TCellParameters& r, auto&, TConditions& t) {
+         r.Jph = 1e308;
+         t.Irradiance = 1e10;
+       },
+       "この条件での Jph が有限な値になりません"},
+      {"saturation_current", [](auto&, auto&, TConditions& t) { t.Temperature = 1e-300; },
+       "この条件での Jo が数の範囲を外れます"},
+      {"shunt",
+       [](TCellParameters& r, auto&, TConditions& t) {
+         r.Rsh = 1e308;
+         t.Irradiance = 1e-10;
+       },
+       "この条件での Rsh が数の範囲を外れます"},
+  };
+  std::set<TTranslationRefusal> kinds;
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TCellParameters reference = cell;
+    TDeSotoCoefficients coefficients;
+    TConditions target = kStandardTestConditions;
+    row.Change(reference, coefficients, target);
+    const TTranslation translation = TranslateCell(reference, coefficients, target);
+    ASSERT_FALSE(translation.Cell) << "translated";
+    EXPECT_EQ(TranslationRefusalText(translation.Refusal), row.Expected)
+        << RefusalMessage(translation.Refusal);
+    kinds.insert(translation.Refusal);
+  }
+  EXPECT_EQ(kinds.size(), kTranslationRefusals.size()) << "a row for every kind of refusal";
 }
 
 }  // namespace
