@@ -156,7 +156,8 @@ TColumnChoice ParseColumnChoice(std::string_view text) {
         "not two columns, voltage then current, each a number from 1 or a header's name: '" +
         std::string(text) + "'");
   }
-  TColumnChoice choice{ParseColumnRef(text.substr(0, comma)), ParseColumnRef(text.substr(comma + 1))};
+  TColumnChoice choice{ParseColumnRef(text.substr(0, comma)),
+                       ParseColumnRef(text.substr(comma + 1))};
   if (choice.Voltage == choice.Current) {
     throw EColumnChoiceError("the voltage and the current need two columns, not one: '" +
                              std::string(text) + "'");

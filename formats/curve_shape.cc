@@ -1,6 +1,7 @@
 #include "formats/curve_shape.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -13,26 +14,55 @@ namespace {
 // current: the fit's sums lose about this much to double precision.
 constexpr double kRoundingFraction = 1e-12;
 
-// `values` with their indices, ordered by value and, among equal values, by index (a stable
-// order); a sweep already in order costs one pass.
-std::vector<std::pair<double, std::size_t>> Ordered(const std::vector<double>& values) {
-  std::vector<std::pair<double, std::size_t>> order(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    order[i] = {values[i], i};
+// A key whose unsigned order is the order of the doubles, -0 and 0 alike.
+std::uint64_t OrderKey(double value) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value == 0 ? 0.0 : value);
+  return bits >> 63 != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+using TMember = double TIVPoint::*;
+
+// The indices of the points ordered by `member` and, among equal values, by index (a stable
+// order): a sweep already in order costs one pass, any other a radix sort of the keys, eight
+// stable passes of a byte.
+std::vector<std::size_t> OrderBy(const std::vector<TIVPoint>& points, TMember member) {
+  const std::size_t n = points.size();
+  std::vector<std::size_t> order(n);
+  bool sorted = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    order[i] = i;
+    sorted = sorted && (i == 0 || !(points[i].*member < points[i - 1].*member));
   }
-  if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
+  if (sorted) return order;
+  constexpr int kDigitBits = 8;
+  constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+  std::vector<std::pair<std::uint64_t, std::size_t>> keys(n), swap(n);
+  for (std::size_t i = 0; i < n; ++i) keys[i] = {OrderKey(points[i].*member), i};
+  std::size_t counts[kDigits];
+  for (int shift = 0; shift < 64; shift += kDigitBits) {
+    std::fill(std::begin(counts), std::end(counts), 0);
+    for (const auto& k : keys) ++counts[(k.first >> shift) & (kDigits - 1)];
+    std::size_t start = 0;
+    for (std::size_t& c : counts) start += std::exchange(c, start);
+    for (const auto& k : keys) swap[counts[(k.first >> shift) & (kDigits - 1)]++] = k;
+    keys.swap(swap);
+  }
+  for (std::size_t i = 0; i < n; ++i) order[i] = keys[i].second;
   return order;
 }
 
-// Ranks from 1, equal values taking the mean of theirs.
-std::vector<double> Ranks(const std::vector<double>& values) {
-  const auto order = Ordered(values);
-  std::vector<double> ranks(values.size());
+// Ranks from 1 of the points by `member`, equal values taking the mean of theirs.
+std::vector<double> Ranks(const std::vector<TIVPoint>& points, TMember member) {
+  const std::vector<std::size_t> order = OrderBy(points, member);
+  std::vector<double> ranks(points.size());
   for (std::size_t first = 0; first < order.size();) {
     std::size_t last = first;
-    while (last + 1 < order.size() && order[last + 1].first == order[first].first) ++last;
+    while (last + 1 < order.size() &&
+           points[order[last + 1]].*member == points[order[first]].*member) {
+      ++last;
+    }
     const double rank = 0.5 * static_cast<double>(first + last) + 1;
-    for (std::size_t k = first; k <= last; ++k) ranks[order[k].second] = rank;
+    for (std::size_t k = first; k <= last; ++k) ranks[order[k]] = rank;
     first = last + 1;
   }
   return ranks;
@@ -42,12 +72,6 @@ std::vector<double> Voltages(const std::vector<TIVPoint>& points) {
   std::vector<double> v(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) v[i] = points[i].Voltage;
   return v;
-}
-
-std::vector<double> Currents(const std::vector<TIVPoint>& points) {
-  std::vector<double> c(points.size());
-  for (std::size_t i = 0; i < points.size(); ++i) c[i] = points[i].Current;
-  return c;
 }
 
 // The least-squares line I = Intercept + Slope V and its residuals' standard deviation.
@@ -84,8 +108,8 @@ TLine LeastSquaresLine(const std::vector<TIVPoint>& points) {
 }  // namespace
 
 double RankCorrelation(const std::vector<TIVPoint>& points) {
-  const std::vector<double> rv = Ranks(Voltages(points));
-  const std::vector<double> ri = Ranks(Currents(points));
+  const std::vector<double> rv = Ranks(points, &TIVPoint::Voltage);
+  const std::vector<double> ri = Ranks(points, &TIVPoint::Current);
   // Mean ranks keep the mean of ranks 1..n.
   const double mean = 0.5 * static_cast<double>(points.size() + 1);
   double cross = 0, vv = 0, ii = 0;
@@ -187,9 +211,9 @@ bool IsDark(const std::vector<TIVPoint>& points) {
 }
 
 bool ReachesOpenCircuit(const std::vector<TIVPoint>& points) {
-  const auto order = Ordered(Voltages(points));
+  const std::vector<std::size_t> order = OrderBy(points, &TIVPoint::Voltage);
   for (std::size_t k = 1; k < order.size(); ++k) {
-    if (points[order[k - 1].second].Current < 0 && points[order[k].second].Current >= 0) {
+    if (points[order[k - 1]].Current < 0 && points[order[k]].Current >= 0) {
       return true;
     }
   }

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
-#include <variant>
 
 #include "formats/curve_fields.h"
+#include "formats/curve_layout.h"
 #include "formats/curve_shape.h"
 
 namespace ketrano {
@@ -20,8 +20,6 @@ constexpr std::size_t kQuotedLineBytes = 60;
 // Fields a comma-separated data line may have under a header of fewer: a third column was always
 // read and ignored ("voltage_V,current_A" over rows with a power).
 constexpr std::size_t kPlainFields = 3;
-// The headings of the texts a curve column's curves carry.
-constexpr std::string_view kConditionHeadings[] = {"S", "T", "G"};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -43,120 +41,6 @@ std::string Quoted(std::string_view line) {
   }
   return "'" + text + (cut ? "...'" : "'");
 }
-
-struct TLine {
-  std::string_view Text;
-  std::size_t Number = 0;  // 1 for the first
-};
-
-// Where a block of rows (the data under one header) keeps its values; indices from 0.
-struct TLayout {
-  std::size_t Voltage = 0;
-  std::size_t Current = 1;
-  std::optional<std::size_t> Curve;
-  std::optional<std::size_t> Conditions[3];  // S, T, G
-  std::optional<TUnit> VoltageUnit;          // from the headings
-  std::optional<TUnit> CurrentUnit;
-  bool Told = false;           // by the options or the headings' names: no shape decides
-  bool ByHeadings = false;     // by the headings' names or units
-  std::size_t HeaderLine = 0;  // the header the columns come from, 0 for none
-  std::size_t HeaderFields = 0;
-};
-
-// A column the options name that the header lacks.
-struct TMissingColumn {
-  std::string Column;
-  TLine Where;
-  bool OfCurves = false;  // the curve column, not the voltage's or the current's
-};
-
-// The headings of a header line, with the units of a line of units alone below it.
-struct THeader {
-  TLine Line;
-  std::vector<THeading> Headings;
-};
-
-bool UnitsAlone(const std::vector<THeading>& headings) {
-  return std::all_of(headings.begin(), headings.end(),
-                     [](const THeading& h) { return h.Name.empty() && h.Unit; });
-}
-
-// Whether headings name the voltage and the current: the options' names, else their own.
-bool NameColumns(const std::vector<THeading>& headings, const TCurveReadOptions& options) {
-  if (options.Columns && (!options.Columns->Voltage.Name.empty() ||
-                          !options.Columns->Current.Name.empty())) {
-    for (const TColumnRef* c : {&options.Columns->Voltage, &options.Columns->Current}) {
-      if (!c->Name.empty() && !FindColumn(*c, headings)) return false;
-    }
-    return true;
-  }
-  return NamedColumns(headings).has_value();
-}
-
-// The lines before a block's data: the last that names the columns is its header.
-class THeaderSearch {
- public:
-  explicit THeaderSearch(const TCurveReadOptions& options) : Options_(options) {}
-
-  void Add(TLine line) {
-    std::vector<THeading> headings = SplitHeader(line.Text);
-    if (Best_ && BestIsLast_ && UnitsAlone(headings)) {
-      for (std::size_t i = 0; i < headings.size() && i < Best_->Headings.size(); ++i) {
-        Best_->Headings[i].Unit = headings[i].Unit;
-      }
-      BestIsLast_ = false;
-      return;
-    }
-    BestIsLast_ = NameColumns(headings, Options_);
-    if (BestIsLast_) Best_ = THeader{line, headings};
-    Last_ = THeader{line, std::move(headings)};
-  }
-
-  // The layout; with the column the options name that the header lacks, if any (the header is
-  // then the last line before the data).
-  TLayout Layout(std::optional<TMissingColumn>& missing) const {
-    const THeader& header = Best_ ? *Best_ : Last_;
-    const std::vector<THeading>& headings = header.Headings;
-    TLayout layout;
-    layout.HeaderLine = Best_ ? Best_->Line.Number : 0;
-    const auto find = [&](const TColumnRef& c, bool ofCurves) -> std::optional<std::size_t> {
-      if (c.Number != 0) return c.Number - 1;
-      const auto found = FindColumn(c, headings);
-      if (!found && !missing) missing = TMissingColumn{c.Quoted(), header.Line, ofCurves};
-      return found;
-    };
-    if (Options_.CurveColumn) {
-      layout.Curve = find(*Options_.CurveColumn, true);
-      for (std::size_t k = 0; k < std::size(kConditionHeadings); ++k) {
-        layout.Conditions[k] = FindColumn({0, std::string(kConditionHeadings[k])}, headings);
-      }
-      // Else the first two columns besides the curve column.
-      if (layout.Curve <= 1) layout.Current = 2;
-      if (layout.Curve == 0) layout.Voltage = 1;
-    }
-    if (Options_.Columns) {
-      const auto v = find(Options_.Columns->Voltage, false);
-      const auto i = find(Options_.Columns->Current, false);
-      layout.Voltage = v.value_or(0);
-      layout.Current = i.value_or(1);
-      layout.Told = true;
-    } else if (const auto named = NamedColumns(headings)) {
-      layout.Voltage = named->Voltage;
-      layout.Current = named->Current;
-      layout.Told = layout.ByHeadings = true;
-    }
-    if (Best_) layout.HeaderFields = headings.size();
-    if (layout.Voltage < headings.size()) layout.VoltageUnit = headings[layout.Voltage].Unit;
-    if (layout.Current < headings.size()) layout.CurrentUnit = headings[layout.Current].Unit;
-    return layout;
-  }
-
- private:
-  const TCurveReadOptions& Options_;
-  std::optional<THeader> Best_;  // the last line that names the columns
-  bool BestIsLast_ = false;
-  THeader Last_;                 // the last line
-};
 
 struct TRow {
   double First;   // the voltage's column's value as written
@@ -287,7 +171,8 @@ bool TReader::AddRow(TBlock& block, const TLine& line, TDecimalMark mark) {
 
 void TReader::CheckFields(const TBlock& block, const TLine& line, TDecimalMark mark) const {
   const std::size_t header = block.Layout.HeaderFields;
-  if (header == 0 || mark != TDecimalMark::Point || Fields_.size() <= std::max(header, kPlainFields) ||
+  if (header == 0 || mark != TDecimalMark::Point ||
+      Fields_.size() <= std::max(header, kPlainFields) ||
       line.Text.find(',') == std::string_view::npos) {
     return;
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/counted_ranks.h"
 #include "tests/support/curve_text.h"
 
 namespace ketrano {
@@ -17,33 +18,6 @@ using testing_support::kDarkCell;
 using testing_support::kLightCell;
 using testing_support::Steps;
 
-// Ranks by counting, the independent reference: 1 + the values below + half the others equal.
-std::vector<double> CountedRanks(const std::vector<double>& values) {
-  std::vector<double> ranks;
-  for (const double v : values) {
-    double below = 0, equal = 0;
-    for (const double w : values) {
-      below += w < v;
-      equal += w == v;
-    }
-    ranks.push_back(1 + below + (equal - 1) / 2);
-  }
-  return ranks;
-}
-
-double PearsonOf(const std::vector<double>& a, const std::vector<double>& b) {
-  const double n = static_cast<double>(a.size());
-  double ma = 0, mb = 0;
-  for (std::size_t k = 0; k < a.size(); ++k) ma += a[k] / n, mb += b[k] / n;
-  double ab = 0, aa = 0, bb = 0;
-  for (std::size_t k = 0; k < a.size(); ++k) {
-    ab += (a[k] - ma) * (b[k] - mb);
-    aa += (a[k] - ma) * (a[k] - ma);
-    bb += (b[k] - mb) * (b[k] - mb);
-  }
-  return ab / std::sqrt(aa * bb);
-}
-
 TEST(CurveShape, RankCorrelationIsSpearmansWithTiesAtTheirMeanRank) {
   std::mt19937_64 random(7);
   std::uniform_int_distribution<int> small(0, 9);  // many ties
@@ -52,23 +26,13 @@ TEST(CurveShape, RankCorrelationIsSpearmansWithTiesAtTheirMeanRank) {
   for (int trial = 0; trial < 200; ++trial) {
     const std::size_t n = 2 + trial % 40;
     std::vector<TIVPoint> points;
-    std::vector<double> v, i;
     for (std::size_t k = 0; k < n; ++k) {
       const double voltage = small(random);
-      const double current = std::round(voltage * (trial % 3 - 1) + noise(random));
-      points.push_back({voltage, current});
-      v.push_back(voltage);
-      i.push_back(current);
+      points.push_back({voltage, std::round(voltage * (trial % 3 - 1) + noise(random))});
     }
-    const std::vector<double> rv = CountedRanks(v), ri = CountedRanks(i);
-    const bool constant = std::all_of(rv.begin(), rv.end(), [&](double r) { return r == rv[0]; }) ||
-                          std::all_of(ri.begin(), ri.end(), [&](double r) { return r == ri[0]; });
-    if (constant) {
-      EXPECT_EQ(RankCorrelation(points), 0);
-      continue;
-    }
-    EXPECT_NEAR(RankCorrelation(points), PearsonOf(rv, ri), 1e-12) << "trial " << trial;
-    ++compared;
+    const double reference = testing_support::CountedRankCorrelation(points);
+    EXPECT_NEAR(RankCorrelation(points), reference, 1e-12) << "trial " << trial;
+    compared += reference != 0;
   }
   EXPECT_GT(compared, 150);
   EXPECT_EQ(RankCorrelation({{0, 1}, {1, 2}, {2, 30}, {3, 31}}), 1);
@@ -177,6 +141,9 @@ TEST(CurveShape, TheOpenCircuitIsWhereTheCurrentTurnsNonNegativeInVoltageOrder) 
   EXPECT_TRUE(ReachesOpenCircuit({{0, -0.03}, {0.5, -0.0}}));
   EXPECT_FALSE(ReachesOpenCircuit(CurveOf(kLightCell, Steps(-0.2, 0.55, 16))));
   EXPECT_FALSE(ReachesOpenCircuit({{0.6, -0.01}, {0, 0.03}, {0.5, 0.01}}));
+  // -0 V and 0 V are one voltage, their points in the given order.
+  EXPECT_TRUE(ReachesOpenCircuit({{0.5, -0.01}, {0.0, -0.03}, {-0.0, 0.01}}));
+  EXPECT_FALSE(ReachesOpenCircuit({{0.5, -0.01}, {-0.0, 0.01}, {0.0, -0.03}}));
 }
 
 TEST(CurveShape, ScansOfAVoltageThatTurnsBack) {

@@ -32,32 +32,12 @@ TEST(CurveUnits, EverySpellingNamesItsUnit) {
   }
 }
 
-TEST(CurveUnits, FactorsLeadToVoltsAmperesAndAmperesPerCm2) {
-  struct TRow {
-    TUnit Unit;
-    TQuantity Quantity;
-    double Factor;
-    bool PerArea;
-    const char* Text;
-  };
-  const std::vector<TRow> rows = {
-      {TUnit::V, TQuantity::Voltage, 1, false, "V"},
-      {TUnit::mV, TQuantity::Voltage, 1e-3, false, "mV"},
-      {TUnit::A, TQuantity::Current, 1, false, "A"},
-      {TUnit::mA, TQuantity::Current, 1e-3, false, "mA"},
-      {TUnit::uA, TQuantity::Current, 1e-6, false, "µA"},
-      {TUnit::APerCm2, TQuantity::Current, 1, true, "A/cm²"},
-      {TUnit::mAPerCm2, TQuantity::Current, 1e-3, true, "mA/cm²"},
-  };
-  for (const TRow& row : rows) {
-    SCOPED_TRACE(row.Text);
-    const TUnitRow& unit = UnitRow(row.Unit);
-    EXPECT_EQ(unit.Unit, row.Unit);
-    EXPECT_EQ(unit.Quantity, row.Quantity);
-    EXPECT_EQ(unit.Factor, row.Factor);
-    EXPECT_EQ(unit.PerArea, row.PerArea);
-    EXPECT_EQ(unit.Text, row.Text);
-    EXPECT_EQ(UnitNamed(unit.Text), row.Unit) << "its own text reads back";
+// What the units do to numbers is in the reader's files (measured_curve_test.cc); here, that
+// the text each unit is named by in messages is one of its spellings.
+TEST(CurveUnits, EachUnitsTextReadsBackAsItself) {
+  for (const TUnit unit : {TUnit::V, TUnit::mV, TUnit::A, TUnit::mA, TUnit::uA, TUnit::APerCm2,
+                           TUnit::mAPerCm2}) {
+    EXPECT_EQ(UnitNamed(UnitRow(unit).Text), unit) << UnitRow(unit).Text;
   }
 }
 

@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         TAccepted{"never_crosses", "0,-0.03\n0.1,-0.03\n0.3,-0.028\n0.5,-0.01\n0.6,-0.001\n",
                   {{0, -0.03}, {0.1, -0.03}, {0.3, -0.028}, {0.5, -0.01}, {0.6, -0.001}},
                   TSignConvention::Load},
-        TAccepted{"never_crosses_as_generator", "0,0.03\n0.1,0.03\n0.3,0.028\n0.5,0.01\n0.6,0.001\n",
+        TAccepted{"never_crosses_as_generator",
+                  "0,0.03\n0.1,0.03\n0.3,0.028\n0.5,0.01\n0.6,0.001\n",
                   {{0, -0.03}, {0.1, -0.03}, {0.3, -0.028}, {0.5, -0.01}, {0.6, -0.001}},
                   TSignConvention::Generator},
         // One point's current against the others' does not decide the convention.
@@ -144,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "cell.txt: 2 points; a fit needs at least 5"},
         TRejected{"trailing_separator", "0,-0.03\n0.3,-0.028,\n",
                   "cell.txt: 2 points; a fit needs at least 5"},
-        TRejected{"decimal_comma", "0;-0,03\n0,3;-0,028\n", "cell.txt: 2 points; a fit needs at least 5"},
+        TRejected{"decimal_comma", "0;-0,03\n0,3;-0,028\n",
+                  "cell.txt: 2 points; a fit needs at least 5"},
         TRejected{"empty_file", "", "cell.txt: 0 points; a fit needs at least 5"},
         TRejected{"headers_only", "V,I\nvolts,amperes\n", "cell.txt: 0 points; a fit needs at least 5"},
         TRejected{"one_point", "0,-0.03\n", "cell.txt: 1 point; a fit needs at least 5"},
@@ -231,8 +233,8 @@ const std::vector<TIVPoint> kLightBelowVoc = CurveOf(kLightCell, Steps(-0.2, 0.5
 const std::vector<TIVPoint> kOtherLight = CurveOf({1, 1e-10, 0.02, 0.5, 1000, 1.3, 300}, kSweep);
 const std::vector<TIVPoint> kDark = CurveOf(kDarkCell, kSweep);
 // From 0 V on, with the noise of an instrument that resolves nanoamperes: -2 nA at 0 V.
-const std::vector<TIVPoint> kDarkForward =
-    WithCurrentAt(testing_support::WithNoise(CurveOf(kDarkCell, Steps(0, 0.7, 15)), 2e-9), 0, -2e-9);
+const std::vector<TIVPoint> kDarkForward = WithCurrentAt(
+    testing_support::WithNoise(CurveOf(kDarkCell, Steps(0, 0.7, 15)), 2e-9), 0, -2e-9);
 std::vector<TIVPoint> Shifted(std::vector<TIVPoint> points, double current) {
   for (TIVPoint& p : points) p.Current += current;
   return points;
@@ -290,6 +292,8 @@ const std::vector<TIVPoint> kModuleCurve = CurveOf(kModule, Steps(0, 26.5, 54));
 const std::string kSkipped = "the current never turns from negative to >= 0: the curve stops "
                              "before its open-circuit voltage, so its measured Voc and FF are "
                              "absent";
+const std::string kDecimalCommasFromLine2 =
+    "cell.txt:2: numbers read with decimal commas, first on this line";
 const std::string kDarkNote = "a dark curve: no point delivers power, and where the points reach "
                               "0 V the current there is within its noise of zero";
 
@@ -323,13 +327,14 @@ std::vector<TFile> Files() {
        {}, {{"cell.txt", kLight}}, {"cell.txt:1: voltages read in V, currents in mA"}},
       {"decimal_commas_between_semicolons",
        Text(kLight, {.Header = "U [V];I [A]\n", .Separator = ";", .DecimalComma = true}), {},
-       {{"cell.txt", kLight}}, {"cell.txt:2: numbers read with decimal commas, first on this line"}},
+       {{"cell.txt", kLight}}, {kDecimalCommasFromLine2}},
       {"decimal_commas_between_tabs",
        Text(kLight, {.Header = "U\tI\n", .Separator = "\t", .DecimalComma = true}), {},
-       {{"cell.txt", kLight}}, {"cell.txt:2: numbers read with decimal commas, first on this line"}},
+       {{"cell.txt", kLight}}, {kDecimalCommasFromLine2}},
       {"decimal_commas_between_blanks_asked_for",
        Text(kLight, {.Separator = "  ", .DecimalComma = true}), DecimalCommaOption(),
-       {{"cell.txt", kLight}}, {"cell.txt:1: numbers read with decimal commas, first on this line"}},
+       {{"cell.txt", kLight}},
+       {"cell.txt:1: numbers read with decimal commas, first on this line"}},
       {"a_sweep_that_stops_before_voc", Text(kLightBelowVoc, {.Generator = true}), {},
        {{.Name = "cell.txt", .Points = kLightBelowVoc, .Sign = gen, .ReachesOpenCircuit = false}},
        {"cell.txt: " + kSkipped}},
@@ -414,6 +419,13 @@ std::vector<TFile> Files() {
       {"swapped_columns_in_the_generator_convention_chosen",
        Text(kLight, {.Generator = true, .CurrentFirst = true, .Extra = "1"}), ColumnsOption("2,1"),
        {{"cell.txt", kLight, gen}}, {}},
+      // Too noisy for its bend to tell swapped columns, though concave.
+      {"a_noisy_concave_curve_keeps_its_columns",
+       "0,-1\n0.1,-0.3\n0.2,-0.5\n0.3,-0.1\n0.4,-0.3\n0.5,0\n0.6,-0.1\n0.7,0.05\n", {},
+       {{"cell.txt",
+         {{0, -1}, {0.1, -0.3}, {0.2, -0.5}, {0.3, -0.1}, {0.4, -0.3}, {0.5, 0}, {0.6, -0.1},
+          {0.7, 0.05}}}},
+       {}},
       {"columns_chosen_by_name",
        Text(kLight, {.Header = "Vdut;Idut;T (K)\n", .Separator = ";", .Extra = "300"}),
        ColumnsOption("vdut, IDUT"), {{"cell.txt", kLight}}, {}},
@@ -542,7 +554,8 @@ TEST(MeasuredCurve, ARefusalCarriesItsKindAndWhatItNames) {
   };
   const std::vector<TRow> rows = {
       {"not_two_numbers", "0,-0.03\n0.3,-0.028\n0.5;abc\n0.6,0.02\n", {},
-       {.Kind = TCurveRefusal::NotTwoNumbers, .File = "cell.txt", .Line = 3, .Quoted = "'0.5;abc'"}},
+       {.Kind = TCurveRefusal::NotTwoNumbers, .File = "cell.txt", .Line = 3,
+        .Quoted = "'0.5;abc'"}},
       {"too_few_points", "0,-0.03\n0.6,0.02\n", {},
        {.Kind = TCurveRefusal::TooFewPoints, .File = "cell.txt", .Count = 2, .Needed = 5}},
       {"too_few_voltages", "0,-0.03\n0,-0.031\n0.6,0.02\n0.6,0.021\n0,-0.029\n", {},
