@@ -14,8 +14,9 @@
 //  - The voltage and the current are the columns chosen (by number or header name), else those
 //    whose headings name a voltage and a current (formats/curve_columns.h), else the first two;
 //    other columns are ignored, whatever they hold.
-//  - A header is the last line before the data that is neither data, comment nor blank; a line of
-//    units alone ("V;mA") under it gives the units of the headings above.
+//  - The header is the last line before the data that names the columns (formats/curve_layout.h),
+//    else the last line there; a line of units alone ("V;mA") under it gives the units of the
+//    headings above.
 //  - Units are those asked for, else the headings' ("Voltage (mV)", "J (mA/cm2)"), else V and A.
 //    Voltages come out in V; currents in A, or in A/cm² for a current density (TMeasuredCurve::
 //    PerArea): the caller multiplies those by the area S [cm²], which a file with a curve column
@@ -26,7 +27,8 @@
 //    data line are the header and whatever comes before it. Once data have begun, lines that are
 //    not data are an error naming the first of them when data follow, unless a header (naming a
 //    voltage and a current, or the columns chosen) is among them: that starts another curve. Lines
-//    that are not data at the end are skipped, and a note names the first.
+//    that are not data at the end are skipped, and a note names the first; after fewer points
+//    than a curve needs, the first of them is refused instead, as a broken file's.
 //  - In a comma-separated line under a header, more fields than the header names (and more than
 //    3) are refused: decimal commas there cannot be told from separators.
 //  - With a curve column, the rows make one curve per name in that column, in the order the names
@@ -39,11 +41,11 @@
 // The sign convention and the curve's kind
 //  - In Ketrano's convention (the load's: the current negative while the cell delivers power) a
 //    cell's current rises with the voltage. The convention is told by the whole curve: the sign of
-//    the rank correlation of current with voltage (curve_shape.h); below kMinRankCorrelation it
-//    tells none and the file is refused. The points come out in Ketrano's convention.
-//  - Without a choice of columns or a header that names them, the curves' bend tells whether the
-//    columns are swapped (a diode's current is convex in the voltage in Ketrano's convention); if
-//    the curves disagree, the file is refused. A swapped file in the generator's convention bends
+//    the rank correlation of current with voltage (curve_shape.h); where TellsSign says it tells
+//    none, the file is refused. The points come out in Ketrano's convention.
+//  - Without a choice of columns or a header that names them, the bend of the curves that rise
+//    clearly (kShapeRankCorrelation) tells whether the columns are swapped (a diode's current is
+//    convex in the voltage in Ketrano's convention); if the curves disagree, the file is refused. A swapped file in the generator's convention bends
 //    as a diode's does and cannot be told by its shape: a header or a choice of columns tells.
 //  - A curve need not reach its open-circuit voltage (a note says its measured Voc and FF are then
 //    absent). A dark curve (curve_shape.h's IsDark) is marked so.
@@ -137,7 +139,7 @@ std::string CurveNoteMessage(const TCurveNote& note);
 
 struct TMeasuredCurves {
   std::vector<TMeasuredCurve> Curves;  // one at least, in the file's order
-  std::vector<TCurveNote> Notes;       // in the order of the lines they name
+  std::vector<TCurveNote> Notes;       // in the order the reader made them
 };
 
 // Why a text is no measured curve.
