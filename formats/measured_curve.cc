@@ -146,7 +146,8 @@ bool TReader::AddRow(TBlock& block, const TLine& line, TDecimalMark mark) {
     for (std::size_t k = 0; k < 3; ++k) {
       if (!layout.Conditions[k] || *layout.Conditions[k] >= Fields_.size()) continue;
       const std::string_view value = Fields_[*layout.Conditions[k]];
-      if (added) {
+      // The first row of the curve that has the field gives the text.
+      if (!*texts[k]) {
         *texts[k] = std::string(value);
       } else if (!g.Varies[k] && **texts[k] != value) {
         g.Varies[k] = true;

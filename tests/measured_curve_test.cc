@@ -390,6 +390,14 @@ std::vector<TFile> Files() {
        {"cell.txt (A1):16: T '25.4' differs from the curve's first, '25', which is kept",
         "cell.txt:1: the voltage from column 2, the current from column 3, as this header names "
         "them"}},
+      // The curve's first row short of the T column: the first row that has it gives it.
+      {"a_curve_whose_first_row_lacks_a_condition",
+       "curve,V,I,T\nA,-0.1,-0.031\nA,0,-0.03,25\nA,0.3,-0.028,25\nA,0.5,-0.01,26\nA,0.6,0.02,25\n",
+       CurveColumnOption("curve"),
+       {{.Name = "cell.txt (A)", .Points = kLoad, .Conditions = {{}, "25", {}}}},
+       {"cell.txt (A):5: T '26' differs from the curve's first, '25', which is kept",
+        "cell.txt:1: the voltage from column 2, the current from column 3, as this header names "
+        "them"}},
       {"a_header_after_the_data_starts_another_curve",
        Text(kLight, {.Header = "V,I\n"}) +
            Text(kOtherLight, {.Header = "\n# sweep 2\nVoltage (V),Current (mA)\n",
