@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/curve_columns.h"
+#include "formats/curve_headings.h"
 #include "formats/curve_units.h"
 #include "formats/measured_curve.h"
 

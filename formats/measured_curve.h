@@ -12,7 +12,7 @@
 //
 // Columns and units
 //  - The voltage and the current are the columns chosen (by number or header name), else those
-//    whose headings name a voltage and a current (formats/curve_columns.h), else the first two;
+//    whose headings name a voltage and a current (formats/curve_headings.h), else the first two;
 //    other columns are ignored, whatever they hold.
 //  - The header is the last line before the data that names the columns (formats/curve_layout.h),
 //    else the last line there; a line of units alone ("V;mA") under it gives the units of the
@@ -63,7 +63,7 @@
 #include <vector>
 
 #include "core/cell_model.h"
-#include "formats/curve_columns.h"
+#include "formats/curve_headings.h"
 #include "formats/curve_units.h"
 
 namespace ketrano {

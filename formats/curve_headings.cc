@@ -1,4 +1,4 @@
-#include "formats/curve_columns.h"
+#include "formats/curve_headings.h"
 
 #include <algorithm>
 #include <array>
