@@ -213,8 +213,8 @@ TEST(FitPoints, ReadsEveryTextWithTheGivenSeparator) {
   EXPECT_TRUE(report.Fixed[static_cast<std::size_t>(TFitParameter::Rs)]);
 }
 
-// Points handed over as numbered points make the curve the file's text makes, and a refusal names
-// the point's own number.
+// Points handed over as numbered points make the curve the file's text makes, and are refused by
+// the reader's rules for a curve's points.
 TEST(FitPoints, CurveOfPointsIsTheCurveOfTheirText) {
   const TFitCurve fromText = FitCurveOfText(RtcFranceText(), "rtc");
   ASSERT_FALSE(fromText.Refusal.has_value()) << *fromText.Refusal;
@@ -227,13 +227,20 @@ TEST(FitPoints, CurveOfPointsIsTheCurveOfTheirText) {
   EXPECT_FALSE(fromPoints.Refusal.has_value());
   EXPECT_EQ(Pairs(fromPoints.Points), Pairs(fromText.Points));
   EXPECT_EQ(fromPoints.Sign, TSignConvention::Generator);
-  numbered[0].Point.Voltage = 0;
-  numbered[0].Point.Current = 0;
-  numbered[0].Line = 17;
-  const TFitCurve zero = FitCurveOfPoints(numbered, "rtc");
-  EXPECT_TRUE(zero.Points.empty());
-  EXPECT_EQ(zero.Refusal,
-            "rtc:17: the current nearest 0 V is 0, which tells neither sign convention");
+  numbered.resize(3);
+  const TFitCurve few = FitCurveOfPoints(numbered, "rtc");
+  EXPECT_TRUE(few.Points.empty());
+  EXPECT_EQ(few.Refusal, "rtc: 3 points; a fit needs at least 5");
+  // A current that neither rises nor falls with the voltage tells no sign convention.
+  std::vector<TNumberedPoint> flat;
+  for (std::size_t k = 0; k < 8; ++k) {
+    flat.push_back({{0.1 * static_cast<double>(k), k % 2 == 0 ? -1.0 : 1.0}, k + 1});
+  }
+  const TFitCurve unclear = FitCurveOfPoints(flat, "rtc");
+  EXPECT_TRUE(unclear.Points.empty());
+  ASSERT_TRUE(unclear.Refusal.has_value());
+  EXPECT_NE(unclear.Refusal->find("neither clearly rises nor clearly falls"), std::string::npos)
+      << *unclear.Refusal;
 }
 
 }  // namespace

@@ -24,27 +24,25 @@ constexpr bool IndexedByKind(const std::array<TKindWords<TKind>, N>& rows) {
   return true;
 }
 
-// The reader's refusals; {file}, {line}, {count}, {needed}, {quoted} and {sign} stand for what
-// the refusal names. The error box appends the full stop.
-constexpr std::array<TKindWords<TCurveRefusal>, 6> kRefusalWords = {{
+// The reader's refusals; {file}, {line}, {count}, {needed}, {quoted}, {column} and {header} stand
+// for what the refusal names, {file} with the curve's label when the file holds several. The
+// error box appends the full stop.
+constexpr std::array<TKindWords<TCurveRefusal>, 7> kRefusalWords = {{
     {TCurveRefusal::NotTwoNumbers, "{file}:{line}: 電圧と電流の二つの数ではありません: {quoted}"},
     {TCurveRefusal::TooFewPoints,
      "{file}: 点が {count} 個では合わせられません (少なくとも {needed} 個要ります)"},
     {TCurveRefusal::TooFewVoltages,
      "{file}: 電圧が {count} 通りでは合わせられません (少なくとも {needed} 通り要ります)"},
-    {TCurveRefusal::ZeroCurrentNearZero,
-     "{file}:{line}: 0 V に最も近い点の電流が 0 で、電流の符号の向きが決まりません"},
-    {TCurveRefusal::NoOpenCircuit,
-     "{file}: 電流の符号が変わらないため、開放電圧がデータにありません"},
-    {TCurveRefusal::CurrentFalls,
-     "{file}: 0 V に最も近い点 ({line} 行目) の電流で決まる向き ({sign}) では、電圧が上がるに"
-     "つれて電流が下がります"},
+    {TCurveRefusal::SignUnclear,
+     "{file}: 電圧が上がるにつれて電流が上がるとも下がるとも言えず、電流の符号の向きが決まりません"},
+    {TCurveRefusal::ColumnsUnclear,
+     "{file}: どの列が電圧かについて曲線の形が食い違います。電圧と電流を名付けた見出しか、列の指定が"
+     "要ります"},
+    {TCurveRefusal::NoSuchColumn, "{file}:{line}: 列 {column} がありません: {quoted}"},
+    {TCurveRefusal::CommaAmbiguous,
+     "{file}:{line}: {header} 行目の見出しは {needed} 列ですが、この行は {count} 列です: {quoted} "
+     "(小数点のコンマは、セミコロンかタブで区切った行でだけ読めます)"},
 }};
-
-// The sign conventions as the message above names them.
-std::string_view SignWords(TSignConvention sign) {
-  return sign == TSignConvention::Generator ? "短絡電流が正" : "発電中の電流が負";
-}
 
 // A parameter file's refusals; {file}, {offset}, {version}, {readable} and {name} stand for what
 // the refusal names.
@@ -78,8 +76,9 @@ constexpr std::array<TKindWords<TTranslationRefusal>, kTranslationRefusals.size(
     {TTranslationRefusal::Shunt, "この条件での Rsh が数の範囲を外れます"},
 }};
 
-static_assert(IndexedByKind(kParameterFileWords) && IndexedByKind(kTranslationWords),
-              "kParameterFileWords and kTranslationWords are indexed by their refusals");
+static_assert(IndexedByKind(kRefusalWords) && IndexedByKind(kParameterFileWords) &&
+                  IndexedByKind(kTranslationWords),
+              "kRefusalWords, kParameterFileWords and kTranslationWords are indexed by their kinds");
 
 // The fit's messages: the English with {1}, {2}… for what varies, and the Japanese that puts
 // those parts in its own places.
@@ -185,12 +184,13 @@ std::string Worded(const std::array<TPatternWords, N>& words, std::string_view m
 std::string CurveRefusalText(const TCurveRefusalDetail& d) {
   for (const TKindWords<TCurveRefusal>& row : kRefusalWords) {
     if (row.Kind != d.Kind) continue;
-    return Filled(row.Text, {{"file", d.File},
+    return Filled(row.Text, {{"file", CurveName(d.File, d.Curve)},
                              {"line", std::to_string(d.Line)},
                              {"count", std::to_string(d.Count)},
                              {"needed", std::to_string(d.Needed)},
                              {"quoted", d.Quoted},
-                             {"sign", std::string(SignWords(d.Sign))}});
+                             {"column", d.Column},
+                             {"header", std::to_string(d.HeaderLine)}});
   }
   return d.File + ": 測定データとして読めません";
 }

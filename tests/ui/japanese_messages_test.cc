@@ -21,44 +21,54 @@ namespace ketrano {
 namespace {
 
 TEST(JapaneseMessages, EveryRefusalOfTheReaderIsWordedWithWhatItNames) {
+  TCurveReadOptions columns;
+  columns.Columns = ParseColumnChoice("V,Id");
+  TCurveReadOptions curves;
+  curves.CurveColumn = ParseColumnRef("c");
+  std::string disagreeing = "c,a,b\n";
+  for (int k = 0; k < 6; ++k) {  // a diode's bend, then the same with its columns swapped
+    const std::string v = std::to_string(0.1 * k), i = std::to_string(-1 + std::exp(k - 3.0));
+    disagreeing += "A," + v + "," + i + "\nB," + i + "," + v + "\n";
+  }
   struct TRow {
     const char* Name;
     std::string Text;  // the file
+    TCurveReadOptions Options;
     std::string Expected;
   };
   const std::vector<TRow> rows = {
-      {"not_two_numbers", "0,-0.03\n0.3,-0.028\n0.5;abc\n",
+      {"not_two_numbers", "0,-0.03\n0.3,-0.028\n0.5;abc\n0.6,0.02\n", {},
        "cell.txt:3: 電圧と電流の二つの数ではありません: '0.5;abc'"},
-      {"too_few_points", "0,-0.03\n0.6,0.02\n",
+      {"too_few_points", "0,-0.03\n0.6,0.02\n", {},
        "cell.txt: 点が 2 個では合わせられません (少なくとも 5 個要ります)"},
-      {"no_points", "V,I\n", "cell.txt: 点が 0 個では合わせられません (少なくとも 5 個要ります)"},
-      {"too_few_voltages", "0,-0.03\n0,-0.031\n0.6,0.02\n0.6,0.021\n0,-0.029\n",
+      {"no_points", "V,I\n", {}, "cell.txt: 点が 0 個では合わせられません (少なくとも 5 個要ります)"},
+      {"too_few_points_in_one_of_several_curves", "c,V,I\nA,0,-0.03\nA,0.6,0.02\n", curves,
+       "cell.txt (A): 点が 2 個では合わせられません (少なくとも 5 個要ります)"},
+      {"too_few_voltages", "0,-0.03\n0,-0.031\n0.6,0.02\n0.6,0.021\n0,-0.029\n", {},
        "cell.txt: 電圧が 2 通りでは合わせられません (少なくとも 3 通り要ります)"},
-      {"zero_current_nearest_zero_volts", "-0.1,-0.031\n0.3,-0.028\n0,0\n0.5,-0.01\n0.6,0.02\n",
-       "cell.txt:3: 0 V に最も近い点の電流が 0 で、電流の符号の向きが決まりません"},
-      {"no_open_circuit", "0,-0.03\n0.1,-0.03\n0.3,-0.028\n0.5,-0.01\n0.6,-0.001\n",
-       "cell.txt: 電流の符号が変わらないため、開放電圧がデータにありません"},
-      {"current_falls_in_the_load_convention",
-       "-0.2,0.5\n0.01,-0.03\n0.3,-0.028\n0.5,-0.01\n0.6,-0.02\n",
-       "cell.txt: 0 V に最も近い点 (2 行目) の電流で決まる向き (発電中の電流が負) では、電圧が"
-       "上がるにつれて電流が下がります"},
-      {"current_falls_in_the_generator_convention",
-       "-0.2,-0.5\n0.01,0.03\n0.3,0.028\n0.5,0.01\n0.6,0.02\n",
-       "cell.txt: 0 V に最も近い点 (2 行目) の電流で決まる向き (短絡電流が正) では、電圧が上がる"
-       "につれて電流が下がります"},
+      {"sign_unclear", "-0.2,0.5\n0.01,-0.03\n0.3,-0.028\n0.5,-0.01\n0.6,-0.02\n", {},
+       "cell.txt: 電圧が上がるにつれて電流が上がるとも下がるとも言えず、電流の符号の向きが決まり"
+       "ません"},
+      {"columns_unclear", disagreeing, curves,
+       "cell.txt: どの列が電圧かについて曲線の形が食い違います。電圧と電流を名付けた見出しか、列"
+       "の指定が要ります"},
+      {"no_such_column", "V;I\n0;-0.03\n", columns, "cell.txt:1: 列 'Id' がありません: 'V;I'"},
+      {"comma_ambiguous", "U,I\n0,5,-0,03\n", {},
+       "cell.txt:2: 1 行目の見出しは 2 列ですが、この行は 4 列です: '0,5,-0,03' (小数点のコンマは、"
+       "セミコロンかタブで区切った行でだけ読めます)"},
   };
   std::set<TCurveRefusal> kinds;
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
     try {
-      ReadMeasuredCurve(row.Text, "cell.txt");
+      ReadMeasuredCurves(row.Text, "cell.txt", row.Options);
       ADD_FAILURE() << "accepted";
     } catch (const EMeasuredCurveError& error) {
       EXPECT_EQ(CurveRefusalText(error.Detail()), row.Expected) << error.what();
       kinds.insert(error.Detail().Kind);
     }
   }
-  EXPECT_EQ(kinds.size(), 6u) << "a row for every kind of refusal";
+  EXPECT_EQ(kinds.size(), 7u) << "a row for every kind of refusal";
 }
 
 // A request the fit takes: a few points of a curve.

@@ -190,12 +190,14 @@ TEST_F(MeasuredCurveTest, ABadFileGivesTheReadersMessageAndLeavesTheChartAsItWas
   };
   const std::vector<TCase> cases = {
       // In the window's words; ketrano-cli says "bad.csv:3: not two numbers: '0.2;abc'".
-      {"not_numbers", WriteFile("bad.csv", "0,-1\n0.1,-0.9\n0.2;abc\n"),
+      {"not_numbers", WriteFile("bad.csv", "0,-1\n0.1,-0.9\n0.2;abc\n0.3,-0.7\n"),
        "bad.csv:3: 電圧と電流の二つの数ではありません: '0.2;abc'"},
       {"too_few_points", WriteFile("few.csv", "0,-1\n0.1,-0.9\n"),
        "few.csv: 点が 2 個では合わせられません (少なくとも 5 個要ります)"},
-      {"no_open_circuit", WriteFile("flat.csv", "0,-1\n0.1,-0.9\n0.2,-0.8\n0.3,-0.7\n0.4,-0.6\n"),
-       "flat.csv: 電流の符号が変わらないため、開放電圧がデータにありません."},
+      {"no_sign_convention",
+       WriteFile("zigzag.csv", "0,-1\n0.1,-0.5\n0.2,-0.9\n0.3,-0.6\n0.4,-0.8\n"),
+       "zigzag.csv: 電圧が上がるにつれて電流が上がるとも下がるとも言えず、電流の符号の向きが決まり"
+       "ません."},
       {"missing", Folder.filePath(QStringLiteral("none.csv")), ""},
   };
   for (const TCase& c : cases) {
@@ -212,6 +214,14 @@ TEST_F(MeasuredCurveTest, ABadFileGivesTheReadersMessageAndLeavesTheChartAsItWas
     EXPECT_EQ(Form.Chart1->Measured().Markers.size(), 42u);
     EXPECT_EQ(Form.Chart1->Measured().Legend, k25);
   }
+}
+
+// Many tracers stop at the last negative current, before the open-circuit voltage.
+TEST_F(MeasuredCurveTest, ASweepThatStopsBeforeItsOpenCircuitVoltageShowsItsPoints) {
+  const QString path = WriteFile("stops.csv", "0,-1\n0.1,-0.9\n0.2,-0.8\n0.3,-0.7\n0.4,-0.6\n");
+  ASSERT_TRUE(Open(path).empty());
+  EXPECT_EQ(Form.Chart1->Measured().Markers.size(), 5u);
+  EXPECT_EQ(Form.Chart1->Measured().Legend, "stops.csv");
 }
 
 // A drop of files, as the platform delivers it to the window.
