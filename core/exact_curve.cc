@@ -207,15 +207,19 @@ double TExactCurve::JunctionVoltage(double k) const {
   const double logZ = logX + y;
   if (std::isnan(logZ)) return logZ;
   const double w = LambertW0OfLog(logZ);
-  const double logW = logZ < kSeriesBelow ? logZ + std::log1p(-std::exp(logZ)) : std::log(w);
   // Of the two forms, the one whose rounding bound is smaller (in units of the rounding of a
-  // double) is taken: the error of ln z, |ln z| of them, reaches w divided by 1 + w.
+  // double) is taken: the error of ln z, |ln z| of them, reaches w divided by 1 + w. The bounds
+  // take ln w as ln z - w, which is the same number but for the digits the choice does not need.
   const double fromLogZ = std::fabs(logZ) / (1 + w);
-  const double bySum = y - w;
   const double sumBound = std::fabs(y) + w * (1 + fromLogZ);
-  const double byLog = logW - logX;
-  const double logBound = std::fabs(logW) + std::fabs(logX) + fromLogZ;
-  const double u = sumBound < logBound ? bySum : byLog;
+  const double logBound = std::fabs(logZ - w) + std::fabs(logX) + fromLogZ;
+  double u;
+  if (sumBound < logBound) {
+    u = y - w;
+  } else {
+    const double logW = logZ < kSeriesBelow ? logZ + std::log1p(-std::exp(logZ)) : std::log(w);
+    u = logW - logX;
+  }
   if (std::min(sumBound, logBound) <= kPolishAbove * std::fabs(u)) return u;
   return PolishedJunctionVoltage(k, u, logX);
 }
