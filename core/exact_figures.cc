@@ -1,6 +1,9 @@
 #include "core/exact_figures.h"
 
+#include "core/junction_figures.h"
+
 #include <boost/math/tools/toms748_solve.hpp>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -12,11 +15,19 @@ namespace {
 // Steps the solver may take; TOMS 748 needs about ten for a double-precision root.
 constexpr std::uintmax_t kMaxSolverSteps = 200;
 
-// The root of f in [low, high] with f(low) < 0 < f(high): the middle of the last bracket, whose
-// ends lie at most 2^-51 of their magnitude apart.
+// The one-diode cells whose figures TOMS 748 on the current by Lambert W resolves (below): over
+// 10^6 random cells across the double range, and 2*10^5 more with the shunt and the series
+// resistance dominating by up to 30 decades, its figures agree with the junction's
+// (junction_figures.h) to 3.1e-13 wherever these bounds hold, and beyond them err by up to 100 %:
+// slopes leave the double range, and where Io exceeds Iph its open-circuit residual cancels.
+constexpr double kBracketedScaleRange = 1e100;  // a [V] and Iph [A] within 1e-100 to 1e100
+constexpr double kBracketedMaxShunt = 1e10;     // G a / Iph
+constexpr double kBracketedMaxSeries = 1e20;    // Rs Iph / a
+
+// The root of f in [low, high] with f(low) = fLow < 0 < f(high) = fHigh: the middle of the last
+// bracket, whose ends lie at most 2^-50 of their magnitude apart.
 template <class F>
-std::optional<double> Root(F f, double low, double high) {
-  const double fLow = f(low), fHigh = f(high);
+std::optional<double> Root(F f, double low, double high, double fLow, double fHigh) {
   if (!(fLow < 0 && fHigh > 0)) return std::nullopt;
   std::uintmax_t steps = kMaxSolverSteps;
   const auto [a, b] = boost::math::tools::toms748_solve(
@@ -27,36 +38,66 @@ std::optional<double> Root(F f, double low, double high) {
 
 bool PositiveFinite(double x) { return x > 0 && std::isfinite(x); }
 
+// Whether the cell lies in the range of the search by TOMS 748 (above): Io <= Iph, Io a normal
+// double, a and Iph within kBracketedScaleRange of 1, and neither shunt nor series resistance
+// beyond its bound.
+bool InBracketedRange(const TExactCurve& curve) {
+  const TCircuit& c = curve.Circuit();
+  const double a = curve.ThermalVoltage();
+  const auto inScale = [](double x) {
+    return x >= 1 / kBracketedScaleRange && x <= kBracketedScaleRange;
+  };
+  return inScale(a) && inScale(c.Iph) && c.LogIo <= std::log(c.Iph) &&
+         c.LogIo >= std::log(DBL_MIN) && c.G * a <= kBracketedMaxShunt * c.Iph &&
+         c.Rs * c.Iph <= kBracketedMaxSeries * a;
+}
+
+// d(V I)/dV = I + V dI/dV [A] at the voltage [V] of the current and conductance.
+double PowerSlope(double voltage, const TCurrentAndConductance& s) {
+  return s.Current + voltage * s.Conductance;
+}
+
 }  // namespace
+
+std::optional<TExactFigures> FiguresOfPoints(double voc, double isc, double vmp, double imp,
+                                             double incidentPower) {
+  TExactFigures figures;
+  figures.Voc = voc;
+  figures.Isc = isc;
+  figures.Vmp = vmp;
+  figures.Imp = imp;
+  figures.Pmax = vmp * imp;
+  figures.FF = figures.Pmax / (voc * isc);
+  figures.Eta = figures.Pmax * 100 / incidentPower;
+  for (double value : ExactFigureValues(figures)) {
+    if (!PositiveFinite(value)) return std::nullopt;
+  }
+  return figures;
+}
 
 template <CExactModel M>
 std::optional<TExactFigures> ExactFiguresOf(const M& model, double incidentPower) {
   const std::optional<TBracket> openCircuit = model.OpenCircuitBracket();
   if (!openCircuit) return std::nullopt;
+  const auto openCircuitResidual = [&](double v) { return model.OpenCircuitResidual(v); };
   const std::optional<double> voc =
-      Root([&](double v) { return model.OpenCircuitResidual(v); }, openCircuit->Low,
-           openCircuit->High);
+      Root(openCircuitResidual, openCircuit->Low, openCircuit->High,
+           openCircuitResidual(openCircuit->Low), openCircuitResidual(openCircuit->High));
   if (!voc) return std::nullopt;
 
-  const double isc = -model.Current(0);
-  const auto powerSlope = [&](double v) {
-    const TCurrentAndConductance s = model.CurrentAndConductance(v);
-    return s.Current + v * s.Conductance;  // d(V I)/dV [A]
-  };
-  const std::optional<double> vmp = Root(powerSlope, 0, *voc);
+  // The ends of the power's bracket give Isc and both slopes as well.
+  const TCurrentAndConductance shortCircuit = model.CurrentAndConductance(0);
+  const TCurrentAndConductance openCircuitPoint = model.CurrentAndConductance(*voc);
+  const std::optional<double> vmp =
+      Root([&](double v) { return PowerSlope(v, model.CurrentAndConductance(v)); }, 0, *voc,
+           PowerSlope(0, shortCircuit), PowerSlope(*voc, openCircuitPoint));
   if (!vmp) return std::nullopt;
 
-  TExactFigures figures;
-  figures.Voc = *voc;
-  figures.Isc = isc;
-  figures.Vmp = *vmp;
-  figures.Imp = -model.Current(*vmp);
-  figures.Pmax = figures.Vmp * figures.Imp;
-  figures.FF = figures.Pmax / (figures.Voc * figures.Isc);
-  figures.Eta = figures.Pmax * 100 / incidentPower;
-  for (double value : ExactFigureValues(figures)) {
-    if (!PositiveFinite(value)) return std::nullopt;
-  }
+  std::optional<TExactFigures> figures = FiguresOfPoints(
+      *voc, -shortCircuit.Current, *vmp, -model.Current(*vmp), incidentPower);
+  if (!figures) return std::nullopt;
+  figures->Roc = 1 / openCircuitPoint.Conductance;
+  figures->Rsc = 1 / shortCircuit.Conductance;
   return figures;
 }
 
@@ -70,7 +111,10 @@ std::optional<TExactFigures> ExactFigures(const TCellParameters& cell,
         PositiveFinite(cell.T))) {
     return std::nullopt;
   }
-  return ExactFiguresOf(TExactCurve(CircuitOf(cell)), incidentPowerDensity * cell.S);
+  const TExactCurve curve(CircuitOf(cell));
+  const double incidentPower = incidentPowerDensity * cell.S;
+  return InBracketedRange(curve) ? ExactFiguresOf(curve, incidentPower)
+                                 : JunctionFigures(curve, incidentPower);
 }
 
 }  // namespace ketrano
