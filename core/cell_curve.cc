@@ -1,8 +1,10 @@
 #include "core/cell_curve.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "core/fit_scale.h"
+#include "core/junction_figures.h"
 
 namespace ketrano {
 
@@ -41,7 +43,13 @@ std::optional<TExactFigures> ExactFigures(const TParameterValues& values,
   // S Ns Np: for a single cell S itself, exactly, as ExactFigures of its seven takes it.
   const double area = values[S] * values[Ns] * values[Np];
   return std::visit(
-      [&](const auto& model) { return ExactFiguresOf(model, incidentPowerDensity * area); },
+      [&](const auto& model) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(model)>, TExactCurve>) {
+          return JunctionFigures(model, incidentPowerDensity * area);
+        } else {
+          return ExactFiguresOf(model, incidentPowerDensity * area);
+        }
+      },
       TCellCurve(values).Model());
 }
 

@@ -3,7 +3,6 @@
 #include "core/junction_figures.h"
 
 #include <boost/math/tools/toms748_solve.hpp>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -14,15 +13,6 @@ namespace {
 
 // Steps the solver may take; TOMS 748 needs about ten for a double-precision root.
 constexpr std::uintmax_t kMaxSolverSteps = 200;
-
-// The one-diode cells whose figures TOMS 748 on the current by Lambert W resolves (below): over
-// 10^6 random cells across the double range, and 2*10^5 more with the shunt and the series
-// resistance dominating by up to 30 decades, its figures agree with the junction's
-// (junction_figures.h) to 3.1e-13 wherever these bounds hold, and beyond them err by up to 100 %:
-// slopes leave the double range, and where Io exceeds Iph its open-circuit residual cancels.
-constexpr double kBracketedScaleRange = 1e100;  // a [V] and Iph [A] within 1e-100 to 1e100
-constexpr double kBracketedMaxShunt = 1e10;     // G a / Iph
-constexpr double kBracketedMaxSeries = 1e20;    // Rs Iph / a
 
 // The root of f in [low, high] with f(low) = fLow < 0 < f(high) = fHigh: the middle of the last
 // bracket, whose ends lie at most 2^-50 of their magnitude apart.
@@ -37,20 +27,6 @@ std::optional<double> Root(F f, double low, double high, double fLow, double fHi
 }
 
 bool PositiveFinite(double x) { return x > 0 && std::isfinite(x); }
-
-// Whether the cell lies in the range of the search by TOMS 748 (above): Io <= Iph, Io a normal
-// double, a and Iph within kBracketedScaleRange of 1, and neither shunt nor series resistance
-// beyond its bound.
-bool InBracketedRange(const TExactCurve& curve) {
-  const TCircuit& c = curve.Circuit();
-  const double a = curve.ThermalVoltage();
-  const auto inScale = [](double x) {
-    return x >= 1 / kBracketedScaleRange && x <= kBracketedScaleRange;
-  };
-  return inScale(a) && inScale(c.Iph) && c.LogIo <= std::log(c.Iph) &&
-         c.LogIo >= std::log(DBL_MIN) && c.G * a <= kBracketedMaxShunt * c.Iph &&
-         c.Rs * c.Iph <= kBracketedMaxSeries * a;
-}
 
 // d(V I)/dV = I + V dI/dV [A] at the voltage [V] of the current and conductance.
 double PowerSlope(double voltage, const TCurrentAndConductance& s) {
@@ -111,10 +87,7 @@ std::optional<TExactFigures> ExactFigures(const TCellParameters& cell,
         PositiveFinite(cell.T))) {
     return std::nullopt;
   }
-  const TExactCurve curve(CircuitOf(cell));
-  const double incidentPower = incidentPowerDensity * cell.S;
-  return InBracketedRange(curve) ? ExactFiguresOf(curve, incidentPower)
-                                 : JunctionFigures(curve, incidentPower);
+  return JunctionFigures(TExactCurve(CircuitOf(cell)), incidentPowerDensity * cell.S);
 }
 
 }  // namespace ketrano

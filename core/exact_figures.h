@@ -12,13 +12,11 @@
 //  - FF = Pmax / (Voc Isc) and eta = Pmax * 100 / P_in [%] for the incident power P_in, as the
 //    window defines them: 0.1 W/cm^2 on the cell's area S unless told otherwise;
 //  - Roc and Rsc: the slope resistance dV/dI at Voc and at 0 V, from the model's analytic dI/dV.
-// The roots come from Boost.Math's TOMS 748 solver on brackets that are checked. ExactFigures, the
-// figures the outputs print, takes them so for every one-diode cell in that search's range (a
-// saturation current at most the photocurrent and a normal double, a and Iph within 1e-100 to
-// 1e100, G a / Iph <= 1e10, Rs Iph / a <= 1e20: all the cells of practice, whose figures stay
-// those the outputs have always printed, bit for bit); every other cell, where slopes leave the
-// double range or the residual cancels (a diode that acts as a plain resistor, say), takes them
-// from the junction's voltage (junction_figures.h).
+// ExactFiguresOf takes the roots from Boost.Math's TOMS 748 solver on brackets that are checked,
+// for any model. The one-diode cell's figures, which the outputs print (ExactFigures), come from
+// its curve in the junction's voltage (junction_figures.h): the same figures to within a few units
+// in the last place, at a quarter of the cost, and kept by every cell that generates down to the
+// double range.
 
 #include <array>
 #include <cstddef>
@@ -92,8 +90,7 @@ inline std::array<double, kExactOnlyFigures.size()> ExactOnlyFigureValues(const 
 
 // The figures of a cell that generates power under the incident power density [W/cm^2]: absent
 // unless S, Jo, Jph, Rsh, n and T are positive and finite (Rsh may be infinite), Rs >= 0 is
-// finite, and the seven of kExactFigures come out finite and positive (normal, for a cell beyond
-// TOMS 748's range).
+// finite, and the seven of kExactFigures come out normal, finite and positive.
 std::optional<TExactFigures> ExactFigures(const TCellParameters& cell,
                                           double incidentPowerDensity = kStandardPowerDensity);
 

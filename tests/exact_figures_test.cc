@@ -30,17 +30,19 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 class ExactFigures : public testing::TestWithParam<TFiguresCase> {};
 
-// Every figure within 2^-40 (9e-13) relative of the quad solution (the issue asks 1e-9). The
-// roots are bracketed to 2^-51 of their size; what remains is the rounding of the current near
-// Voc and at the maximum power point. The largest error seen, here and in the random cells
-// below, is 2^-45.
+// Every figure within 2^-47 (7.1e-15) relative of the quad solution, the slopes within 2^-40
+// (9e-13). The roots are found in the junction's voltage, where the current and the voltage are
+// explicit; what remains is their rounding near Voc and at the maximum power point (the largest
+// error seen, here and in the random cells below, is 1.6e-15, Pmax's). Roc carries Voc's error
+// times Voc/a, the exponent's sensitivity.
 TEST_P(ExactFigures, MatchTheQuadSolution) {
   const TCellParameters& cell = GetParam().Cell;
   const std::optional<TExactFigures> figures = ::ketrano::ExactFigures(cell);
   ASSERT_TRUE(figures.has_value());
   const TQuadFigures quad = QuadFigures(cell);
-  const auto expectNear = [](const char* name, double value, TQuad reference) {
-    EXPECT_LE(std::fabs(static_cast<double>((value - reference) / reference)), 0x1p-40)
+  const auto expectNear = [](const char* name, double value, TQuad reference,
+                             double tolerance = 0x1p-47) {
+    EXPECT_LE(std::fabs(static_cast<double>((value - reference) / reference)), tolerance)
         << name << ": " << value << " against " << static_cast<double>(reference);
   };
   expectNear("Voc", figures->Voc, quad.Voc);
@@ -50,9 +52,8 @@ TEST_P(ExactFigures, MatchTheQuadSolution) {
   expectNear("Imp", figures->Imp, quad.Imp);
   expectNear("FF", figures->FF, quad.Pmax / (quad.Voc * quad.Isc));
   expectNear("eta", figures->Eta, quad.Pmax * 100 / (TQuad(0.1) * cell.S));
-  // The slopes at the roots: Roc carries Voc's error times Voc/a, the exponent's sensitivity.
-  expectNear("Roc", figures->Roc, quad.Roc);
-  expectNear("Rsc", figures->Rsc, quad.Rsc);
+  expectNear("Roc", figures->Roc, quad.Roc, 0x1p-40);
+  expectNear("Rsc", figures->Rsc, quad.Rsc, 0x1p-40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, ExactFigures, testing::ValuesIn(kFiguresCases),
@@ -114,7 +115,7 @@ TEST(ExactFiguresRandom, WideCellsMatchTheQuadSolution) {
     for (const auto& [name, value, reference] :
          {std::tuple{"Voc", figures->Voc, quad.Voc}, std::tuple{"Isc", figures->Isc, quad.Isc},
           std::tuple{"Pmax", figures->Pmax, quad.Pmax}}) {
-      EXPECT_LE(std::fabs(static_cast<double>((value - reference) / reference)), 0x1p-40)
+      EXPECT_LE(std::fabs(static_cast<double>((value - reference) / reference)), 0x1p-47)
           << name << " of cell " << i << ": " << value << " against "
           << static_cast<double>(reference);
     }
@@ -150,19 +151,26 @@ TEST(ExactFiguresExtreme, MatchStoredReferences) {
   }
 }
 
-// The figures of realistic cells are those of TOMS 748 on the current by Lambert W, bit for bit,
-// whichever figures the other search would give: wafer cells and laboratory cells over wider
-// ranges (Rs up to 50 ohm, Rsh down to 10 ohm).
-TEST(ExactFiguresRealistic, AreThoseOfTheBracketedSearch) {
+// The figures the outputs print (by the junction's voltage) are nearer the quad solution than
+// those of TOMS 748 on the current by Lambert W, which leaves up to 1.2e-13 of Pmax on laboratory
+// cells with a large Rs: within 2^-47 for wafer cells and laboratory cells over wider ranges (Rs
+// up to 50 ohm, Rsh down to 10 ohm).
+TEST(ExactFiguresRealistic, MatchTheQuadSolution) {
   std::mt19937_64 random(29);
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < 100; ++i) {
     const TCellParameters cell = i % 2 == 0 ? testing_support::WaferCell(random)
                                             : testing_support::RealisticCell(random);
     const std::optional<TExactFigures> figures = ::ketrano::ExactFigures(cell);
-    const std::optional<TExactFigures> bracketed =
-        ExactFiguresOf(TExactCurve(CircuitOf(cell)), kStandardPowerDensity * cell.S);
-    ASSERT_TRUE(figures.has_value() && bracketed.has_value()) << "cell " << i;
-    EXPECT_EQ(ExactOnlyFigureValues(*figures), ExactOnlyFigureValues(*bracketed)) << "cell " << i;
+    ASSERT_TRUE(figures.has_value()) << "cell " << i;
+    const TQuadFigures quad = QuadFigures(cell);
+    for (const auto& [name, value, reference] :
+         {std::tuple{"Voc", figures->Voc, quad.Voc}, std::tuple{"Isc", figures->Isc, quad.Isc},
+          std::tuple{"Pmax", figures->Pmax, quad.Pmax}, std::tuple{"Vmp", figures->Vmp, quad.Vmp},
+          std::tuple{"Imp", figures->Imp, quad.Imp}}) {
+      EXPECT_LE(std::fabs(static_cast<double>((value - reference) / reference)), 0x1p-47)
+          << name << " of cell " << i << ": " << value << " against "
+          << static_cast<double>(reference);
+    }
   }
 }
 
