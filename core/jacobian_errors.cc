@@ -1,14 +1,21 @@
 #include "core/jacobian_errors.h"
 
+#include <Eigen/Dense>
 #include <cmath>
 
 namespace ketrano {
 
-std::vector<double> JacobianStandardErrors(const Eigen::MatrixXd& jacobian,
+std::vector<double> JacobianStandardErrors(const TJacobianColumns& columnsOf,
                                            long double sumOfSquares, long degreesOfFreedom) {
-  const Eigen::Index columns = jacobian.cols();
-  std::vector<double> errors(static_cast<std::size_t>(columns), HUGE_VAL);
-  if (columns == 0 || !jacobian.allFinite()) return errors;
+  const auto columns = static_cast<Eigen::Index>(columnsOf.size());
+  std::vector<double> errors(columnsOf.size(), HUGE_VAL);
+  if (columns == 0) return errors;
+  Eigen::MatrixXd jacobian(static_cast<Eigen::Index>(columnsOf[0].size()), columns);
+  for (Eigen::Index j = 0; j < columns; ++j) {
+    jacobian.col(j) = Eigen::Map<const Eigen::VectorXd>(
+        columnsOf[static_cast<std::size_t>(j)].data(), jacobian.rows());
+  }
+  if (!jacobian.allFinite()) return errors;
   const Eigen::VectorXd norms = jacobian.colwise().norm();
   Eigen::MatrixXd scaled = jacobian;
   for (Eigen::Index j = 0; j < columns; ++j) {

@@ -6,7 +6,6 @@
 // part in a direction of negligible singular value, or whose column is 0, is one the data do not
 // determine: its error is +inf.
 
-#include <Eigen/Dense>
 #include <vector>
 
 namespace ketrano {
@@ -16,10 +15,14 @@ inline constexpr double kNegligibleSingularShare = 1e-10;
 // A variable takes part in such a direction where its component in it exceeds this.
 inline constexpr double kUndeterminedComponent = 1e-3;
 
-// One error per column of `jacobian` [unit of residual per unit of variable], in the variables'
-// units; `degreesOfFreedom` > 0 (residuals minus columns) for finite errors, else 0 where the
-// column is determined. All +inf when the Jacobian is not finite.
-std::vector<double> JacobianStandardErrors(const Eigen::MatrixXd& jacobian,
+// A Jacobian as its columns d residual_i / d variable_j [unit of residual per unit of variable],
+// all of one length.
+using TJacobianColumns = std::vector<std::vector<double>>;
+
+// One error per column, in the variables' units; `degreesOfFreedom` > 0 (residuals minus
+// columns) for finite errors, else 0 where the column is determined. All +inf when the Jacobian
+// is not finite.
+std::vector<double> JacobianStandardErrors(const TJacobianColumns& jacobian,
                                            long double sumOfSquares, long degreesOfFreedom);
 
 }  // namespace ketrano

@@ -2,7 +2,6 @@
 
 #include <ceres/ceres.h>
 
-#include <Eigen/Dense>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -420,33 +419,30 @@ void AddFigures(TJointFitResult& result, const TSetup& setup, const TCosts& cost
   const TJointVariables x = JointVariables(result.Reference, setup.Device);
   std::array<const double*, kJointParameterCount> parameters;
   for (std::size_t j = 0; j < x.size(); ++j) parameters[j] = &x[j];
-  Eigen::MatrixXd jacobian(static_cast<Eigen::Index>(setup.Points), setup.FreeCount);
+  // The free variables' columns over every point, curve after curve.
+  TJacobianColumns jacobian;
+  for (std::size_t j = 0; j < x.size(); ++j) {
+    if (setup.Free[j]) jacobian.emplace_back(setup.Points);
+  }
   long double weightedSquares = 0, squares = 0;
-  Eigen::Index row = 0;
+  std::size_t row = 0;
   for (std::size_t k = 0; k < costs.size(); ++k) {
     const TJointCurve& curve = *setup.Curves[k].Curve;
     const std::size_t count = curve.Points.size();
     std::vector<double> residuals(count);
-    std::vector<std::vector<double>> columns(kJointParameterCount);
     std::array<double*, kJointParameterCount> slopes{};
-    for (std::size_t j = 0; j < columns.size(); ++j) {
-      if (!setup.Free[j]) continue;
-      columns[j].resize(count);
-      slopes[j] = columns[j].data();
+    for (std::size_t j = 0, column = 0; j < x.size(); ++j) {
+      if (setup.Free[j]) slopes[j] = jacobian[column++].data() + row;
     }
     costs[k]->Evaluate(parameters.data(), residuals.data(), slopes.data());
     long double curveSquares = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      const long double r = residuals[i];
+    for (const double residual : residuals) {
+      const long double r = residual;
       weightedSquares += r * r;
       const long double current = r * costs[k]->Scale();  // the unweighted residual [A]
       curveSquares += current * current;
-      Eigen::Index column = 0;
-      for (std::size_t j = 0; j < columns.size(); ++j) {
-        if (setup.Free[j]) jacobian(row, column++) = columns[j][i];
-      }
-      ++row;
     }
+    row += count;
     squares += curveSquares;
     const TJointCircuit circuit = JointCircuit(x, setup.Device, curve.Conditions);
     result.Curves.push_back({curve.Conditions, CellOf(circuit.Circuit, setup),

@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/cell_curve.h"
@@ -178,6 +179,108 @@ TEST(JointFitRecovery, NoiseFreeCurvesGiveBackTheReference) {
     }
     RecordProperty(std::string(c.Name) + "_worst_relative_error", Text(worst));
   }
+}
+
+// The rows of a data file after its comments and header, as fields.
+std::vector<std::vector<std::string>> DataRows(const char* name) {
+  std::ifstream file(std::string(KETRANO_TEST_DATA_DIR "/") + name);
+  EXPECT_TRUE(file) << "cannot open " << name;
+  std::vector<std::vector<std::string>> rows;
+  bool header = true;
+  for (std::string line; std::getline(file, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    if (std::exchange(header, false)) continue;
+    std::vector<std::string> fields;
+    std::stringstream stream(line);
+    for (std::string field; std::getline(stream, field, ',');) fields.push_back(field);
+    if (line.back() == ',') fields.emplace_back();
+    rows.push_back(std::move(fields));
+  }
+  return rows;
+}
+
+double Number(const std::string& text) {
+  double value = kNaN;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  EXPECT_TRUE(error == std::errc() && end == text.data() + text.size()) << "'" << text << "'";
+  return value;
+}
+
+// The module of make_joint_fit.py: its curves, and SciPy's optimum by name (value, standard
+// error; NaN for none).
+TJointFitRequest ScipyRequest() {
+  TJointFitRequest request;
+  request.Device = {100, 36, 1};
+  for (const std::vector<std::string>& row : DataRows("joint_fit_curves.csv")) {
+    EXPECT_EQ(row.size(), 5u);
+    if (row.size() != 5) continue;
+    const auto curve = static_cast<std::size_t>(Number(row[0]));
+    if (request.Curves.size() < curve) request.Curves.resize(curve);
+    request.Curves[curve - 1].Conditions = {Number(row[1]), Number(row[2])};
+    request.Curves[curve - 1].Points.push_back({Number(row[3]), Number(row[4])});
+  }
+  return request;
+}
+
+std::map<std::string, std::pair<double, double>> ScipyOptimum() {
+  std::map<std::string, std::pair<double, double>> optimum;
+  for (const std::vector<std::string>& row : DataRows("joint_fit_optimum.csv")) {
+    EXPECT_EQ(row.size(), 3u);
+    if (row.size() != 3) continue;
+    optimum[row[0]] = {Number(row[1]), row[2].empty() ? kNaN : Number(row[2])};
+  }
+  return optimum;
+}
+
+// Noisy curves of a 36-cell module at 8 conditions reach SciPy's optimum of the same weighted sum
+// of squares: every parameter within 1e-9 (relative) of it, with the same standard errors within
+// 1e-8 and the same RMSEs within 1e-9, joint and per curve (they agree to 2e-11), and a weighted
+// sum of squares no higher than SciPy's. Each curve's scale is its largest |I|.
+TEST(JointFitAgainstScipy, NoisyModuleReachesTheSameOptimum) {
+  const TJointFitRequest request = ScipyRequest();
+  ASSERT_EQ(request.Curves.size(), 8u);
+  for (const TJointCurve& curve : request.Curves) ASSERT_EQ(curve.Points.size(), 30u);
+  const std::map<std::string, std::pair<double, double>> scipy = ScipyOptimum();
+  const TJointFitResult fit = JointFit(request);
+  EXPECT_TRUE(fit.Converged) << fit.Problem;
+  EXPECT_TRUE(fit.Undetermined.empty());
+  double worstValue = 0, worstError = 0;
+  for (const TJointParameterRow& row : kJointParameters) {
+    if (row.Id == BandGap) {
+      EXPECT_EQ(fit.Reference.Coefficients.BandGap, kSiliconBandGap);
+      EXPECT_FALSE(fit.StandardErrors[static_cast<std::size_t>(row.Id)].has_value());
+      continue;
+    }
+    const auto found = scipy.find(std::string(row.Symbol));
+    ASSERT_NE(found, scipy.end()) << row.Symbol;
+    const auto [value, error] = found->second;
+    const double valueDifference = Relative(ValueOf(fit.Reference, row.Id), value);
+    EXPECT_LE(valueDifference, 1e-9) << row.Symbol << " = " << ValueOf(fit.Reference, row.Id)
+                                     << ", SciPy's " << value;
+    const std::optional<double> standardError =
+        fit.StandardErrors[static_cast<std::size_t>(row.Id)];
+    ASSERT_TRUE(standardError.has_value()) << row.Symbol;
+    const double errorDifference = Relative(*standardError, error);
+    EXPECT_LE(errorDifference, 1e-8) << row.Symbol << ": " << *standardError << ", SciPy's "
+                                     << error;
+    worstValue = std::max(worstValue, valueDifference);
+    worstError = std::max(worstError, errorDifference);
+  }
+  EXPECT_LE(Relative(fit.Rmse, scipy.at("rmse").first), 1e-9) << fit.Rmse;
+  EXPECT_LE(Relative(fit.WeightedRmse, scipy.at("weighted_rmse").first), 1e-9)
+      << fit.WeightedRmse;
+  EXPECT_LE(fit.WeightedRmse, scipy.at("weighted_rmse").first * (1 + 1e-12));
+  ASSERT_EQ(fit.Curves.size(), 8u);
+  for (std::size_t k = 0; k < fit.Curves.size(); ++k) {
+    const std::string name = "rmse_" + std::to_string(k + 1);
+    EXPECT_LE(Relative(fit.Curves[k].Rmse, scipy.at(name).first), 1e-9) << name;
+    double largest = 0;
+    for (const TIVPoint& p : request.Curves[k].Points) largest = std::max(largest, std::fabs(p.Current));
+    EXPECT_EQ(fit.Curves[k].CurrentScale, largest) << name;
+  }
+  EXPECT_EQ(fit.Points, 240);
+  RecordProperty("worst_relative_difference_of_values", Text(worstValue));
+  RecordProperty("worst_relative_difference_of_standard_errors", Text(worstError));
 }
 
 // The curve sets of the lab cell that leave parameters undetermined, and those that do not: one
