@@ -283,6 +283,34 @@ TEST(JointFitAgainstScipy, NoisyModuleReachesTheSameOptimum) {
   RecordProperty("worst_relative_difference_of_standard_errors", Text(worstError));
 }
 
+// A curve's scale is its largest |I| whatever its sign: here the forward current of a curve
+// taken on to 1.2 V, far beyond its Voc, beside the others' short-circuit currents; the fit of
+// the noise-free set still gives back the reference.
+TEST(JointFitWeighting, EachCurveByItsLargestCurrent) {
+  const TJointReference truth = Truth(kLabCell, 1e-12, 0.035, 0.5, 5000, 1.3, 1.4e-5);
+  TJointFitRequest request = Request(truth, kLabCell, kEightConditions, 30);
+  const TParameterValues values = TranslatedValues(truth, kLabCell, kEightConditions[0]);
+  for (const double v : {0.9, 1.0, 1.1, 1.2}) {
+    request.Curves[0].Points.push_back(
+        {v, static_cast<double>(QuadCurrent(QuadCellOf(values), v))});
+  }
+  const TJointFitResult fit = JointFit(request);
+  ASSERT_EQ(fit.Curves.size(), request.Curves.size());
+  for (std::size_t k = 0; k < fit.Curves.size(); ++k) {
+    double largest = 0;
+    for (const TIVPoint& p : request.Curves[k].Points) {
+      largest = std::max(largest, std::fabs(p.Current));
+    }
+    EXPECT_EQ(fit.Curves[k].CurrentScale, largest) << "curve " << k;
+  }
+  EXPECT_GT(request.Curves[0].Points.back().Current, 2 * fit.Curves[1].CurrentScale);
+  EXPECT_EQ(fit.Curves[0].CurrentScale, request.Curves[0].Points.back().Current);
+  for (const TJointParameterRow& row : kJointParameters) {
+    EXPECT_LE(Relative(ValueOf(fit.Reference, row.Id), ValueOf(truth, row.Id)), 1e-9)
+        << row.Symbol;
+  }
+}
+
 // The curve sets of the lab cell that leave parameters undetermined, and those that do not: one
 // temperature cannot tell alpha (at T_ref its column is 0; elsewhere it moves Jph's column, and
 // with Eg_ref freed Eg's moves Jo's), unless alpha is held; the whole matrix determines Eg_ref
