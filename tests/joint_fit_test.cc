@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -18,17 +16,19 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/cell_curve.h"
 #include "tests/quad_cell.h"
+#include "tests/support/data_rows.h"
 #include "tests/support/module_values.h"
 
 namespace ketrano {
 namespace {
 
 using enum TJointParameter;
+using testing_support::DataRows;
+using testing_support::Number;
 using testing_support::QuadCellOf;
 using testing_support::QuadCurrent;
 
@@ -181,37 +181,12 @@ TEST(JointFitRecovery, NoiseFreeCurvesGiveBackTheReference) {
   }
 }
 
-// The rows of a data file after its comments and header, as fields.
-std::vector<std::vector<std::string>> DataRows(const char* name) {
-  std::ifstream file(std::string(KETRANO_TEST_DATA_DIR "/") + name);
-  EXPECT_TRUE(file) << "cannot open " << name;
-  std::vector<std::vector<std::string>> rows;
-  bool header = true;
-  for (std::string line; std::getline(file, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    if (std::exchange(header, false)) continue;
-    std::vector<std::string> fields;
-    std::stringstream stream(line);
-    for (std::string field; std::getline(stream, field, ',');) fields.push_back(field);
-    if (line.back() == ',') fields.emplace_back();
-    rows.push_back(std::move(fields));
-  }
-  return rows;
-}
-
-double Number(const std::string& text) {
-  double value = kNaN;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  EXPECT_TRUE(error == std::errc() && end == text.data() + text.size()) << "'" << text << "'";
-  return value;
-}
-
 // The module of make_joint_fit.py: its curves, and SciPy's optimum by name (value, standard
 // error; NaN for none).
 TJointFitRequest ScipyRequest() {
   TJointFitRequest request;
   request.Device = {100, 36, 1};
-  for (const std::vector<std::string>& row : DataRows("joint_fit_curves.csv")) {
+  for (const std::vector<std::string>& row : DataRows(KETRANO_TEST_DATA_DIR "/joint_fit_curves.csv")) {
     EXPECT_EQ(row.size(), 5u);
     if (row.size() != 5) continue;
     const auto curve = static_cast<std::size_t>(Number(row[0]));
@@ -224,7 +199,7 @@ TJointFitRequest ScipyRequest() {
 
 std::map<std::string, std::pair<double, double>> ScipyOptimum() {
   std::map<std::string, std::pair<double, double>> optimum;
-  for (const std::vector<std::string>& row : DataRows("joint_fit_optimum.csv")) {
+  for (const std::vector<std::string>& row : DataRows(KETRANO_TEST_DATA_DIR "/joint_fit_optimum.csv")) {
     EXPECT_EQ(row.size(), 3u);
     if (row.size() != 3) continue;
     optimum[row[0]] = {Number(row[1]), row[2].empty() ? kNaN : Number(row[2])};
