@@ -2,7 +2,7 @@
 measured at 8 irradiances and temperatures, and the optimum of their joint fit by SciPy's
 least_squares, the reference of tests/joint_fit_test.cc.
 
-  /usr/bin/python3 tests/data/make_joint_fit.py     # ~1 min
+  /usr/bin/python3 tests/data/make_joint_fit.py     # ~1 s
 
 Writes beside itself; seeded, the same bytes on every run. The model is written here on its own:
 the De Soto translation as De Soto, Klein and Beckman (2006) and pvlib's calcparams_desoto write
