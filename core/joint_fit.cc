@@ -8,9 +8,9 @@
 #include <memory>
 #include <tuple>
 
-#include "core/ceres_logging.h"
 #include "core/exact_curve.h"
 #include "core/fit_scale.h"
+#include "core/fit_solve.h"
 #include "core/jacobian_errors.h"
 #include "core/measured_figures.h"
 
@@ -20,16 +20,6 @@ namespace {
 
 constexpr std::size_t Index(TJointParameter id) { return static_cast<std::size_t>(id); }
 
-constexpr int kMaxIterations = 200;  // per start
-// Relative changes of the cost and of the parameters, and a gradient, below which Ceres stops:
-// near the rounding of double arithmetic, so that the optimum is reached as closely as the
-// residuals allow.
-constexpr double kFunctionTolerance = 1e-15;
-constexpr double kParameterTolerance = 1e-14;
-constexpr double kGradientTolerance = 1e-16;
-// Starts that reach one minimum differ in the last digits of their cost: a later one counts as
-// lower only beyond this share, so that the earlier start wins a tie.
-constexpr double kTieTolerance = 1e-12;
 // How many curves' single fits start the joint fit.
 constexpr std::size_t kStartCurves = 2;
 
@@ -196,25 +186,10 @@ class TJointCurveCost final : public ceres::CostFunction {
 
 using TCosts = std::vector<std::unique_ptr<TJointCurveCost>>;
 
+// A solve from one start: where it ended and how.
 struct TRun {
   TJointVariables X{};
-  double Cost = HUGE_VAL;  // Ceres' cost: half the weighted sum of squares [1]
-  int Iterations = 0;
-  bool Converged = false;
-  std::string Problem;
-};
-
-// Asks Proceed after every step; iteration 0 is a start's first evaluation.
-class TProceedCallback final : public ceres::IterationCallback {
- public:
-  explicit TProceedCallback(const std::function<bool()>& proceed) : Proceed_(proceed) {}
-  ceres::CallbackReturnType operator()(const ceres::IterationSummary& summary) override {
-    if (summary.iteration == 0 || !Proceed_ || Proceed_()) return ceres::SOLVER_CONTINUE;
-    return ceres::SOLVER_ABORT;
-  }
-
- private:
-  const std::function<bool()>& Proceed_;
+  TFitSolve Solve;  // its cost is half the weighted sum of squares [1]
 };
 
 TRun Solve(const TCosts& costs, const TSetup& setup, const TJointVariables& start,
@@ -235,31 +210,7 @@ TRun Solve(const TCosts& costs, const TSetup& setup, const TJointVariables& star
       problem.SetParameterLowerBound(block, 0, *row.FitLowerBound);
     }
   }
-  ceres::Solver::Options options;
-  options.linear_solver_type = ceres::DENSE_QR;
-  options.num_threads = 1;
-  options.max_num_iterations = kMaxIterations;
-  options.function_tolerance = kFunctionTolerance;
-  options.parameter_tolerance = kParameterTolerance;
-  options.gradient_tolerance = kGradientTolerance;
-  options.logging_type = ceres::SILENT;
-  TProceedCallback callback(proceed);
-  options.callbacks.push_back(&callback);
-  ceres::Solver::Summary summary;
-  ceres::Solve(options, &problem, &summary);
-  // Only the callback ends a solve as USER_FAILURE.
-  if (summary.termination_type == ceres::USER_FAILURE) {
-    throw EFitError(std::string(kFitStoppedMessage));
-  }
-  run.Iterations = summary.num_successful_steps + summary.num_unsuccessful_steps;
-  run.Converged = summary.termination_type == ceres::CONVERGENCE;
-  if (summary.termination_type == ceres::NO_CONVERGENCE) {
-    run.Problem = "no convergence in " + std::to_string(kMaxIterations) + " iterations";
-  } else if (!run.Converged) {
-    run.Problem = summary.message;
-  }
-  run.Cost = summary.IsSolutionUsable() ? summary.final_cost : HUGE_VAL;
-  if (!std::isfinite(run.Cost)) run.Converged = false;
+  run.Solve = SolveFitProblem(problem, proceed);
   return run;
 }
 
@@ -378,14 +329,6 @@ std::vector<TJointVariables> Starts(const TSetup& setup, const std::function<boo
   return starts;
 }
 
-const TRun& Best(const std::vector<TRun>& runs) {
-  std::size_t best = 0;
-  for (std::size_t k = 1; k < runs.size(); ++k) {
-    if (runs[k].Cost < runs[best].Cost * (1 - kTieTolerance)) best = k;
-  }
-  return runs[best];
-}
-
 // The reported reference: the fit's, with the held parameters exactly as given.
 TJointReference ReportedReference(const TJointFitRequest& request, const TSetup& setup,
                                   const TJointVariables& fitted) {
@@ -471,24 +414,25 @@ void AddFigures(TJointFitResult& result, const TSetup& setup, const TCosts& cost
 }  // namespace
 
 TJointFitResult JointFit(const TJointFitRequest& request) {
-  QuietenCeresLogging();
   const TSetup setup = Setup(request);
-  TCosts costs;
+  TCosts curveCosts;
   for (const TCurveData& curve : setup.Curves) {
-    costs.push_back(std::make_unique<TJointCurveCost>(setup.Device, curve));
+    curveCosts.push_back(std::make_unique<TJointCurveCost>(setup.Device, curve));
   }
   std::vector<TRun> runs;
+  std::vector<double> costs;
   for (const TJointVariables& start : Starts(setup, request.Proceed)) {
-    runs.push_back(setup.FreeCount > 0 ? Solve(costs, setup, start, request.Proceed)
-                                       : TRun{start, 0, 0, true, {}});
+    runs.push_back(setup.FreeCount > 0 ? Solve(curveCosts, setup, start, request.Proceed)
+                                       : TRun{start, {0, 0, true, {}}});
+    costs.push_back(runs.back().Solve.Cost);
   }
-  const TRun& best = Best(runs);
+  const TRun& best = runs[LowestCost(costs)];
   TJointFitResult result;
   result.Reference = ReportedReference(request, setup, best.X);
-  result.Iterations = best.Iterations;
-  result.Converged = best.Converged;
-  result.Problem = best.Problem;
-  AddFigures(result, setup, costs);
+  result.Iterations = best.Solve.Iterations;
+  result.Converged = best.Solve.Converged;
+  result.Problem = best.Solve.Problem;
+  AddFigures(result, setup, curveCosts);
   return result;
 }
 

@@ -90,22 +90,32 @@ TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
   return report;
 }
 
+std::string UndeterminedNote(std::string_view symbol) {
+  return std::string(symbol) +
+         " is not determined by the data: its standard error is not below its value";
+}
+
+std::vector<std::string> CellNotes(const TCellParameters& cell) {
+  std::vector<std::string> notes;
+  if (std::isinf(cell.Rsh)) {
+    notes.push_back(
+        "Rsh is infinite (no shunt conductance), which no field takes; 1e300 gives the same curve");
+  }
+  if (!(cell.n >= 1 && cell.n <= 2)) {
+    notes.push_back("n = " + *FieldText(cell.n) +
+                    " lies outside the window's 1 to 2, which its field does not take");
+  }
+  return notes;
+}
+
 std::vector<std::string> FitNotes(const TFitReport& report) {
   std::vector<std::string> notes;
   if (!report.Fit) return notes;
   const TFitResult& fit = *report.Fit;
   for (const TFitParameter p : fit.Undetermined) {
-    notes.push_back(std::string(FitParameterRow(p).Symbol) +
-                    " is not determined by the data: its standard error is not below its value");
+    notes.push_back(UndeterminedNote(FitParameterRow(p).Symbol));
   }
-  if (std::isinf(fit.Cell.Rsh)) {
-    notes.push_back(
-        "Rsh is infinite (no shunt conductance), which no field takes; 1e300 gives the same curve");
-  }
-  if (!(fit.Cell.n >= 1 && fit.Cell.n <= 2)) {
-    notes.push_back("n = " + *FieldText(fit.Cell.n) +
-                    " lies outside the window's 1 to 2, which its field does not take");
-  }
+  for (std::string& note : CellNotes(fit.Cell)) notes.push_back(std::move(note));
   return notes;
 }
 

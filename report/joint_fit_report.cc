@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "core/cell_curve.h"
-#include "core/field_text.h"
 #include "core/fit.h"
 #include "report/text_value.h"
 
@@ -146,18 +145,9 @@ std::vector<std::string> JointFitNotes(const TJointFitReport& report) {
   if (!report.Fit) return notes;
   const TJointFitResult& fit = *report.Fit;
   for (const TJointParameter p : fit.Undetermined) {
-    notes.push_back(std::string(JointParameterRow(p).Symbol) +
-                    " is not determined by the data: its standard error is not below its value");
+    notes.push_back(UndeterminedNote(JointParameterRow(p).Symbol));
   }
-  const TCellParameters& cell = fit.Reference.Cell;
-  if (std::isinf(cell.Rsh)) {
-    notes.push_back(
-        "Rsh is infinite (no shunt conductance), which no field takes; 1e300 gives the same curve");
-  }
-  if (!(cell.n >= 1 && cell.n <= 2)) {
-    notes.push_back("n = " + *FieldText(cell.n) +
-                    " lies outside the window's 1 to 2, which its field does not take");
-  }
+  for (std::string& note : CellNotes(fit.Reference.Cell)) notes.push_back(std::move(note));
   switch (fit.Weighting) {
     case TJointWeighting::LargestCurrent:
       notes.push_back("weighting: " + std::string(kJointWeightingText));
