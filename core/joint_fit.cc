@@ -310,8 +310,9 @@ TJointVariables StartFrom(const TSetup& setup, const TCurveData& data, double al
 }
 
 // The starts of the first kStartCurves curves in StartOrder whose single fits are made (one
-// refused, of too few points say, is passed over).
+// refused, of too few points say, is passed over); the held values alone when nothing is free.
 std::vector<TJointVariables> Starts(const TSetup& setup, const std::function<bool()>& proceed) {
+  if (setup.FreeCount == 0) return {setup.Held};
   const std::size_t a = Index(TJointParameter::Alpha);
   const double alpha = setup.Free[a] ? AlphaStart(setup) : setup.Held[a];
   std::vector<TJointVariables> starts;

@@ -52,7 +52,8 @@ std::optional<TReportError> TakeCurve(const TJointCurveInput& curve,
   report.Source = curve.Source;
   TConditions conditions;
   const std::pair<const std::string&, double&> texts[] = {
-      {curve.IrradianceText, conditions.Irradiance}, {curve.TemperatureText, conditions.Temperature}};
+      {curve.IrradianceText, conditions.Irradiance},
+      {curve.TemperatureText, conditions.Temperature}};
   const char* const names[] = {"G", "T"};
   for (std::size_t i = 0; i < 2; ++i) {
     const std::string prefix = curve.Source + ": " + names[i] + ": ";

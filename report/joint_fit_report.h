@@ -33,7 +33,15 @@ struct TJointCurveInput {
 };
 
 // The values a joint fit is given besides its curves, in the order they are converted.
-enum class TJointGiven { S, Ns, Np, ReferenceIrradiance, ReferenceTemperature, BandGap, BandGapSlope };
+enum class TJointGiven {
+  S,
+  Ns,
+  Np,
+  ReferenceIrradiance,
+  ReferenceTemperature,
+  BandGap,
+  BandGapSlope,
+};
 
 struct TJointGivenRow {
   TJointGiven Id;

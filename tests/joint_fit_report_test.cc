@@ -153,8 +153,9 @@ TEST(FitConditions, FitsTheCurvesOfALongFile) {
     EXPECT_EQ(ValueOf(report.Fit->Reference, row.Id), ValueOf(direct.Reference, row.Id))
         << row.Symbol;
   }
-  EXPECT_EQ(JointFitNotes(report),
-            std::vector<std::string>{"weighting: each curve's residuals divided by its largest |I|"});
+  EXPECT_EQ(JointFitNotes(report), std::vector<std::string>{
+                                       "weighting: each curve's residuals divided by its largest "
+                                       "|I|"});
   for (const TJointCurveReport& curve : report.Curves) {
     EXPECT_EQ(curve.Sign, TSignConvention::Load) << curve.Source;
     EXPECT_TRUE(curve.Exact.has_value()) << curve.Source;

@@ -186,7 +186,7 @@ TEST(JointFitRecovery, NoiseFreeCurvesGiveBackTheReference) {
 TJointFitRequest ScipyRequest() {
   TJointFitRequest request;
   request.Device = {100, 36, 1};
-  for (const std::vector<std::string>& row : DataRows(KETRANO_TEST_DATA_DIR "/joint_fit_curves.csv")) {
+  for (const auto& row : DataRows(KETRANO_TEST_DATA_DIR "/joint_fit_curves.csv")) {
     EXPECT_EQ(row.size(), 5u);
     if (row.size() != 5) continue;
     const auto curve = static_cast<std::size_t>(Number(row[0]));
@@ -199,7 +199,7 @@ TJointFitRequest ScipyRequest() {
 
 std::map<std::string, std::pair<double, double>> ScipyOptimum() {
   std::map<std::string, std::pair<double, double>> optimum;
-  for (const std::vector<std::string>& row : DataRows(KETRANO_TEST_DATA_DIR "/joint_fit_optimum.csv")) {
+  for (const auto& row : DataRows(KETRANO_TEST_DATA_DIR "/joint_fit_optimum.csv")) {
     EXPECT_EQ(row.size(), 3u);
     if (row.size() != 3) continue;
     optimum[row[0]] = {Number(row[1]), row[2].empty() ? kNaN : Number(row[2])};
@@ -250,12 +250,45 @@ TEST(JointFitAgainstScipy, NoisyModuleReachesTheSameOptimum) {
     const std::string name = "rmse_" + std::to_string(k + 1);
     EXPECT_LE(Relative(fit.Curves[k].Rmse, scipy.at(name).first), 1e-9) << name;
     double largest = 0;
-    for (const TIVPoint& p : request.Curves[k].Points) largest = std::max(largest, std::fabs(p.Current));
+    for (const TIVPoint& p : request.Curves[k].Points) {
+      largest = std::max(largest, std::fabs(p.Current));
+    }
     EXPECT_EQ(fit.Curves[k].CurrentScale, largest) << name;
   }
   EXPECT_EQ(fit.Points, 240);
   RecordProperty("worst_relative_difference_of_values", Text(worstValue));
   RecordProperty("worst_relative_difference_of_standard_errors", Text(worstError));
+}
+
+// The starts: a curve too short for a fit of its own (4 points, at the reference conditions) is
+// passed over for the next; every parameter held needs no start at all, and gives the held
+// values back with their RMSEs and no standard errors.
+TEST(JointFitStarts, PassOverShortCurvesAndNeedNoneWhenAllIsHeld) {
+  const TJointReference truth = Truth(kLabCell, 1e-12, 0.035, 0.5, 5000, 1.3, 1.4e-5);
+  TJointFitRequest request = Request(truth, kLabCell, kEightConditions, 30);
+  request.Curves[0] = Synthetic(truth, kLabCell, kEightConditions[0], 4);
+  const TJointFitResult fit = JointFit(request);
+  EXPECT_TRUE(fit.Converged) << fit.Problem;
+  for (const TJointParameterRow& row : kJointParameters) {
+    EXPECT_LE(Relative(ValueOf(fit.Reference, row.Id), ValueOf(truth, row.Id)), 1e-9)
+        << row.Symbol;
+  }
+
+  TJointFitRequest held = Request(truth, kLabCell, kEightConditions, 3);
+  for (const TJointParameterRow& row : kJointParameters) {
+    if (row.Id != BandGap) held.Fixed[static_cast<std::size_t>(row.Id)] = ValueOf(truth, row.Id);
+  }
+  const TJointFitResult given = JointFit(held);
+  EXPECT_TRUE(given.Converged);
+  EXPECT_EQ(given.Iterations, 0);
+  for (const TJointParameterRow& row : kJointParameters) {
+    EXPECT_EQ(ValueOf(given.Reference, row.Id), ValueOf(truth, row.Id)) << row.Symbol;
+    EXPECT_FALSE(given.StandardErrors[static_cast<std::size_t>(row.Id)].has_value())
+        << row.Symbol;
+  }
+  EXPECT_TRUE(given.Undetermined.empty());
+  EXPECT_LT(given.WeightedRmse, 1e-12);
+  EXPECT_EQ(given.Points, 24);
 }
 
 // A curve's scale is its largest |I| whatever its sign: here the forward current of a curve

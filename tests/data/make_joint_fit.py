@@ -70,9 +70,9 @@ def Translated(reference, g, t):
     jo = reference.Jo * (t / REFERENCE_T)**3 * math.exp(
         BAND_GAP / (BOLTZMANN_EV * REFERENCE_T) - gap / (BOLTZMANN_EV * t))
     ratio = g / REFERENCE_G
-    return model.Cell(S=S, J01=jo, Jph=ratio * (reference.Jph + reference.alpha * (t - REFERENCE_T)),
-                      Rs=reference.Rs, Rsh=reference.Rsh / ratio, n1=reference.n, T=t, Ns=NS,
-                      Np=NP)
+    jph = ratio * (reference.Jph + reference.alpha * (t - REFERENCE_T))
+    return model.Cell(S=S, J01=jo, Jph=jph, Rs=reference.Rs, Rsh=reference.Rsh / ratio,
+                      n1=reference.n, T=t, Ns=NS, Np=NP)
 
 
 def Variables(reference):
