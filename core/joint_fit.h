@@ -12,10 +12,11 @@
 // scale_k is the curve's largest |I| (TJointWeighting says why). Standard errors come from the
 // weighted Jacobian at the optimum (jacobian_errors.h).
 //
-// Starts: the single-curve fit (FitCurve) of the curve nearest the reference conditions and of
-// the brightest curve, each translated back to the reference conditions, alpha from the measured
-// short-circuit currents over T (each taken back to G_ref); the lowest weighted sum of squares
-// wins, the earlier start on a tie. Single-threaded and deterministic.
+// Starts: the single-curve fits (FitCurve) of the curve nearest the reference conditions and of
+// the brightest curve (a curve the single fit refuses is passed over for the next nearest), each
+// translated back to the reference conditions, alpha from the measured short-circuit currents
+// over T (each taken back to G_ref); the lowest weighted sum of squares wins, the earlier start
+// on a tie (fit_solve.h). Single-threaded and deterministic.
 
 #include <functional>
 #include <optional>
