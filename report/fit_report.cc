@@ -4,29 +4,12 @@
 
 #include "core/field_text.h"
 #include "core/fit.h"
-#include "core/float_faults.h"
 #include "core/parameter_table.h"
-#include "core/text_to_float.h"
+#include "report/text_value.h"
 
 namespace ketrano {
 
 namespace {
-
-// The value of a parameter's text by the window's rules, or the error it gives.
-std::optional<TReportError> Convert(TParameterId id, const std::string& text,
-                                    const TDecimalSeparator& separator, double& value) {
-  const TConversion conversion = TryTextToFloat(text, separator);
-  switch (conversion.Status) {
-    case TConversionStatus::Ok:
-      value = conversion.Value;
-      return std::nullopt;
-    case TConversionStatus::NotANumber:
-      return TReportError{TErrorKind::Conversion, EConvertError(text).Message(), id};
-    case TConversionStatus::Overflow:
-      break;
-  }
-  return TReportError{TErrorKind::Overflow, kOverflowMessage, id};
-}
 
 // The curve that `read` returns, or its refusal.
 template <typename TRead>
@@ -61,8 +44,8 @@ TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
   TParameterValues cell;
   for (const TParameterId id : ParametersOf<kFitRoad>()) {
     if (ParameterRow(id).FitRole != TFitRole::Given) continue;
-    if (auto error = Convert(id, input.Texts[static_cast<std::size_t>(id)], input.Separator,
-                             cell[id])) {
+    if (auto error =
+            ConvertText(input.Texts[static_cast<std::size_t>(id)], input.Separator, cell[id], id)) {
       report.Error = std::move(error);
       return report;
     }
@@ -78,7 +61,7 @@ TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
   for (const TFixedText& f : input.Fixed) {
     const auto j = static_cast<std::size_t>(f.Parameter);
     double value = 0;
-    if (auto error = Convert(kFittedParameters[j], f.Text, input.Separator, value)) {
+    if (auto error = ConvertText(f.Text, input.Separator, value, kFittedParameters[j])) {
       report.Error = std::move(error);
       return report;
     }
@@ -107,22 +90,32 @@ TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
   return report;
 }
 
+std::string UndeterminedNote(std::string_view symbol) {
+  return std::string(symbol) +
+         " is not determined by the data: its standard error is not below its value";
+}
+
+std::vector<std::string> CellNotes(const TCellParameters& cell) {
+  std::vector<std::string> notes;
+  if (std::isinf(cell.Rsh)) {
+    notes.push_back(
+        "Rsh is infinite (no shunt conductance), which no field takes; 1e300 gives the same curve");
+  }
+  if (!(cell.n >= 1 && cell.n <= 2)) {
+    notes.push_back("n = " + *FieldText(cell.n) +
+                    " lies outside the window's 1 to 2, which its field does not take");
+  }
+  return notes;
+}
+
 std::vector<std::string> FitNotes(const TFitReport& report) {
   std::vector<std::string> notes;
   if (!report.Fit) return notes;
   const TFitResult& fit = *report.Fit;
   for (const TFitParameter p : fit.Undetermined) {
-    notes.push_back(std::string(FitParameterRow(p).Symbol) +
-                    " is not determined by the data: its standard error is not below its value");
+    notes.push_back(UndeterminedNote(FitParameterRow(p).Symbol));
   }
-  if (std::isinf(fit.Cell.Rsh)) {
-    notes.push_back(
-        "Rsh is infinite (no shunt conductance), which no field takes; 1e300 gives the same curve");
-  }
-  if (!(fit.Cell.n >= 1 && fit.Cell.n <= 2)) {
-    notes.push_back("n = " + *FieldText(fit.Cell.n) +
-                    " lies outside the window's 1 to 2, which its field does not take");
-  }
+  for (std::string& note : CellNotes(fit.Cell)) notes.push_back(std::move(note));
   return notes;
 }
 

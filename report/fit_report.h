@@ -79,4 +79,10 @@ TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
 // resistance (no text the window takes).
 std::vector<std::string> FitNotes(const TFitReport& report);
 
+// The note of a parameter, by its symbol, that the data do not determine.
+std::string UndeterminedNote(std::string_view symbol);
+// The notes of a fitted cell: a shunt without a finite resistance, then an ideality factor
+// outside the window's 1 to 2.
+std::vector<std::string> CellNotes(const TCellParameters& cell);
+
 }  // namespace ketrano
