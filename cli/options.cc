@@ -1,13 +1,17 @@
 #include "cli/options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
+#include <stdexcept>
 #include <vector>
 
 #include "cli/help_text.h"
 #include "cli/message_text.h"
 #include "cli/name_list.h"
 #include "core/fit.h"
+#include "formats/curve_headings.h"
+#include "formats/curve_units.h"
 #include "ketrano/version.h"
 
 namespace ketrano {
@@ -54,6 +58,10 @@ std::optional<TFixedText> ParseFixedText(std::string_view text) {
   const std::optional<TFitParameter> parameter = FitParameterNamed(name);
   if (!parameter) return std::nullopt;
   return TFixedText{*parameter, std::string(text.substr(equals + 1))};
+}
+
+bool FitsMany(const TCommand& command) {
+  return !command.MoreFits.empty() || command.Reading.CurveColumn.has_value();
 }
 
 std::optional<TPixelSize> ParsePixelSize(std::string_view text) {
@@ -112,8 +120,8 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
                    "also the cell's exact " + Listed(NamesOf(kExactFigures), ", ", " and ") +
                        ", from its continuous curve");
   exactFlag->excludes(csvFlag);
-  std::string fit;
-  std::vector<std::string> fixTexts;
+  std::vector<std::string> fits;
+  std::vector<std::string> fixTexts, freeTexts;
   std::vector<std::string> givenOptions;
   for (const TParameterId id : kFormParameters) {
     const TParameter& row = ParameterRow(id);
@@ -123,17 +131,46 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
   }
   const std::vector<std::string> fitted = SymbolsOf(kFittedParameters);
   auto* fitOption =
-      app.add_option("--fit", fit,
+      app.add_option("--fit", fits,
                      "fit " + Listed(fitted, ", ", " and ") +
                          " to the measured curve in FILE (- for standard input), with " +
-                         Listed(givenOptions, ", ", " and ") + " given")
-          ->type_name("FILE");
+                         Listed(givenOptions, ", ", " and ") +
+                         " given; several curves give one row each")
+          ->type_name("FILE...");
   app.add_option("--fix", fixTexts,
                  "hold a parameter of the fit (" + Listed(fitted, ", ", " or ") +
                      ") at a value; repeatable")
       ->type_name("NAME=VALUE")
       ->allow_extra_args(false)
       ->needs(fitOption);
+  app.add_option("--free", freeTexts,
+                 "fit a parameter the fit would hold: Jph of a dark curve; repeatable")
+      ->type_name("NAME")
+      ->allow_extra_args(false)
+      ->needs(fitOption);
+  std::string columns, units, curveColumn;
+  bool decimalComma = false;
+  auto* columnsOption =
+      app.add_option("--columns", columns,
+                     "the voltage's and the current's columns of the measured curve, by number "
+                     "or heading: V,I or 1,3")
+          ->type_name("V,I")
+          ->needs(fitOption);
+  auto* unitsOption =
+      app.add_option("--units", units,
+                     "the units of the voltage and the current: mV,mA or V,mA/cm2 (per cm², "
+                     "times S)")
+          ->type_name("V,I")
+          ->needs(fitOption);
+  app.add_flag("--decimal-comma", decimalComma,
+               "read a comma as the decimal mark on every line of the measured curve")
+      ->needs(fitOption);
+  auto* curveOption =
+      app.add_option("--curve-column", curveColumn,
+                     "the column naming each row's curve, by number or heading: one row per "
+                     "curve, with its own S, T and G from columns so headed")
+          ->type_name("NAME")
+          ->needs(fitOption);
   // The fit finds its fitted parameters: they are not given.
   for (std::size_t i = 0; i < parameterOptions.size(); ++i) {
     if (ParameterRow(kFormParameters[i]).FitRole == TFitRole::Fitted) {
@@ -175,8 +212,34 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
     command.Size = *pixels;
   }
   if (fitOption->count() > 0) {
-    if (fit.empty()) return TUsageError{"--fit wants a file name (- for standard input)"};
-    command.Fit = fit;
+    if (fits.empty() || std::ranges::any_of(fits, &std::string::empty)) {
+      return TUsageError{"--fit wants a file name (- for standard input)"};
+    }
+    if (std::ranges::count(fits, std::string(kStandardStreamName)) > 1) {
+      return TUsageError{"--fit reads standard input (-) once only"};
+    }
+    command.Fit = fits.front();
+    command.MoreFits.assign(fits.begin() + 1, fits.end());
+  }
+  try {
+    if (columnsOption->count() > 0) command.Reading.Columns = ParseColumnChoice(columns);
+    if (unitsOption->count() > 0) {
+      const TUnitChoice choice = ParseUnitChoice(units);
+      command.Reading.VoltageUnit = choice.Voltage;
+      command.Reading.CurrentUnit = choice.Current;
+    }
+    if (curveOption->count() > 0) command.Reading.CurveColumn = ParseColumnRef(curveColumn);
+  } catch (const std::invalid_argument& error) {  // EColumnChoiceError, EUnitChoiceError
+    return TUsageError{error.what()};
+  }
+  command.Reading.DecimalComma = decimalComma;
+  for (const std::string& text : freeTexts) {
+    const std::optional<TFitParameter> freed = FitParameterNamed(text);
+    if (!freed) {
+      return TUsageError{"--free wants NAME one of " + Listed(fitted, ", ", ", ") + ", not '" +
+                         Echoed(text) + "'"};
+    }
+    command.Freed[static_cast<std::size_t>(*freed)] = true;
   }
   for (const std::string& text : fixTexts) {
     const std::optional<TFixedText> fixed = ParseFixedText(text);
@@ -189,6 +252,11 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
         return TUsageError{"--fix " + std::string(FitParameterRow(fixed->Parameter).Symbol) +
                            " is given twice"};
       }
+    }
+    if (command.Freed[static_cast<std::size_t>(fixed->Parameter)]) {
+      return TUsageError{"--fix and --free " +
+                         std::string(FitParameterRow(fixed->Parameter).Symbol) +
+                         " cannot both be given"};
     }
     command.Fixed.push_back(*fixed);
   }

@@ -8,7 +8,9 @@
 #include <variant>
 #include <vector>
 
+#include "core/fit.h"
 #include "core/parameters.h"
+#include "formats/measured_curve.h"
 #include "report/fixed_text.h"
 
 namespace ketrano {
@@ -40,9 +42,16 @@ struct TCommand {
   TPixelSize Size;
   std::optional<std::string> Batch;  // a file name, or "-" for standard input
   std::optional<std::string> Fit;    // a measured curve's file, or "-" for standard input
+  std::vector<std::string> MoreFits;  // --fit's files after the first, in the order given
+  TCurveReadOptions Reading;         // --columns, --units, --decimal-comma, --curve-column
   std::vector<TFixedText> Fixed;     // --fix, in the order given
+  TFitFlags Freed{};                 // --free, by TFitParameter
   bool Exact = false;                // --exact: the cell's exact figures as well
 };
+
+// Whether --fit fits many curves, one row each: several files, or a long file cut at its curve
+// column. (A single file of several curves is told only once it is read.)
+bool FitsMany(const TCommand& command);
 
 // Help or version: printed on standard output, exit status 0.
 struct TInformation {

@@ -22,18 +22,38 @@
 
 namespace ketrano {
 
+// W/cm^2 per W/m^2: the figures take the incident power density per cm^2.
+inline constexpr double kPerSquareCentimetre = 1e-4;
+
 // The measured curve a fit is given, as its reader left it: the points, or why there are none.
 struct TFitCurve {
-  std::vector<TIVPoint> Points;  // V [V], I [A] in Ketrano's convention, in the reader's order
+  // What outputs call the curve: its file's name, with its label among the file's curves.
+  std::string Name;
+  // V [V], I [A] in Ketrano's convention (A/cm^2 when PerArea), in the reader's order.
+  std::vector<TIVPoint> Points;
   // The convention the points were written in; none where they come without one (the window's
   // curve, read when it was opened).
   std::optional<TSignConvention> Sign;
   // The reader's message (EMeasuredCurveError) when it refused the curve; Points is then empty.
   std::optional<std::string> Refusal;
+  std::optional<TCurveRefusalDetail> RefusalDetail;  // the same, for a program's own words
+  // What the reader told of the curve (TMeasuredCurve's members of these names).
+  bool PerArea = false;             // FitPoints multiplies the currents by S
+  bool Dark = false;                // FitPoints holds Jph at 0 unless it is fixed or freed
+  bool ReachesOpenCircuit = true;
+  TCurveConditions Conditions;      // the texts of S, T and G a curve column gave it
+  std::vector<TCurveNote> Notes;    // the reader's notes of this curve and of its whole file
 };
 
 // A file's text as the curve of a fit (ReadMeasuredCurve); `name` is what messages call it.
 TFitCurve FitCurveOfText(std::string_view text, std::string_view name);
+// A curve the reader gave, with those of `notes` that concern it: the notes of its own curve
+// (or of the curve column's name it came from) and those of the whole file.
+TFitCurve FitCurveOf(TMeasuredCurve curve, const std::vector<TCurveNote>& notes);
+// Every curve of a file's text read with `options` (ReadMeasuredCurves), in the file's order;
+// one curve holding the refusal when the reader refused the text.
+std::vector<TFitCurve> FitCurvesOfText(std::string_view text, std::string_view name,
+                                       const TCurveReadOptions& options);
 // Points already read, numbered as lines, as the curve of a fit (MeasuredCurveOf).
 TFitCurve FitCurveOfPoints(const std::vector<TNumberedPoint>& points, std::string_view name);
 
@@ -44,6 +64,9 @@ struct TFitInput {
   // no other, since it finds the others.
   TParameterTexts Texts;
   std::vector<TFixedText> Fixed;  // in the order given
+  // The parameters freed: Jph of a dark curve is then fitted, not held at 0; the request takes
+  // them as core/fit.h says.
+  TFitFlags Freed{};
   TDecimalSeparator Separator;    // of Texts and of the fixed values' texts
 };
 
@@ -56,17 +79,21 @@ struct TFitReport {
   std::optional<TExactFigures> Exact;    // of the fitted cell
   TMeasuredFigures Measured;             // read off the points
   std::optional<TReportError> Error;
+  std::vector<TCurveNote> ReadNotes;  // the reader's notes of the curve (TFitCurve::Notes)
+  bool DarkHeld = false;              // Jph was held at 0 because the curve is dark
 };
 
 // The fit itself: FitCurve in the tests, Python and the window, the module's entry in ketrano-cli
 // (cli/fit_loader.h), which keeps Ceres Solver out of every run that does not fit.
 using TFitFunction = std::function<TFitResult(const TFitRequest&)>;
 
-// Converts the given rows' texts, S then T (the window's conversion and messages with
-// input.Separator; a text that is no number is an error of kind Conversion, one above the double
+// Converts the given rows' texts, S then T (a curve's own texts of them in place of Texts', from
+// its curve column; the window's conversion and messages with input.Separator; a text that is no number is an error of kind Conversion, one above the double
 // range of kind Overflow, both naming the parameter), checks the window's rules for them (T > 0
 // before S > 0; kind Validation, the rule's message), converts the fixed values in their order
-// (as S and T), takes the curve (its refusal: kind Input), and fits. Never throws for bad input:
+// (as S and T), converts the curve's G text [W/m^2] if it has one (eta's incident power; else
+// 1000 W/m^2), takes the curve (its refusal: kind Input; currents per area times S), and fits,
+// with Jph held at 0 for a dark curve unless it is fixed or freed. Never throws for bad input:
 // the first failure, in that order, goes into Error and ends the report there. A refusal of the
 // fit function (EFitError) is kind Fit; a fit that did not converge is kept, with an error of
 // kind Convergence. Other exceptions of the fit function (a module that cannot be loaded) pass.
@@ -74,10 +101,17 @@ using TFitFunction = std::function<TFitResult(const TFitRequest&)>;
 TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
                      std::function<bool()> proceed = {});
 
-// What the user should know of a fit that is not an error, one line each: parameters the data do
-// not determine, an ideality factor outside the window's 1 to 2, a shunt without a finite
-// resistance (no text the window takes).
+// What the user should know of a fit that is not an error, one line each: ReadingNotes, then
+// parameters the data do not determine, an ideality factor outside the window's 1 to 2, a shunt
+// without a finite resistance (no text the window takes).
 std::vector<std::string> FitNotes(const TFitReport& report);
+
+// The notes of how the curve was read and held: the reader's (CurveNoteMessage), then that Jph
+// was held at 0 for a dark curve (kDarkHeldNote).
+std::vector<std::string> ReadingNotes(const TFitReport& report);
+
+inline constexpr std::string_view kDarkHeldNote =
+    "the curve is dark: Jph is held at 0 unless it is fixed or freed";
 
 // The note of a parameter, by its symbol, that the data do not determine.
 std::string UndeterminedNote(std::string_view symbol);
