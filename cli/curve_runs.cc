@@ -18,6 +18,14 @@ bool SkippedByReader(std::string_view line) {
   return first == std::string_view::npos || line[first] == '#';
 }
 
+// Whether a line split into `fields` is data under `layout`: numbers in the voltage's and the
+// current's columns, and a field in the curve column.
+bool IsData(const std::vector<std::string_view>& fields, const TLayout& layout,
+            TDecimalMark mark) {
+  return fields.size() >= std::max({layout.Voltage, layout.Current, *layout.Curve}) + 1 &&
+         FieldNumber(fields[layout.Voltage], mark) && FieldNumber(fields[layout.Current], mark);
+}
+
 }  // namespace
 
 std::size_t TCurveRun::FileLine(std::size_t line) const {
@@ -90,6 +98,7 @@ bool TCurveRuns::StartRun(std::string_view curve, std::size_t line, const TDone&
   Run_->FirstLine = line;
   RunLines_ = 0;
   RunCurve_ = curve;
+  Run_->Curve = curve;
   for (const std::string& header : Header_) {
     if (!Append(header, done)) return false;
   }
@@ -150,10 +159,7 @@ bool TCurveRuns::Place(std::string line, std::size_t number, const TDone& done) 
         layout.reset();
       }
     }
-    const std::size_t needed =
-        layout ? std::max({layout->Voltage, layout->Current, *layout->Curve}) + 1 : 0;
-    if (!layout || Fields_.size() < needed || !FieldNumber(Fields_[layout->Voltage], mark) ||
-        !FieldNumber(Fields_[layout->Current], mark)) {
+    if (!layout || !IsData(Fields_, *layout, mark)) {
       Header_.push_back(std::move(line));
       if (!skipped) Search_->Add({Header_.back(), number});
       return true;
@@ -164,9 +170,8 @@ bool TCurveRuns::Place(std::string line, std::size_t number, const TDone& done) 
     return Append(line, done);
   }
   const TLayout& l = *Layout_;
-  const bool data = !skipped &&
-                    Fields_.size() >= std::max({l.Voltage, l.Current, *l.Curve}) + 1 &&
-                    FieldNumber(Fields_[l.Voltage], mark) && FieldNumber(Fields_[l.Current], mark);
+  const bool data = !skipped && (IsData(Fields_, l, mark) ||
+                                 (PendingHeader_ && DataUnderPendingHeader(mark)));
   if (!data) {
     if (!skipped && NameColumns(SplitHeader(line), Options_)) PendingHeader_ = Pending_.size();
     Pending_.push_back(std::move(line));
@@ -193,6 +198,18 @@ bool TCurveRuns::Place(std::string line, std::size_t number, const TDone& done) 
   }
   Pending_.clear();
   return Append(line, done);
+}
+
+// Whether the line split last (Fields_) is data under the header among the pending lines, whose
+// columns may differ from the block's.
+bool TCurveRuns::DataUnderPendingHeader(TDecimalMark mark) const {
+  THeaderSearch search(Options_);
+  for (std::size_t k = *PendingHeader_; k < Pending_.size(); ++k) {
+    if (!SkippedByReader(Pending_[k])) search.Add({Pending_[k], k + 1});
+  }
+  std::optional<TMissingColumn> missing;
+  const TLayout layout = search.Layout(missing);
+  return !missing && layout.Curve && IsData(Fields_, layout, mark);
 }
 
 }  // namespace ketrano

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/curve_fields.h"
 #include "formats/curve_layout.h"
 #include "formats/measured_curve.h"
 
@@ -34,6 +35,7 @@ struct TCurveRun {
   std::size_t HeaderLines = 0;  // lines of Text before the run's
   std::size_t HeaderLine = 1;   // the file's number of Text's first line
   std::size_t FirstLine = 1;    // the file's number of the run's first line
+  std::string Curve;            // the text of its rows' curve column
   // The input passed a cap within this run (curve_input.h's words), and reading ended there;
   // Text is then empty.
   std::optional<std::string> Refusal;
@@ -66,6 +68,7 @@ class TCurveRuns {
   void EndRun(const TDone& done);
   void NewBlock(std::size_t from, std::size_t first);
   bool Refuse(std::string refusal, const TDone& done);
+  bool DataUnderPendingHeader(TDecimalMark mark) const;
 
   std::string Name_;
   const TCurveReadOptions& Options_;

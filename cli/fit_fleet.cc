@@ -46,9 +46,13 @@ struct TFleetJob {
   bool Done = false;
 };
 
-// The reader's line numbers of a run's text as the file's.
+// The reader's line numbers of a run's text as the file's; a refusal of the whole text named
+// after the run's curve.
 void InFileLines(const TCurveRun& run, TFitCurve& curve) {
   if (curve.RefusalDetail) {
+    if (curve.RefusalDetail->Curve.empty()) {
+      curve.Name = CurveName(curve.RefusalDetail->File, run.Curve);
+    }
     TCurveRefusalDetail& d = *curve.RefusalDetail;
     d.Line = run.FileLine(d.Line);
     d.HeaderLine = run.FileLine(d.HeaderLine);

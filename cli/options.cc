@@ -136,7 +136,7 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
                          " to the measured curve in FILE (- for standard input), with " +
                          Listed(givenOptions, ", ", " and ") +
                          " given; several curves give one row each")
-          ->type_name("FILE...");
+          ->type_name("FILE");
   app.add_option("--fix", fixTexts,
                  "hold a parameter of the fit (" + Listed(fitted, ", ", " or ") +
                      ") at a value; repeatable")
