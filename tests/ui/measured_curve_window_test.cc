@@ -54,6 +54,8 @@ class MeasuredCurveTest : public TWindowTest {
       return SaveAnswer;
     };
     Form.ShowFitText = [this](const QString& text) { FitTexts.push_back(text.toStdString()); };
+    // The fit's dialog, modal, says yes to the choices as they stand.
+    Form.ChooseFit = [](const TFitChoices& start) { return start; };
   }
   ~MeasuredCurveTest() override { Form.PopupMenu1->hide(); }
 
