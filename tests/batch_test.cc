@@ -134,11 +134,11 @@ TEST(RunBatch, ColumnsBeyondTheFormGiveExactFiguresAndTheNote) {
   for (const std::string_view name : FigureNames()) header.emplace_back(name);
   header.emplace_back("error");
   for (std::string& name : ExactFigureNames()) header.push_back(std::move(name));
-  EXPECT_EQ(rows[0], header);
+  ASSERT_EQ(rows[0], header);
+  for (const std::vector<std::string>& row : rows) ASSERT_EQ(row.size(), header.size());
   constexpr std::size_t kFigures = 9 + 9;  // where the run's figures start, and the error
   const auto expectRow = [&](std::size_t r, const TRunReport& report) {
     SCOPED_TRACE(r);
-    ASSERT_EQ(rows[r].size(), header.size());
     std::vector<std::string> expected(rows[r].begin(), rows[r].begin() + 9);
     for (std::string& text : FigureTexts(report)) expected.push_back(std::move(text));
     expected.push_back(BatchErrorText(report));
