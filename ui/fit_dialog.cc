@@ -4,7 +4,6 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +15,7 @@
 
 #include "chart/fonts.h"
 #include "ui/application.h"
+#include "ui/dialog_buttons.h"
 
 namespace ketrano {
 
@@ -169,25 +169,16 @@ TFitDialog::TFitDialog(const TFitChoices& choices, QWidget* parent) : QDialog(pa
                           this);
   note->setObjectName(QStringLiteral("FitNote"));
 
-  Ok_ = new QPushButton(QStringLiteral("OK"), this);
-  Ok_->setObjectName(QStringLiteral("OkButton"));
-  Ok_->setDefault(true);
-  Cancel_ = new QPushButton(QStringLiteral("キャンセル"), this);
-  Cancel_->setObjectName(QStringLiteral("CancelButton"));
-  Cancel_->setAutoDefault(false);
-  connect(Ok_, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Cancel_, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(Ok_);
-  buttons->addWidget(Cancel_);
+  const TDialogButtons buttons = MakeDialogButtons(this);
+  Ok_ = buttons.Ok;
+  Cancel_ = buttons.Cancel;
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(module);
   layout->addWidget(models);
   layout->addWidget(held);
   layout->addWidget(note);
-  layout->addLayout(buttons);
+  layout->addLayout(buttons.Row);
   ShowModel();
   Ok_->setFocus();
 }

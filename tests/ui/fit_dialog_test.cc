@@ -8,8 +8,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,7 +15,6 @@
 
 #include "core/fit.h"
 #include "core/text_to_float.h"
-#include "formats/measured_curve.h"
 #include "tests/ui/window_test_support.h"
 #include "ui/fit_box.h"
 #include "ui/fit_dialog.h"
@@ -150,16 +147,6 @@ TEST(FitDialog, TheFormCellOfAModule) {
   EXPECT_EQ(FormCell(fit).Rs, fit.Cell.Rs) << "one cell: the same double";
 }
 
-QString DataFile(const char* name) {
-  return QString::fromUtf8(KETRANO_TEST_DATA_DIR "/") + QString::fromUtf8(name);
-}
-
-std::vector<TIVPoint> PointsOf(const char* name) {
-  std::ifstream file(DataFile(name).toStdString());
-  std::stringstream text;
-  text << file.rdbuf();
-  return ReadMeasuredCurve(text.str(), name).Points;
-}
 
 double FieldValue(const QLineEdit* field, const TDecimalSeparator& separator) {
   return TextToFloat(field->text().toStdString(), separator);

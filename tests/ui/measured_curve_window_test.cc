@@ -13,9 +13,7 @@
 #include <QTest>
 #include <QUrl>
 #include <cmath>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "chart/chart_png.h"
 #include "core/exact_curve.h"
@@ -30,18 +28,6 @@
 
 namespace ketrano::test {
 namespace {
-
-QString DataFile(const char* name) {
-  return QString::fromUtf8(KETRANO_TEST_DATA_DIR "/") + QString::fromUtf8(name);
-}
-
-// The points of a data file, read here by the reader itself.
-std::vector<TIVPoint> PointsOf(const char* name) {
-  std::ifstream file(DataFile(name).toStdString());
-  std::stringstream text;
-  text << file.rdbuf();
-  return ReadMeasuredCurve(text.str(), name).Points;
-}
 
 class MeasuredCurveTest : public TWindowTest {
  protected:
