@@ -104,9 +104,8 @@ TEST(CliModule, ExactFiguresOfPvlibsPreciseModules) {
     const std::string note = "note: " + std::string(kExactOnlyNote) + "\n";
     EXPECT_NE(summary.find(note), std::string::npos) << summary;
     EXPECT_EQ(summary.find(note), summary.rfind(note)) << "said once";
-    EXPECT_NE(summary.find("\nVoc (exact) = " + document["exact"]["Voc"]["text"].get<std::string>() +
-                           " V\n"),
-              std::string::npos)
+    const std::string voc = document["exact"]["Voc"]["text"].get<std::string>();
+    EXPECT_NE(summary.find("\nVoc (exact) = " + voc + " V\n"), std::string::npos)
         << summary;
   }
 }

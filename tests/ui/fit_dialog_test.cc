@@ -297,8 +297,8 @@ TEST_F(FitDialogWindowTest, TheDialogsTextsKeepTheRunsRules) {
   } cases[] = {{"2.5", " Ns エラー　"}, {"x", "'x' は浮動小数点数ではありません."}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Ns);
-    const std::vector<TModalRecord> opened =
-        FitThrough([&c](TFitDialog& dialog) { SetText(dialog.GivenField(TParameterId::Ns), c.Ns); });
+    const std::vector<TModalRecord> opened = FitThrough(
+        [&c](TFitDialog& dialog) { SetText(dialog.GivenField(TParameterId::Ns), c.Ns); });
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[1].Text.toStdString(), c.Box);
   }
