@@ -142,8 +142,13 @@ int RunBatchMode(const std::string& path, bool exact) {
 }
 
 int RunCellMode(const TCommand& command) {
-  TRunReport report = RunCell(command.Texts, ".");
-  if (command.Exact) AddExactFigures(report, ".");
+  const TRunReport report =
+      RunRows(command.Texts, ".", TReportContent::Everything, command.Exact);
+  if (report.ExactOnly && (command.Png || command.Mode == TOutputMode::Csv)) {
+    Complain(std::string(command.Png ? "--png draws" : "--csv lists") +
+             " the stepping sweep's points, and there are none: " + std::string(kExactOnlyNote));
+    return 1;
+  }
   const bool pngToStandardOutput = command.Png && *command.Png == kStandardStreamName;
   if (!pngToStandardOutput) {
     std::string text;
@@ -221,11 +226,8 @@ TFitReport FitOfCommand(const TCommand& command, bool standardInput, const std::
                         std::atomic<bool>& fitting, std::function<bool()> proceed) {
   try {
     TFitCurve curve = ReadCurve(standardInput, name);
-    // The form's texts are in TParameterId's order.
-    const auto given = [&](TParameterId id) { return command.Texts[static_cast<std::size_t>(id)]; };
     fitting.store(true);
-    return FitMeasuredCurve(std::move(curve), name, given(TParameterId::S),
-                            given(TParameterId::T), command.Fixed, FitCurveInModule,
+    return FitMeasuredCurve(std::move(curve), name, FitAskedBy(command), FitCurveInModule,
                             std::move(proceed));
   } catch (const EIoError& error) {
     return FailedFitReport(name, {TErrorKind::Input, error.what()});

@@ -8,7 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "core/parameters.h"
+#include "core/diode_model.h"
+#include "core/fit.h"
+#include "report/exact_rows.h"
 #include "report/fixed_text.h"
 
 namespace ketrano {
@@ -34,13 +36,15 @@ inline constexpr std::string_view kStandardStreamName = "-";
 std::optional<TFixedText> ParseFixedText(std::string_view text);
 
 struct TCommand {
-  TParameterTexts Texts;  // the window's start texts where none is given
+  TRowTexts Texts;  // every row's; the start texts where none is given
   TOutputMode Mode = TOutputMode::Summary;
   std::optional<std::string> Png;  // a file name, or "-" for standard output
   TPixelSize Size;
   std::optional<std::string> Batch;  // a file name, or "-" for standard input
   std::optional<std::string> Fit;    // a measured curve's file, or "-" for standard input
   std::vector<TFixedText> Fixed;     // --fix, in the order given
+  TDiodeModel Model = TDiodeModel::OneDiode;  // --model
+  TFitFlags Freed{};                 // --free, by TFitParameter
   bool Exact = false;                // --exact: the cell's exact figures as well
 };
 

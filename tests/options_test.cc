@@ -80,10 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"empty_fit", {"--fit", ""}, "--fit wants a file name (- for standard input)"},
         TUsageCase{"fix_not_a_fitted_parameter",
                    {"--fit", "a.txt", "--fix", "S=1"},
-                   "--fix wants NAME=VALUE with NAME one of Jo, Jph, Rs, Rsh, n, not 'S=1'"},
+                   "--fix wants NAME=VALUE with NAME one of Jo, Jph, Rs, Rsh, n, J02, n2, not "
+                   "'S=1'"},
         TUsageCase{"fix_without_value",
                    {"--fit", "a.txt", "--fix", "Rs"},
-                   "--fix wants NAME=VALUE with NAME one of Jo, Jph, Rs, Rsh, n, not 'Rs'"},
+                   "--fix wants NAME=VALUE with NAME one of Jo, Jph, Rs, Rsh, n, J02, n2, not "
+                   "'Rs'"},
         TUsageCase{"fix_twice",
                    {"--fit", "a.txt", "--fix", "Rs=0", "--fix", "n=1", "--fix", "Rs=1"},
                    "--fix Rs is given twice"},
