@@ -9,7 +9,11 @@ namespace {
 // A rule's message, as the form's rules word theirs: one ASCII space before, one ideographic
 // space (U+3000) after.
 std::string RuleMessage(TParameterId id) {
-  return " " + std::string(ParameterRow(id).Symbol) + " エラー　";
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on " " + std::string.
+  std::string message(" ");
+  message.append(ParameterRow(id).Symbol);
+  message.append(" エラー　");
+  return message;
 }
 
 // A whole number of at least 1, as a count of cells or strings.
