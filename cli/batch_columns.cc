@@ -28,6 +28,7 @@ TBatchColumns ReadBatchHeader(const TCsvRecord& record, bool exact) {
     auto& field = columns.Of[static_cast<std::size_t>(*known)];
     if (field) throw EBatchError("column '" + Echoed(name) + "' appears twice");
     field = c;
+    if (!(ParameterRow(*known).Roads & kFormRoad)) columns.Exact = true;
   }
   return columns;
 }

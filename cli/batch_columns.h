@@ -33,7 +33,9 @@ struct TBatchColumns {
   std::vector<std::string> Names;  // the header's, in its order
   // By TParameterId: the field that holds the parameter; none for a missing column.
   std::array<std::optional<std::size_t>, kParameterCount> Of;
-  bool Exact = false;  // the rows end in the exact figures
+  // The rows end in the exact figures: asked for, or a column of a row beyond the form's (J02,
+  // n2, Ns, Np) is named, whose cells may take the exact road alone.
+  bool Exact = false;
 
   // The parameter's text in a record's fields: its field, or its start text.
   std::string_view Text(std::span<const std::string_view> fields, TParameterId id) const {
@@ -42,9 +44,9 @@ struct TBatchColumns {
   }
 };
 
-// The columns of a header record, the rows ending in the exact figures when `exact`. Raises
-// EBatchError for a header that cannot be read, has more than kMaxColumns columns, or names
-// anything but the parameters of kBatchParameters, each once.
+// The columns of a header record, the rows ending in the exact figures when `exact` or when it
+// names a row beyond the form's. Raises EBatchError for a header that cannot be read, has more
+// than kMaxColumns columns, or names anything but the parameters of kBatchParameters, each once.
 TBatchColumns ReadBatchHeader(const TCsvRecord& record, bool exact);
 
 // The output's header line: the input's names, the run's figures, "error", and the exact

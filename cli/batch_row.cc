@@ -33,7 +33,8 @@ class TPlainRun final : public TCellRunListener {
 // The row of a cell whose texts convert, whose parameters keep the rules and whose run ends
 // without a fault or the work limit, as the report's road below writes it, straight from the
 // run's record of its figures: most rows of a batch, without a report's texts and lists. False,
-// with nothing written, for any other cell or with the exact figures asked for.
+// with nothing written, for any other cell or with the exact figures in the row (which a column
+// beyond the form's brings too: no plain row is a module's).
 bool AppendPlainRow(const TBatchColumns& columns, const TBatchRow& row, std::string& lines) {
   if (columns.Exact) return false;
   const TDecimalSeparator separator;  // "."
@@ -107,13 +108,12 @@ bool AppendBatchRow(const TBatchColumns& columns, const TBatchRow& row, std::str
     return false;
   }
   if (AppendPlainRow(columns, row, lines)) return true;
-  TParameterTexts texts;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    texts[i] = std::string(columns.Text(row.Fields, kFormParameters[i]));
+  TRowTexts texts;
+  for (const TParameter& p : kParameters) {
+    texts[static_cast<std::size_t>(p.Id)] = std::string(columns.Text(row.Fields, p.Id));
   }
   // A row prints the figures alone: the run keeps neither its progress values nor its points.
-  TRunReport report = RunCell(texts, {}, TReportContent::FiguresOnly);
-  if (columns.Exact) AddExactFigures(report);
+  const TRunReport report = RunRows(texts, {}, TReportContent::FiguresOnly, columns.Exact);
   out.assign(row.Fields.begin(), row.Fields.end());
   for (std::string& text : FigureTexts(report)) out.push_back(std::move(text));
   out.push_back(BatchErrorText(report));

@@ -64,15 +64,8 @@ void InFileLines(const TCurveRun& run, TFitCurve& curve) {
 TFitReport FitOne(TFitCurve curve, const TFleetOptions& options) {
   const std::string source = curve.Name;
   try {
-    TFitInput input{.Source = source,
-                    .Curve = std::move(curve),
-                    .Texts = StartTexts(TDecimalSeparator()),
-                    .Fixed = options.Fixed,
-                    .Freed = options.Freed,
-                    .Separator = TDecimalSeparator()};
-    input.Texts[static_cast<std::size_t>(TParameterId::S)] = options.SText;
-    input.Texts[static_cast<std::size_t>(TParameterId::T)] = options.TText;
-    return FitPoints(input, options.Fit, options.Proceed);
+    return FitMeasuredCurve(std::move(curve), source, options.Asked, options.Fit,
+                            options.Proceed);
   } catch (const EModuleError& error) {
     return FailedFitReport(source, {TErrorKind::Fit, error.what()});
   } catch (const std::bad_alloc&) {

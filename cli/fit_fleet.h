@@ -26,11 +26,9 @@ namespace ketrano {
 
 struct TFleetOptions {
   TCurveReadOptions Reading;
-  // The form's texts of S and T, for the curves without their own, and the values held.
-  std::string SText;
-  std::string TText;
-  std::vector<TFixedText> Fixed;
-  TFitFlags Freed{};
+  // What every curve is fitted with (fit_output.h's FitAskedBy): the rows' texts (S and T for
+  // the curves without their own), the values held, the model and the parameters freed.
+  TFitInput Asked;
   bool Json = false;     // JSON lines, else CSV with its header line
   unsigned Threads = 0;  // 0: one per core the process may run on (UsableCores)
   TFitFunction Fit;

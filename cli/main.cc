@@ -143,8 +143,13 @@ int RunBatchMode(const std::string& path, bool exact) {
 }
 
 int RunCellMode(const TCommand& command) {
-  TRunReport report = RunCell(command.Texts, ".");
-  if (command.Exact) AddExactFigures(report, ".");
+  const TRunReport report =
+      RunRows(command.Texts, ".", TReportContent::Everything, command.Exact);
+  if (report.ExactOnly && (command.Png || command.Mode == TOutputMode::Csv)) {
+    Complain(std::string(command.Png ? "--png draws" : "--csv lists") +
+             " the stepping sweep's points, and there are none: " + std::string(kExactOnlyNote));
+    return 1;
+  }
   const bool pngToStandardOutput = command.Png && *command.Png == kStandardStreamName;
   if (!pngToStandardOutput) {
     std::string text;
@@ -211,11 +216,6 @@ std::string StoppedFitLine(int signal, std::optional<int> steps) {
                : stopped + " before the fit";
 }
 
-// The form's texts are in TParameterId's order.
-const std::string& GivenText(const TCommand& command, TParameterId id) {
-  return command.Texts[static_cast<std::size_t>(id)];
-}
-
 // The report of --fit: the curve read and fitted, or why not. `fitting` is set once the curve is
 // read; `proceed` is the fit's. A file of several curves is left in `several`, unfitted.
 TFitReport FitOfCommand(const TCommand& command, const std::string& name,
@@ -228,13 +228,8 @@ TFitReport FitOfCommand(const TCommand& command, const std::string& name,
       return {};
     }
     fitting.store(true);
-    TFitInput input{.Source = name,
-                    .Curve = std::move(curves.front()),
-                    .Texts = command.Texts,
-                    .Fixed = command.Fixed,
-                    .Freed = command.Freed,
-                    .Separator = TDecimalSeparator()};
-    return FitPoints(input, FitCurveInModule, std::move(proceed));
+    return FitMeasuredCurve(std::move(curves.front()), name, FitAskedBy(command),
+                            FitCurveInModule, std::move(proceed));
   } catch (const EIoError& error) {
     return FailedFitReport(name, {TErrorKind::Input, error.what()});
   } catch (const EModuleError& error) {
@@ -253,10 +248,7 @@ int RunFitRows(const TCommand& command, const std::vector<TFleetInput>& inputs,
   rows.store(&output);
   TFleetOptions options;
   options.Reading = command.Reading;
-  options.SText = GivenText(command, TParameterId::S);
-  options.TText = GivenText(command, TParameterId::T);
-  options.Fixed = command.Fixed;
-  options.Freed = command.Freed;
+  options.Asked = FitAskedBy(command);
   options.Json = command.Mode == TOutputMode::Json;
   options.Fit = FitCurveInModule;
   options.OnFewerThreads = [](unsigned computing, unsigned wanted, const std::string& reason) {

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -39,6 +40,42 @@ std::optional<TFitParameter> FitParameterNamed(std::string_view name) {
     if (ParameterRow(id).Symbol == name) return FitParameterOf(id);
   }
   return std::nullopt;
+}
+
+// The rows a model holds unless the fit is asked to free them (--free): n2.
+std::vector<TParameterId> HeldRows() {
+  std::vector<TParameterId> ids;
+  for (const TParameterId id : kFittedParameters) {
+    if (ParameterRow(id).FitRole == TFitRole::HeldUnlessFreed) ids.push_back(id);
+  }
+  return ids;
+}
+
+std::vector<std::string> ModelNames() {
+  std::vector<std::string> names;
+  for (const TDiodeModelRow& row : kDiodeModels) names.emplace_back(row.Name);
+  return names;
+}
+
+// "one-diode: Jo, Jph, Rs, Rsh and n; two-diode: also J02 and n2": what each model fits, each
+// after the first naming what it adds to it.
+std::string ModelParameters() {
+  std::string text;
+  const std::span<const TParameterId> first = kDiodeModels.front().Variables;
+  for (const TDiodeModelRow& row : kDiodeModels) {
+    if (!text.empty()) text += "; ";
+    text.append(row.Name).append(": ");
+    if (row.Model == kDiodeModels.front().Model) {
+      text += Listed(SymbolsOf(first), ", ", " and ");
+    } else {
+      std::vector<TParameterId> added;
+      for (const TParameterId id : row.Variables) {
+        if (std::ranges::find(first, id) == first.end()) added.push_back(id);
+      }
+      text += "also " + Listed(SymbolsOf(added), ", ", " and ");
+    }
+  }
+  return text;
 }
 
 std::string Joined(const std::vector<std::string>& arguments) {
@@ -82,13 +119,13 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
   app.set_version_flag("--version", version, "print the version and exit");
 
   TCommand command;
-  command.Texts = StartTexts(TDecimalSeparator());  // the CLI reads "." always
-  // The form's parameters, by their places in command.Texts.
+  command.Texts = StartRowTexts(TDecimalSeparator());  // the CLI reads "." always
+  // Every row's option, by TParameterId.
   std::vector<CLI::Option*> parameterOptions;
-  for (std::size_t i = 0; i < command.Texts.size(); ++i) {
-    const TParameter& row = ParameterRow(kFormParameters[i]);
+  for (const TParameter& row : kParameters) {
     parameterOptions.push_back(
-        app.add_option(OptionName(row), command.Texts[i], ParameterOptionHelp(row))
+        app.add_option(OptionName(row), command.Texts[static_cast<std::size_t>(row.Id)],
+                       ParameterOptionHelp(row))
             ->type_name("TEXT")
             ->capture_default_str()
             ->allow_extra_args(false));
@@ -118,13 +155,14 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
   auto* exactFlag =
       app.add_flag("--exact", exact,
                    "also the cell's exact " + Listed(NamesOf(kExactFigures), ", ", " and ") +
-                       ", from its continuous curve");
+                       ", from its continuous curve; a module (--Ns, --Np other than 1) or a "
+                       "second diode (--J02 other than 0) gets these alone, since the stepping "
+                       "sweep models one cell with one diode");
   exactFlag->excludes(csvFlag);
   std::vector<std::string> fits;
   std::vector<std::string> fixTexts, freeTexts;
   std::vector<std::string> givenOptions;
-  for (const TParameterId id : kFormParameters) {
-    const TParameter& row = ParameterRow(id);
+  for (const TParameter& row : kParameters) {
     if ((row.Roads & kFitRoad) && row.FitRole == TFitRole::Given) {
       givenOptions.push_back(OptionName(row));
     }
@@ -132,8 +170,8 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
   const std::vector<std::string> fitted = SymbolsOf(kFittedParameters);
   auto* fitOption =
       app.add_option("--fit", fits,
-                     "fit " + Listed(fitted, ", ", " and ") +
-                         " to the measured curve in FILE (- for standard input), with " +
+                     "fit the model's parameters (" + ModelParameters() +
+                         ") to the measured curve in FILE (- for standard input), with " +
                          Listed(givenOptions, ", ", " and ") +
                          " given; several curves give one row each")
           ->type_name("FILE");
@@ -143,8 +181,27 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
       ->type_name("NAME=VALUE")
       ->allow_extra_args(false)
       ->needs(fitOption);
+  const std::vector<std::string> models = ModelNames();
+  std::string model = models.front();
+  app.add_option("--model", model,
+                 "the model the fit takes: " + Listed(models, ", ", " or "))
+      ->type_name("NAME")
+      ->capture_default_str()
+      ->allow_extra_args(false)
+      ->needs(fitOption);
+  // The parameters a fit holds unless freed: its model's, and Jph of a dark curve.
+  std::vector<TParameterId> held = HeldRows();
+  held.insert(held.begin(), TParameterId::Jph);
+  std::string heldText;
+  for (const TParameterId id : held) {
+    const TParameter& row = ParameterRow(id);
+    if (!heldText.empty()) heldText += ", ";
+    heldText += row.Symbol;
+    heldText += " at ";
+    heldText += id == TParameterId::Jph ? std::string_view("0 for a dark curve") : row.StartText;
+  }
   app.add_option("--free", freeTexts,
-                 "fit a parameter the fit would hold: Jph of a dark curve; repeatable")
+                 "let the fit move a parameter its model holds (" + heldText + "); repeatable")
       ->type_name("NAME")
       ->allow_extra_args(false)
       ->needs(fitOption);
@@ -172,10 +229,9 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
           ->type_name("NAME")
           ->needs(fitOption);
   // The fit finds its fitted parameters: they are not given.
-  for (std::size_t i = 0; i < parameterOptions.size(); ++i) {
-    if (ParameterRow(kFormParameters[i]).FitRole == TFitRole::Fitted) {
-      fitOption->excludes(parameterOptions[i]);
-    }
+  for (const TParameter& row : kParameters) {
+    if (!IsFitted(row.FitRole)) continue;
+    fitOption->excludes(parameterOptions[static_cast<std::size_t>(row.Id)]);
   }
   fitOption->excludes(batchOption)->excludes(pngOption)->excludes(sizeOption)->excludes(exactFlag);
 
@@ -233,14 +289,6 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
     return TUsageError{error.what()};
   }
   command.Reading.DecimalComma = decimalComma;
-  for (const std::string& text : freeTexts) {
-    const std::optional<TFitParameter> freed = FitParameterNamed(text);
-    if (!freed) {
-      return TUsageError{"--free wants NAME one of " + Listed(fitted, ", ", ", ") + ", not '" +
-                         Echoed(text) + "'"};
-    }
-    command.Freed[static_cast<std::size_t>(*freed)] = true;
-  }
   for (const std::string& text : fixTexts) {
     const std::optional<TFixedText> fixed = ParseFixedText(text);
     if (!fixed) {
@@ -253,12 +301,35 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
                            " is given twice"};
       }
     }
-    if (command.Freed[static_cast<std::size_t>(fixed->Parameter)]) {
+    command.Fixed.push_back(*fixed);
+  }
+  const std::optional<TDiodeModel> chosen = DiodeModelNamed(model);
+  if (!chosen) {
+    return TUsageError{"--model wants " + Listed(models, ", ", " or ") + ", not '" +
+                       Echoed(model) + "'"};
+  }
+  command.Model = *chosen;
+  for (const std::string& text : freeTexts) {
+    const auto named = std::ranges::find(held, text, [](TParameterId id) {
+      return ParameterRow(id).Symbol;
+    });
+    if (named == held.end()) {
+      return TUsageError{"--free wants " + Listed(SymbolsOf(held), ", ", " or ") + ", not '" +
+                         Echoed(text) + "'"};
+    }
+    const auto j = static_cast<std::size_t>(*FitParameterOf(*named));
+    if (command.Freed[j]) {
+      return TUsageError{"--free " + std::string(ParameterRow(*named).Symbol) +
+                         " is given twice"};
+    }
+    command.Freed[j] = true;
+  }
+  for (const TFixedText& fixed : command.Fixed) {
+    if (command.Freed[static_cast<std::size_t>(fixed.Parameter)]) {
       return TUsageError{"--fix and --free " +
-                         std::string(FitParameterRow(fixed->Parameter).Symbol) +
+                         std::string(FitParameterRow(fixed.Parameter).Symbol) +
                          " cannot both be given"};
     }
-    command.Fixed.push_back(*fixed);
   }
   command.Exact = exact;
   command.Mode = json ? TOutputMode::Json : csv ? TOutputMode::Csv : TOutputMode::Summary;

@@ -8,9 +8,10 @@
 #include <variant>
 #include <vector>
 
+#include "core/diode_model.h"
 #include "core/fit.h"
-#include "core/parameters.h"
 #include "formats/measured_curve.h"
+#include "report/exact_rows.h"
 #include "report/fixed_text.h"
 
 namespace ketrano {
@@ -36,7 +37,7 @@ inline constexpr std::string_view kStandardStreamName = "-";
 std::optional<TFixedText> ParseFixedText(std::string_view text);
 
 struct TCommand {
-  TParameterTexts Texts;  // the window's start texts where none is given
+  TRowTexts Texts;  // every row's; the start texts where none is given
   TOutputMode Mode = TOutputMode::Summary;
   std::optional<std::string> Png;  // a file name, or "-" for standard output
   TPixelSize Size;
@@ -45,6 +46,7 @@ struct TCommand {
   std::vector<std::string> MoreFits;  // --fit's files after the first, in the order given
   TCurveReadOptions Reading;         // --columns, --units, --decimal-comma, --curve-column
   std::vector<TFixedText> Fixed;     // --fix, in the order given
+  TDiodeModel Model = TDiodeModel::OneDiode;  // --model
   TFitFlags Freed{};                 // --free, by TFitParameter
   bool Exact = false;                // --exact: the cell's exact figures as well
 };

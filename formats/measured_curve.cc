@@ -75,7 +75,8 @@ std::string Joined(const std::vector<std::string>& parts) {
   std::string text;
   for (const std::string& p : parts) {
     if (p.empty()) continue;
-    text += (text.empty() ? "" : ", ") + p;
+    if (!text.empty()) text.append(", ");
+    text.append(p);
   }
   return text;
 }
@@ -219,7 +220,10 @@ std::vector<TDraft> TReader::Drafts(const TBlock& block, std::size_t number, boo
       const std::size_t end = s + 1 < scans.size() ? scans[s + 1].Begin : points.size();
       std::string scanLabel = scans[s].Rising ? "forward" : "reverse";
       std::size_t& seen = scans[s].Rising ? forwardSeen : reverseSeen;
-      if ((scans[s].Rising ? forward : reverse) > 1) scanLabel += " " + std::to_string(++seen);
+      // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on " " + std::string.
+      if ((scans[s].Rising ? forward : reverse) > 1) {
+        scanLabel.append(1, ' ').append(std::to_string(++seen));
+      }
       drafts.push_back(
           {std::vector<TIVPoint>(points.begin() + static_cast<std::ptrdiff_t>(scans[s].Begin),
                                  points.begin() + static_cast<std::ptrdiff_t>(end)),

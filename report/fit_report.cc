@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/cell_curve.h"
 #include "core/field_text.h"
 #include "core/fit.h"
 #include "core/parameter_table.h"
@@ -116,18 +117,24 @@ TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
       return report;
     }
   }
-  if (auto message = ValidateParameters(cell.Cell())) {
-    report.Error = TReportError{TErrorKind::Validation, std::move(*message)};
+  std::optional<std::string> broken = ValidateParameters(cell.Cell());
+  if (!broken) broken = ValidateBeyondForm(cell);
+  if (broken) {
+    report.Error = TReportError{TErrorKind::Validation, std::move(*broken)};
     return report;
   }
   TFitRequest request;
   request.S = cell[TParameterId::S];
   request.T = cell[TParameterId::T];
+  request.Ns = cell[TParameterId::Ns];
+  request.Np = cell[TParameterId::Np];
+  request.Model = report.Model = input.Model;
+  request.Freed = report.Freed = input.Freed;
   request.Proceed = std::move(proceed);
   for (const TFixedText& f : input.Fixed) {
     const auto j = static_cast<std::size_t>(f.Parameter);
     double value = 0;
-    if (auto error = ConvertText(f.Text, input.Separator, value, kFittedParameters[j])) {
+    if (auto error = ConvertText(f.Text, input.Separator, value, ParameterOf(f.Parameter))) {
       report.Error = std::move(error);
       return report;
     }
@@ -152,7 +159,6 @@ TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
     report.Error = TReportError{TErrorKind::Input, *input.Curve.Refusal};
     return report;
   }
-  request.Freed = input.Freed;
   constexpr auto kJph = static_cast<std::size_t>(TFitParameter::Jph);
   if (input.Curve.Dark && !report.Fixed[kJph] && !input.Freed[kJph]) {
     request.Fixed[kJph] = 0.0;
@@ -172,13 +178,41 @@ TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
     report.Error = TReportError{TErrorKind::Fit, error.what()};
     return report;
   }
-  report.Exact = ExactFigures(report.Fit->Cell, powerDensity);
-  report.Measured = MeasuredFigures(report.Points, request.S, powerDensity);
+  report.Exact = ExactFigures(report.Fit->Values, powerDensity);
+  // The light falls on every cell of the module: S for one cell, exactly.
+  report.Measured =
+      MeasuredFigures(report.Points, request.S * request.Ns * request.Np, powerDensity);
   if (!report.Fit->Converged) {
     report.Error =
         TReportError{TErrorKind::Convergence, "the fit did not converge: " + report.Fit->Problem};
   }
   return report;
+}
+
+std::vector<TParameterId> ReportedRows(TDiodeModel model, const TParameterValues& values) {
+  std::vector<TParameterId> rows;
+  const bool module = !(values[TParameterId::Ns] == 1 && values[TParameterId::Np] == 1);
+  for (const TParameterId id : ParametersOf<kFitRoad>()) {
+    const TParameter& row = ParameterRow(id);
+    const bool shown = (row.Roads & kFormRoad) ||
+                       (row.FitRole == TFitRole::Given ? module : TakesParameter(model, id));
+    if (shown) rows.push_back(id);
+  }
+  return rows;
+}
+
+std::vector<TParameterId> ReportedRows(const TFitReport& report) {
+  return ReportedRows(report.Model, report.Fit ? report.Fit->Values : TParameterValues());
+}
+
+std::vector<TFitParameter> ReportedFitParameters(const TFitReport& report) {
+  std::vector<TFitParameter> parameters;
+  for (const TParameterId id : ReportedRows(report)) {
+    if (const std::optional<TFitParameter> parameter = FitParameterOf(id)) {
+      parameters.push_back(*parameter);
+    }
+  }
+  return parameters;
 }
 
 std::string UndeterminedNote(std::string_view symbol) {

@@ -30,7 +30,7 @@ std::vector<std::string> FitRowNumberNames() {
 std::vector<double> FitRowNumbers(const TFitReport& report) {
   std::vector<double> numbers;
   const TFitResult* fit = report.Fit ? &*report.Fit : nullptr;
-  const TParameterValues values = fit ? TParameterValues(fit->Cell) : TParameterValues();
+  const TParameterValues values = fit ? fit->Values : TParameterValues();
   for (const TParameterId id : ParametersOf<kFitRoad>()) {
     numbers.push_back(fit ? values[id] : kNone);
   }

@@ -53,6 +53,29 @@ expect 0 '^Voc (exact) = 0\.[0-9]* V$' --exact --S 243 --Jo 1e-12 --Jph 0.04 --R
 expect 0 '"exact":{"Voc":{"value":0\.' --exact --json
 expect 1 '"exact":null' --exact --json --S abc
 expect 2 'ketrano-cli: --csv excludes --exact (see --help)' --exact --csv
+# A module or a second diode: the exact road alone, said once; no sweep to list or draw.
+expect 0 '^note: Ns, Np or J02 is given: the stepping sweep models one cell with one diode; only the exact figures are given$' --Ns 72
+expect 0 '^Voc (exact) = 46\.776392 V$' --Ns 72
+expect 0 '"note":"Ns, Np or J02 is given' --J02 1e-9 --json
+expect 0 '^Voc = 0.66 V$' --Ns 1 --J02 0
+expect 1 "^ketrano-cli: --csv lists the stepping sweep's points, and there are none: Ns, Np or J02" --Ns 72 --csv
+expect 1 "^ketrano-cli: --png draws the stepping sweep's points" --Np 2 --png "${TMPDIR:-/tmp}/ketrano-module.$$.png"
+if [ -e "${TMPDIR:-/tmp}/ketrano-module.$$.png" ]; then
+  echo "FAIL: --png of a module wrote a file"; failures=$((failures + 1))
+else
+  passed=$((passed + 1))
+fi
+expect 1 'ketrano-cli:  Ns エラー　' --Ns 2.5
+printf 'S,Ns\n0.5,72\n0.5,1\n' > "${TMPDIR:-/tmp}/ketrano-batch.$$"
+expect 0 '^S,Ns,Voc,.*,error,Voc_exact,.*,Imp_exact$' --batch "${TMPDIR:-/tmp}/ketrano-batch.$$"
+expect 0 '^0.5,72,,,,,,,,,,"Ns, Np or J02 is given' --batch "${TMPDIR:-/tmp}/ketrano-batch.$$"
+rm -f "${TMPDIR:-/tmp}/ketrano-batch.$$"
+# The fit of a module's curve and the two-diode model.
+expect 0 '^Ns = 36 (given)$' --fit "$3/module_36.csv" --S 156.25 --T 298.15 --Ns 36
+expect 0 '^n2 = 2 (held)$' --fit "$rtc" --S 1 --T 306.15 --model two-diode
+expect 0 '^RMSE = 0.000732622 A$' --fit "$rtc" --S 1 --T 306.15 --model two-diode
+expect 1 'ketrano-cli: the one-diode model has no parameter J02 to fix' --fit "$rtc" --fix J02=1e-9
+expect 2 "ketrano-cli: --model wants one-diode or two-diode, not 'x'" --fit "$rtc" --model x
 # The fit of the RTC France cell reaches the published optimum, RMSE 7.7301e-4 A.
 expect 0 '^RMSE = 0.000773006 A$' --fit "$rtc" --S 1 --T 306.15
 expect 0 '"rmse":0.000773006' --fit "$rtc" --S 1 --T 306.15 --json

@@ -54,8 +54,9 @@ constexpr const char* kHeader = "curve,V,I\n";
 TFleetOptions Options(unsigned threads, bool json) {
   TFleetOptions options;
   options.Reading.CurveColumn = ParseColumnRef("curve");
-  options.SText = "4";
-  options.TText = "300";
+  options.Asked.Texts = StartRowTexts(TDecimalSeparator());
+  options.Asked.Texts[static_cast<std::size_t>(TParameterId::S)] = "4";
+  options.Asked.Texts[static_cast<std::size_t>(TParameterId::T)] = "300";
   options.Json = json;
   options.Threads = threads;
   options.Fit = FitCurve;
@@ -81,12 +82,10 @@ TFitReport SingleFit(const std::string& file, const std::string& curveLines) {
   reading.CurveColumn = ParseColumnRef("curve");
   std::vector<TFitCurve> curves = FitCurvesOfText(kHeader + curveLines, file, reading);
   EXPECT_EQ(curves.size(), 1u);
-  TFitInput input{.Source = curves.front().Name,
-                  .Curve = std::move(curves.front()),
-                  .Texts = StartTexts(TDecimalSeparator()),
-                  .Fixed = {},
-                  .Freed = {},
-                  .Separator = TDecimalSeparator()};
+  TFitInput input;
+  input.Source = curves.front().Name;
+  input.Curve = std::move(curves.front());
+  input.Texts = StartRowTexts(TDecimalSeparator());
   input.Texts[static_cast<std::size_t>(TParameterId::S)] = "4";
   input.Texts[static_cast<std::size_t>(TParameterId::T)] = "300";
   return FitPoints(input, FitCurve);

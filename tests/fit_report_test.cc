@@ -200,6 +200,8 @@ TEST(FitReport, NotConvergedAndNotes) {
     result.Problem = "no convergence in 200 iterations";
     result.Cell.Rsh = HUGE_VAL;
     result.Cell.n = 2.5;
+    result.Values[TParameterId::Rsh] = HUGE_VAL;  // Values holds Cell's seven too
+    result.Values[TParameterId::n] = 2.5;
     result.Undetermined = {TFitParameter::Rsh};
     return result;
   };

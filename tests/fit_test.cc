@@ -28,10 +28,12 @@ using testing_support::QuadCurrent;
 using testing_support::TQuad;
 
 constexpr std::size_t kJo = 0, kJph = 1, kRs = 2, kRsh = 3, kN = 4;
-using TMask = std::array<bool, kFitParameterCount>;
+// The one-diode model's parameters, the first of the fit's: those of this file's cells.
+constexpr std::size_t kOneDiodeCount = TExactCurve::kVariables.size();
+using TMask = std::array<bool, kOneDiodeCount>;
 constexpr TMask kAllFree = {true, true, true, true, true};
 
-double TCellParameters::*const kMembers[kFitParameterCount] = {
+double TCellParameters::*const kMembers[kOneDiodeCount] = {
     &TCellParameters::Jo, &TCellParameters::Jph, &TCellParameters::Rs, &TCellParameters::Rsh,
     &TCellParameters::n};
 
@@ -81,17 +83,17 @@ TFitRequest Request(const std::vector<TIVPoint>& points, const TCellParameters& 
 // 1e-9). Zero at an unconstrained optimum. A parameter at its bound (0, or an infinite Rsh: no
 // shunt conductance) gets instead the sign check of a constrained one: the sum of squares must
 // not fall as it leaves the bound (value 0 when it does not, 1 when it does).
-std::array<double, kFitParameterCount> ResidualCosines(const std::vector<TIVPoint>& points,
+std::array<double, kOneDiodeCount> ResidualCosines(const std::vector<TIVPoint>& points,
                                                        const TCellParameters& cell,
                                                        const TMask& free) {
-  std::array<double, kFitParameterCount> cosines{};
+  std::array<double, kOneDiodeCount> cosines{};
   std::vector<TQuad> residuals;
   TQuad residualNorm = 0;
   for (const TIVPoint& p : points) {
     residuals.push_back(QuadCurrent(cell, p.Voltage) - p.Current);
     residualNorm += residuals.back() * residuals.back();
   }
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+  for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
     if (!free[j]) continue;
     const double value = cell.*kMembers[j];
     TCellParameters up = cell, down = cell;
@@ -127,7 +129,7 @@ void ExpectOptimum(const std::vector<TIVPoint>& points, const TFitResult& fit, c
                    const std::string& name) {
   EXPECT_TRUE(fit.Converged) << name << ": " << fit.Problem;
   const auto cosines = ResidualCosines(points, fit.Cell, free);
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+  for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
     EXPECT_LE(cosines[j], kOrthogonal) << name << ": the residuals lean on " << kFitParameterNames[j];
   }
 }
@@ -200,7 +202,7 @@ TEST_P(FitCells, NoiseFreeCurveGivesBackEveryParameter) {
   for (const int count : {26, 200}) {
     const TFitResult fit = FitCurve(Request(Synthetic(cell, count, 0), cell));
     EXPECT_TRUE(fit.Converged) << fit.Problem;
-    for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+    for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
       EXPECT_NEAR(fit.Cell.*kMembers[j] / (cell.*kMembers[j]), 1, 1e-7)
           << count << " points: " << kFitParameterNames[j] << " = " << fit.Cell.*kMembers[j];
     }
@@ -219,7 +221,7 @@ TEST_P(FitCells, NoisyCurveReachesTheOptimum) {
   ExpectNoLowerMinimum(request, fit, GetParam().Name);
   // The standard errors describe the noise: each parameter lies within five of them of the
   // truth (for the determined ones).
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+  for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
     ASSERT_TRUE(fit.StandardErrors[j].has_value()) << kFitParameterNames[j];
     const bool undetermined = std::find(fit.Undetermined.begin(), fit.Undetermined.end(),
                                         static_cast<TFitParameter>(j)) != fit.Undetermined.end();
@@ -255,7 +257,7 @@ class FitFixed : public testing::TestWithParam<TFixedCase> {};
 
 TFitValues FixedValues(const TCellParameters& values, const TMask& fixed) {
   TFitValues given;
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+  for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
     if (fixed[j]) given[j] = values.*kMembers[j];
   }
   return given;
@@ -263,7 +265,7 @@ TFitValues FixedValues(const TCellParameters& values, const TMask& fixed) {
 
 TMask Free(const TMask& fixed) {
   TMask free;
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) free[j] = !fixed[j];
+  for (std::size_t j = 0; j < kOneDiodeCount; ++j) free[j] = !fixed[j];
   return free;
 }
 
@@ -274,7 +276,7 @@ TEST_P(FitFixed, HeldAtTheTruthTheOthersComeBack) {
   const TFitResult fit =
       FitCurve(Request(Synthetic(c.Truth, 40, 0), c.Truth, FixedValues(c.Truth, c.Fixed)));
   EXPECT_TRUE(fit.Converged) << fit.Problem;
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+  for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
     const double value = fit.Cell.*kMembers[j], truth = c.Truth.*kMembers[j];
     if (c.Fixed[j]) {
       EXPECT_EQ(value, truth) << kFitParameterNames[j];
@@ -290,10 +292,10 @@ TEST_P(FitFixed, HeldAtTheTruthTheOthersComeBack) {
 TEST_P(FitFixed, HeldElsewhereTheOthersReachTheConstrainedOptimum) {
   const TFixedCase& c = GetParam();
   TCellParameters off = c.Truth;
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) off.*kMembers[j] *= 1.1;
+  for (std::size_t j = 0; j < kOneDiodeCount; ++j) off.*kMembers[j] *= 1.1;
   const std::vector<TIVPoint> points = Synthetic(c.Truth, 40, 1e-3, 3);
   const TFitResult fit = FitCurve(Request(points, c.Truth, FixedValues(off, c.Fixed)));
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+  for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
     if (c.Fixed[j]) {
       EXPECT_EQ(fit.Cell.*kMembers[j], off.*kMembers[j]) << kFitParameterNames[j];
     }
@@ -331,7 +333,7 @@ TEST(FitDeterminism, SameResultOnConcurrentThreads) {
     }
     for (std::thread& thread : threads) thread.join();
     for (const TFitResult& result : results) {
-      for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+      for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
         EXPECT_EQ(result.Cell.*kMembers[j], alone.Cell.*kMembers[j]);
         EXPECT_EQ(result.StandardErrors[j], alone.StandardErrors[j]);
       }
@@ -402,7 +404,7 @@ TEST(FitModule, NoiseFreeModulesGiveBackTheirCellAndResistances) {
     }
     const TFitResult fit = FitCurve(request);
     EXPECT_TRUE(fit.Converged) << fit.Problem;
-    for (const TParameterId id : kFittedParameters) {
+    for (const TParameterId id : TExactCurve::kVariables) {
       EXPECT_NEAR(fit.Values[id] / truth[id], 1, 1e-7)
           << shape.Ns << " x " << shape.Np << ": " << ParameterRow(id).Symbol << " = "
           << fit.Values[id];
@@ -422,7 +424,7 @@ TEST(FitProceed, StopsAtTheFirstNo) {
     return true;
   };
   const TFitResult result = FitCurve(asked);
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+  for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
     EXPECT_EQ(result.Cell.*kMembers[j], alone.Cell.*kMembers[j]);
   }
   EXPECT_EQ(result.Iterations, alone.Iterations);

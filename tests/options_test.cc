@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "formats/curve_headings.h"
+#include "formats/curve_units.h"
+
 namespace ketrano {
 namespace {
 
@@ -80,10 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"empty_fit", {"--fit", ""}, "--fit wants a file name (- for standard input)"},
         TUsageCase{"fix_not_a_fitted_parameter",
                    {"--fit", "a.txt", "--fix", "S=1"},
-                   "--fix wants NAME=VALUE with NAME one of Jo, Jph, Rs, Rsh, n, not 'S=1'"},
+                   "--fix wants NAME=VALUE with NAME one of Jo, Jph, Rs, Rsh, n, J02, n2, not "
+                   "'S=1'"},
         TUsageCase{"fix_without_value",
                    {"--fit", "a.txt", "--fix", "Rs"},
-                   "--fix wants NAME=VALUE with NAME one of Jo, Jph, Rs, Rsh, n, not 'Rs'"},
+                   "--fix wants NAME=VALUE with NAME one of Jo, Jph, Rs, Rsh, n, J02, n2, not "
+                   "'Rs'"},
         TUsageCase{"fix_twice",
                    {"--fit", "a.txt", "--fix", "Rs=0", "--fix", "n=1", "--fix", "Rs=1"},
                    "--fix Rs is given twice"},
@@ -94,6 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"fit_with_batch", {"--fit", "a.txt", "--batch", "b.csv"}, "--batch excludes --fit"},
         TUsageCase{"fit_with_exact", {"--fit", "a.txt", "--exact"}, "--exact excludes --fit"},
         TUsageCase{"exact_with_csv", {"--exact", "--csv"}, "--csv excludes --exact"},
+        TUsageCase{"standard_input_twice",
+                   {"--fit", "-", "a.txt", "-"},
+                   "--fit reads standard input (-) once only"},
+        TUsageCase{"columns_without_fit", {"--columns", "1,2"}, "--columns requires --fit"},
+        TUsageCase{"curve_column_without_fit",
+                   {"--curve-column", "curve"},
+                   "--curve-column requires --fit"},
         // Arguments are echoed as one clean line.
         TUsageCase{"unknown_argument_with_a_line_break",
                    {"--bogus", "a\nb"},
@@ -129,6 +141,41 @@ TEST(Arguments, FitWithItsFixedParameters) {
                                                      {TFitParameter::n, " 1.5 "}}));
   EXPECT_EQ(command->Mode, TOutputMode::Json);
   EXPECT_FALSE(command->Exact);
+}
+
+// The reader's options reach the command as the reader's own parsers read them; their refusals
+// are usage errors.
+TEST(Arguments, FitWithTheReadersOptions) {
+  const TParsedArguments parsed =
+      Parse({"--fit", "a.csv", "b.csv", "--columns", "1,3", "--units", "mV,mA/cm2",
+             "--decimal-comma", "--curve-column", "curve", "--free", "Jph"});
+  const auto* command = std::get_if<TCommand>(&parsed);
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->Fit, "a.csv");
+  EXPECT_EQ(command->MoreFits, (std::vector<std::string>{"b.csv"}));
+  EXPECT_TRUE(FitsMany(*command));
+  const TCurveReadOptions& r = command->Reading;
+  ASSERT_TRUE(r.Columns);
+  EXPECT_EQ(r.Columns->Voltage, (TColumnRef{1, ""}));
+  EXPECT_EQ(r.Columns->Current, (TColumnRef{3, ""}));
+  EXPECT_EQ(r.VoltageUnit, ParseUnitChoice("mV,mA/cm2").Voltage);
+  EXPECT_EQ(r.CurrentUnit, ParseUnitChoice("mV,mA/cm2").Current);
+  EXPECT_TRUE(r.DecimalComma);
+  ASSERT_TRUE(r.CurveColumn);
+  EXPECT_EQ(r.CurveColumn->Name, "curve");
+  EXPECT_TRUE(command->Freed[static_cast<std::size_t>(TFitParameter::Jph)]);
+
+  const TParsedArguments single = Parse({"--fit", "a.csv"});
+  const auto* one = std::get_if<TCommand>(&single);
+  ASSERT_NE(one, nullptr);
+  EXPECT_FALSE(FitsMany(*one));
+
+  for (const char* bad : {"--columns", "--units"}) {
+    const TParsedArguments refused = Parse({"--fit", "a.csv", bad, "x"});
+    const auto* usage = std::get_if<TUsageError>(&refused);
+    ASSERT_NE(usage, nullptr) << bad;
+    EXPECT_FALSE(usage->Message.empty());
+  }
 }
 
 TEST(Arguments, ExactOnARunAndABatch) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/fit_output.h"
 #include "report/fit_report.h"
 
 namespace ketrano {
@@ -100,13 +101,7 @@ TEST(ReaderCurves, EachKindOfFileIsReadAndFittedAtTheIndependentOptimum) {
     ASSERT_NE(curve, curves.end()) << "no curve of that name";
     ASSERT_FALSE(curve->Refusal) << *curve->Refusal;
     EXPECT_EQ(curve->Dark, o.Held == "Jph");
-    TFitInput input{.Source = o.File,
-                    .Curve = *curve,
-                    .Texts = command.Texts,
-                    .Fixed = command.Fixed,
-                    .Freed = command.Freed,
-                    .Separator = TDecimalSeparator()};
-    const TFitReport report = FitPoints(input, FitCurve);
+    const TFitReport report = FitMeasuredCurve(*curve, o.File, FitAskedBy(command), FitCurve);
     ASSERT_TRUE(report.Fit) << report.Error->Message;
     ASSERT_FALSE(report.Error) << report.Error->Message;
     EXPECT_EQ(report.DarkHeld, o.Held == "Jph");
@@ -115,7 +110,7 @@ TEST(ReaderCurves, EachKindOfFileIsReadAndFittedAtTheIndependentOptimum) {
     EXPECT_GE(report.Fit->Rmse, o.Rmse * (1 - 1e-7));
     // The same optimum: each parameter within a hundredth of its standard error (a held one
     // exactly).
-    const TParameterValues values(report.Fit->Cell);
+    const TParameterValues& values = report.Fit->Values;
     for (std::size_t k = 0; k < std::size(kSymbols); ++k) {
       EXPECT_NEAR(values[kFitted[k]], o.Values.at(kSymbols[k]), 0.01 * o.Errors.at(kSymbols[k]))
           << kSymbols[k];

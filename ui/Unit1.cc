@@ -22,8 +22,8 @@
 
 #include "chart/chart_png.h"
 #include "chart/fonts.h"
+#include "core/cell_curve.h"
 #include "core/cell_run.h"
-#include "core/exact_curve.h"
 #include "core/figure_table.h"
 #include "core/fit.h"
 #include "core/parameters.h"
@@ -564,6 +564,11 @@ void TForm1::BuildChartMenu() {
     TFitBox box(text, this);
     box.exec();
   };
+  ChooseFit = [this](const TFitChoices& start) -> std::optional<TFitChoices> {
+    TFitDialog dialog(start, this);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Choices();
+  };
   ChooseSaveFile = [this](const QString& caption, const QString& fileName, const QString& filter) {
     return AskForSaveFile(caption, fileName, filter);
   };
@@ -944,8 +949,8 @@ class TWaitCursor {
   TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
-// The fitted cell's curve at kFittedLinePoints voltages evenly over the measured ones.
-std::vector<TIVPoint> FittedLine(const TExactCurve& curve, const std::vector<TIVPoint>& points) {
+// The fitted cell's or module's curve at kFittedLinePoints voltages evenly over the measured ones.
+std::vector<TIVPoint> FittedLine(const TCellCurve& curve, const std::vector<TIVPoint>& points) {
   const auto [lowest, highest] = std::ranges::minmax(points, {}, &TIVPoint::Voltage);
   std::vector<TIVPoint> line;
   line.reserve(kFittedLinePoints);
@@ -964,16 +969,20 @@ std::vector<TIVPoint> FittedLine(const TExactCurve& curve, const std::vector<TIV
 void TForm1::FitMeasured1Click() {
   const std::optional<std::size_t> target = Curves_.Target();
   if (!target) return;
+  const std::optional<TFitChoices> choices = ChooseFit(FitChoices_);
+  if (!choices) return;
+  FitChoices_ = *choices;
   const TShownMeasured& measured = Curves_.Measured()[*target];
   // The fit reads the texts of S and T by the run's conversion and rules; the other fields'
   // texts do not matter, since it finds their values.
   TFitInput input;
   input.Source = measured.Name;
   input.Curve.Points = measured.Columns.Points;
-  for (std::size_t i = 0; i < kFormParameters.size(); ++i) {
-    input.Texts[i] = InputField(kFormParameters[i])->text().toStdString();
+  for (const TParameterId id : kFormParameters) {
+    input.Texts[static_cast<std::size_t>(id)] = InputField(id)->text().toStdString();
   }
   input.Separator = DecimalSeparator_;
+  ApplyFitChoices(*choices, input);
   TFitReport report;
   {
     const TWaitCursor wait;
@@ -994,25 +1003,33 @@ void TForm1::FitMeasured1Click() {
         break;
     }
   }
-  TFitOutcome outcome{report.Source, report.Fit,
+  TFitOutcome outcome{report.Source,
+                      report.Fit,
                       report.Error && report.Error->Kind == TErrorKind::Fit ? report.Error->Message
                                                                             : std::string(),
-                      report.Exact, report.Measured};
-  if (const auto fitted = FittedFieldTexts(outcome, DecimalSeparator_)) {
+                      report.Exact,
+                      report.Measured,
+                      report.Model,
+                      report.Fixed};
+  const std::optional<std::vector<TFittedText>> fitted =
+      FittedFieldTexts(outcome, DecimalSeparator_);
+  if (fitted) {
     for (const TFittedText& fittedText : *fitted) {
       QLineEdit* field = InputField(fittedText.Parameter);
       field->setText(QString::fromStdString(fittedText.Text));
       field->setCursorPosition(0);  // the text's start shows, as the results' fields do
     }
-    const TExactCurve curve(CircuitOf(outcome.Fit->Cell));
+  }
+  if (DrawsFittedCurve(outcome, DecimalSeparator_)) {
+    const TCellCurve curve(outcome.Fit->Values);
     std::vector<double> fittedCurrents;
     for (const TIVPoint& p : measured.Columns.Points) {
       fittedCurrents.push_back(curve.Current(p.Voltage));
     }
     Curves_.SetFit(*target, std::move(fittedCurrents), FittedLine(curve, input.Curve.Points));
     ShowCurves();
-    Button1Click();
   }
+  if (fitted) Button1Click();
   ShowFitText(QString::fromStdString(FitBoxText(outcome, DecimalSeparator_)));
 }
 

@@ -26,6 +26,7 @@
 #include "formats/csv_text.h"
 #include "ui/curve_family.h"
 #include "ui/curve_set.h"
+#include "ui/fit_dialog.h"
 
 class QMimeData;
 class QPrinter;
@@ -176,11 +177,14 @@ class TForm1 : public QMainWindow {
   void ClearMeasured1Click();
   // "全体を表示": the view that holds every accepted point and every curve (TChart::ShowWhole).
   void ShowWhole1Click();
-  // "測定データに合わせる": fits Jo, Jph, Rs, Rsh and n to the points of the measured curve chosen
-  // in the legend, or of the last opened, with S and T from their fields (converted and checked
-  // by the run's rules and messages), writes the fitted texts into Edit2..Edit6, draws the fitted
-  // curve over the measured voltages and runs as "実行" does, then shows the fit (FitBoxText). A
-  // fit that fails or is not determined changes no field.
+  // "測定データに合わせる": asks how to fit (ChooseFit, starting from the choices made last while
+  // the program runs; a cancel fits nothing), then fits the chosen model to the points of the
+  // measured curve chosen in the legend, or of the last opened, with S and T from their fields
+  // and Ns and Np from the dialog (converted and checked by the run's rules and messages, as the
+  // held values are), writes the fitted texts of the form's cell (FormCell: a module's cell)
+  // into Edit2..Edit6, draws the fitted curve over the measured voltages and runs as "実行" does,
+  // then shows the fit (FitBoxText). A fit that fails or is not determined changes no field and
+  // draws nothing; a two-diode fit draws its curve and changes no field either.
   void FitMeasured1Click();
   // A click on a measured curve's legend line: chooses it for the fit and for 測定データを消す,
   // or takes the choice back.
@@ -230,6 +234,12 @@ class TForm1 : public QMainWindow {
   // Shows the fit's text: a TFitBox unless replaced.
   using TShowFitText = std::function<void(const QString& text)>;
   TShowFitText ShowFitText;
+  // Asks how to fit, starting with the last choices; none means the user cancelled. A TFitDialog
+  // unless replaced.
+  using TChooseFit = std::function<std::optional<TFitChoices>(const TFitChoices& start)>;
+  TChooseFit ChooseFit;
+  // The choices the next fit starts with: the last accepted, kept while the program runs.
+  const TFitChoices& FitChoices() const { return FitChoices_; }
 
   // Asks for the file to save to, starting at `fileName`; an empty name means the user cancelled.
   // AskForSaveFile unless replaced (tests replace it, since the dialog is modal).
@@ -316,6 +326,7 @@ class TForm1 : public QMainWindow {
   TCurveSet Curves_;
   TParameterTexts RunTexts_;   // the input texts of the last run, the red line's
   TFamilyTexts FamilyTexts_;   // the last family asked for
+  TFitChoices FitChoices_ = StartFitChoices();  // the last accepted in the fit's dialog
   std::array<bool, kResultCount> StaleResults_{};  // by TResultKind
   bool VocLimitTips_ = false;
 };

@@ -1,7 +1,6 @@
 #include "ui/family_dialog.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +11,7 @@
 #include "core/desoto_translation.h"
 #include "formats/csv_text.h"
 #include "ui/application.h"
+#include "ui/dialog_buttons.h"
 
 namespace ketrano {
 
@@ -65,18 +65,9 @@ TFamilyDialog::TFamilyDialog(const TFamilyTexts& texts, const TDecimalSeparator&
                           this);
   note->setObjectName(QStringLiteral("FamilyNote"));
 
-  Ok_ = new QPushButton(QStringLiteral("OK"), this);
-  Ok_->setObjectName(QStringLiteral("OkButton"));
-  Ok_->setDefault(true);
-  Cancel_ = new QPushButton(QStringLiteral("キャンセル"), this);
-  Cancel_->setObjectName(QStringLiteral("CancelButton"));
-  Cancel_->setAutoDefault(false);
-  connect(Ok_, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Cancel_, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(Ok_);
-  buttons->addWidget(Cancel_);
+  const TDialogButtons buttons = MakeDialogButtons(this);
+  Ok_ = buttons.Ok;
+  Cancel_ = buttons.Cancel;
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Irradiance_);
@@ -84,7 +75,7 @@ TFamilyDialog::TFamilyDialog(const TFamilyTexts& texts, const TDecimalSeparator&
   layout->addWidget(Temperature_);
   layout->addLayout(temperatures);
   layout->addWidget(note);
-  layout->addLayout(buttons);
+  layout->addLayout(buttons.Row);
 
   ConnectHandler(Irradiance_, &QRadioButton::toggled, this, &TFamilyDialog::ShowVariable);
   ShowVariable();

@@ -1,4 +1,4 @@
-"""Ketrano: the current-voltage curve of a one-diode solar cell and its figures of merit.
+"""Ketrano: the current-voltage curve of a solar cell and its figures of merit.
 
 The computation is Ketrano's own C++ core, the same code the window and ``ketrano-cli`` run;
 this package only hands it NumPy arrays and pandas frames.
@@ -14,8 +14,9 @@ figures({names})
 figures_frame(df)
     A pandas DataFrame of cells in, the batch's figures out as float columns (and their texts
     when asked), with the frame's index.
-fit(v, i, S, T, fix=None)
-    The one-diode parameters fitted to a measured curve, as ``ketrano-cli --fit --json``.
+fit(v, i, S, T, fix=None, *, Ns=None, Np=None, model="one-diode", free=None)
+    The parameters of the one-diode or the two-diode model fitted to a measured curve of a cell
+    or a module, as ``ketrano-cli --fit --json``.
 
 ``ketrano.dask`` runs ``figures_frame`` and ``fit`` over Dask DataFrames on any Dask client.
 
@@ -27,6 +28,11 @@ A parameter is a number or a text; a text is read by the input field's rules (``
 decimal separator) and a number as the text that reads back to exactly that double
 (``field_text``). Failures raise ``ConversionError``, ``ValidationError`` or
 ``FloatingPointFault``, all ``ketrano.Error``, with the window's messages.
+
+The stepping sweep models one cell with one diode. A cell given Ns or Np other than 1 (a module
+of Ns cells in series and Np strings in parallel, Rs and Rsh the whole module's) or J02 other
+than 0 (a second diode) gets the exact figures of its continuous curve alone, and says so
+(``Run.note``, the ``error`` column of ``figures``).
 """
 
 import operator as _operator
@@ -43,7 +49,7 @@ from ._version import __version__
 __all__ = [
     "Error", "ConversionError", "ValidationError", "FloatingPointFault", "FitError",
     "Run", "run", "figures", "figures_frame", "fit", "field_text",
-    "PARAMETER_NAMES", "FIGURE_NAMES", "EXACT_FIGURE_NAMES", "DEFAULTS",
+    "PARAMETER_NAMES", "FIGURE_NAMES", "EXACT_FIGURE_NAMES", "DEFAULTS", "MODEL_NAMES",
 ]
 
 
@@ -58,7 +64,7 @@ class _Parameter:
     description: str
     start_text: str
     roads: tuple  # of "form", "batch", "exact", "fit"
-    fit_role: str  # "given" or "fitted"
+    fit_role: str  # "given", "fitted" or "held" (fitted where the model's fit frees it)
 
     @property
     def unit_text(self):
@@ -71,9 +77,13 @@ class _Parameter:
         return f"{self.description[:1].upper()}{self.description[1:]} {self.unit_text}"
 
 
-#: The rows of the cell's parameters, in the order the functions take them.
+#: The rows of the parameters, in the order the functions take them: the cell's seven, then the
+#: second diode's and the module's.
 _PARAMETERS = tuple(row for row in (_Parameter(**r) for r in _ketrano.parameter_table)
-                    if "form" in row.roads)
+                    if "batch" in row.roads)
+#: The rows the window's fields do not have: J02, n2, Ns, Np. A cell given any of these takes
+#: the exact road (the functions add the exact figures).
+_BEYOND_FORM = tuple(p.symbol for p in _PARAMETERS if "form" not in p.roads)
 
 #: The parameters in the order the functions take them.
 PARAMETER_NAMES = tuple(p.symbol for p in _PARAMETERS)
@@ -82,8 +92,13 @@ PARAMETER_NAMES = tuple(p.symbol for p in _PARAMETERS)
 FIGURE_NAMES = tuple(_ketrano.figure_names)
 #: The exact figures' columns, Voc_exact ... Imp_exact (units as in FIGURE_NAMES).
 EXACT_FIGURE_NAMES = tuple(_ketrano.exact_figure_names)
-#: The texts the window's fields hold when it starts; a parameter not given takes its own.
+#: The texts the window's fields hold when it starts, and the values of one cell with one diode
+#: for the other rows; a parameter not given takes its own.
 DEFAULTS = {p.symbol: p.start_text for p in _PARAMETERS}
+#: The models ``fit`` takes, by name, each with the parameters it fits, in table order.
+_MODELS = {name: tuple(symbols) for name, symbols in _ketrano.models}
+#: The models ``fit`` takes, by name.
+MODEL_NAMES = tuple(_MODELS)
 
 
 def _units():
@@ -207,8 +222,14 @@ class Run:
     figure_texts : dict of str or None
         The same as the window's fields show them (" " for a blank field).
     exact, exact_texts : dict or None
-        With ``exact=True``, the exact figures Voc, Isc, Pmax, FF, eta, Vmp, Imp (None for a cell
-        that has none); otherwise None.
+        With ``exact=True``, or for a module or a second diode, the exact figures Voc, Isc,
+        Pmax, FF, eta, Vmp, Imp (None for a cell that has none); otherwise None.
+    note : str or None
+        Where Ns, Np or J02 asked for what the stepping sweep does not model, what ketrano-cli
+        says then: no points and figures of the sweep, only the exact figures; otherwise None.
+
+    ``texts`` and ``parameters`` hold the cell's seven, and J02, n2, Ns and Np as well where the
+    run took the exact road alone (or one of them is no number), as ketrano-cli's JSON does.
     """
 
     texts: dict
@@ -221,6 +242,7 @@ class Run:
     figure_texts: dict
     exact: dict = None
     exact_texts: dict = None
+    note: str = None
 
 
 Run.__doc__ = _filled(Run.__doc__, units=_units())
@@ -250,6 +272,8 @@ def _run(values, exact):
     Returns
     -------
     Run
+        Of the stepping sweep for one cell with one diode; for a module or a second diode, of
+        the exact road alone (``note``).
 
     Raises
     ------
@@ -355,6 +379,12 @@ def _labelled(array, name, template):
     return pandas.DataFrame(array, index=template.index, columns=template.columns)
 
 
+def _beyond_form_given(values):
+    """Whether any row the window's fields do not have (J02, n2, Ns, Np) is given."""
+    return any(value is not None for name, value in zip(PARAMETER_NAMES, values)
+               if name in _BEYOND_FORM)
+
+
 def _figures(values, exact, texts, threads):
     """The figures of merit of many cells, as ``ketrano-cli --batch`` computes them.
 
@@ -368,7 +398,10 @@ def _figures(values, exact, texts, threads):
     {parameters}
     exact : bool
         Add the exact figures Voc_exact [V], Isc_exact [A], Pmax_exact [W], FF_exact [1],
-        eta_exact [%], Vmp_exact [V], Imp_exact [A] (NaN for a cell that has none).
+        eta_exact [%], Vmp_exact [V], Imp_exact [A] (NaN for a cell that has none). Given any
+        of J02, n2, Ns or Np, they are added anyway, as the batch adds them for such a column:
+        a cell given Ns or Np other than 1 or J02 other than 0 has them alone, its other figures
+        NaN and the note in its ``error``.
     texts : bool
         Add each figure's text as the batch CSV writes it, as ``<name>_text``.
     threads : int
@@ -387,17 +420,24 @@ def _figures(values, exact, texts, threads):
         parameter is a pandas Series (a DataFrame), each result is a Series (a DataFrame) with
         its index (and columns); such parameters must all have the results' shape and labels.
     """
+    exact = bool(exact) or _beyond_form_given(values)
     given = _texts_of(values)
     threads = _thread_count(threads)
     shape = _np.broadcast_shapes(*(_shape_of(v) for v in given))
     labels = _pandas_labels(given, shape)
     columns = [_column(v, shape, name) for name, v in zip(PARAMETER_NAMES, given)]
-    out = _ketrano.figures(columns, exact=bool(exact), texts=bool(texts), threads=threads)
+    out = _ketrano.figures(columns, exact=exact, texts=bool(texts), threads=threads)
     return {name: _labelled(array.reshape(shape), name, labels) for name, array in out.items()}
 
 
 figures = _taking_parameters(_figures, {"exact": False, "texts": False, "threads": 0},
                              _entries("array_like, optional"))
+
+
+def _frame_exact(exact, columns):
+    """Whether figures_frame adds the exact figures: asked, or a column the window's fields do
+    not have (J02, n2, Ns, Np) is among `columns`."""
+    return bool(exact) or any(name in columns for name in _BEYOND_FORM)
 
 
 def _frame_columns(exact, texts):
@@ -418,7 +458,7 @@ def figures_frame(df, *, exact=False, texts=False, threads=0):
         numbers or texts (a missing text is an empty field); a missing column takes the
         window's start text. Other columns are refused, as the batch refuses them.
     exact : bool
-        Add the columns Voc_exact ... Imp_exact.
+        Add the columns Voc_exact ... Imp_exact; a column J02, n2, Ns or Np adds them anyway.
     texts : bool
         Add each figure's text as the batch CSV holds it, as ``<name>_text``.
     threads : int
@@ -442,6 +482,7 @@ def figures_frame(df, *, exact=False, texts=False, threads=0):
              for name in PARAMETER_NAMES}
     if len(df) == 0:
         given = {name: _np.zeros(0) for name in PARAMETER_NAMES}
+    exact = _frame_exact(exact, df.columns)
     out = figures(**given, exact=exact, texts=texts, threads=threads)
     names = _frame_columns(exact, texts)
     return pd.DataFrame({name: out[name] for name in names}, index=df.index, columns=names)
@@ -450,8 +491,8 @@ def figures_frame(df, *, exact=False, texts=False, threads=0):
 figures_frame.__doc__ = _filled(figures_frame.__doc__, units=_units())
 
 
-def fit(v, i, S, T, fix=None):
-    """Fits the one-diode model to a measured curve, as ``ketrano-cli --fit --json`` does.
+def fit(v, i, S, T, fix=None, *, Ns=None, Np=None, model="one-diode", free=None):
+    """Fits a model to a measured curve, as ``ketrano-cli --fit --json`` does.
 
     Parameters
     ----------
@@ -464,30 +505,41 @@ def fit(v, i, S, T, fix=None):
     fix : dict, optional
         Parameters held at given values, numbers or texts, by name:
         {fixed}.
+    model : str
+        {models}.
+    free : iterable of str, optional
+        Parameters the model holds unless freed: {held}.
 
     Returns
     -------
     dict
         The fields of ``ketrano-cli --fit --json``: parameters, texts, standard_errors, rmse [A],
         points, iterations, sign, converged, undetermined, results (exact figures of the fitted
-        cell), measured (figures read off the points) and error (None, or the convergence
-        problem of a fit that did not converge). Every number is a float: inf where the JSON
-        writes "Infinity" (Rsh without a shunt, an undetermined standard error), nan for "NaN".
+        cell or module), measured (figures read off the points; eta over S Ns Np) and error
+        (None, or the convergence problem of a fit that did not converge). The parameters are
+        the cell's seven, J02 and n2 for the two-diode model, Ns and Np for a module (Rs and Rsh
+        the whole module's). Every number is a float: inf where the JSON writes "Infinity" (Rsh
+        without a shunt, an undetermined standard error), nan for "NaN".
 
     Raises
     ------
     ConversionError, ValidationError, FloatingPointFault
-        For S, T or a fixed value, with the window's messages.
+        For S, T, Ns, Np or a fixed value, with the window's messages.
     FitError
         For a curve that cannot be fitted (a point that is not finite, too few points, no
-        open-circuit voltage, ...).
+        open-circuit voltage, ...), or a parameter the model does not take.
+    ValueError
+        For an unknown model, or an unknown parameter to fix or free.
     TypeError
         For complex numbers among v and i, or a value that is neither a number nor a text.
     KeyboardInterrupt
         On Ctrl-C, at the solver's next step.
     """
     fixed = list((fix or {}).items())
-    document = _ketrano.fit(v, i, S, T, fixed)
+    given = [("S", S), ("T", T), ("Ns", Ns), ("Np", Np)]
+    if isinstance(free, str):
+        free = [free]
+    document = _ketrano.fit(v, i, given, fixed, str(model), list(free or ()))
     error = document["error"]
     if error is not None and error["kind"] != "convergence":
         cls = _ERRORS.get(error["kind"], FitError)
@@ -497,5 +549,14 @@ def fit(v, i, S, T, fix=None):
 
 fit.__doc__ = _filled(
     fit.__doc__,
-    given=_entries("float or str", rows=[p for p in _PARAMETERS if p.fit_role == "given"]),
-    fixed=", ".join(f'"{p.symbol}" {p.unit_text}' for p in _PARAMETERS if p.fit_role == "fitted"))
+    given="\n    ".join((
+        _entries("float or str", rows=[p for p in _PARAMETERS
+                                       if p.fit_role == "given" and "form" in p.roads]),
+        _entries("float or str, optional", default=True,
+                 rows=[p for p in _PARAMETERS
+                       if p.fit_role == "given" and "form" not in p.roads]))),
+    fixed=", ".join(f'"{p.symbol}" {p.unit_text}' for p in _PARAMETERS
+                    if p.fit_role in ("fitted", "held")),
+    models=" or ".join(f'"{name}"' for name in MODEL_NAMES),
+    held=", ".join(f'"{p.symbol}" (held at {p.start_text})' for p in _PARAMETERS
+                   if p.fit_role == "held"))

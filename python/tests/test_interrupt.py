@@ -26,7 +26,7 @@ BUSY_CPU_SECONDS = 0.5  # CPU time after "ready" that shows the call is in its c
 SOLVING_CPU_SECONDS = 3  # CPU time after "ready" that shows the fit is in its solver's steps
 WAIT_SECONDS = 0.3      # the calling thread idle this long while the process computes: waiting
 INTERRUPT_SECONDS = 5   # from SIGINT to the interpreter's end
-ATTEMPTS = 5            # interpreters started to meet a moment that the threads' race may miss
+ATTEMPTS = 10           # interpreters started to meet a moment that the threads' race may miss
 
 CHILD = f"""
 import ketrano
@@ -40,9 +40,16 @@ def curve():
 
 
 cells = {{k: [v] * {CELLS} for k, v in {SLOW_CELL!r}.items()}}
-# The threads take cells 64 at a time. The calling thread, which starts first, mostly takes
-# the 64 quick default cells and then waits some 7 s for a helper's 64 slow ones.
-waiting = {{k: [ketrano.DEFAULTS[k]] * 64 + [v] * 64 for k, v in {SLOW_CELL!r}.items()}}
+# The threads take cells 64 at a time: a brief block of 2 slow cells and 62 quick ones (some
+# 0.2 s) and a long one of 16 slow cells and 48 quick ones (some 1.6 s). Which thread takes the
+# first block is a race that the machine's load tilts either way: the helper starts first, or
+# the calling thread begins before the helper has started, which the brief block's 0.2 s
+# leaves time for. When the calling thread takes the brief block, it waits for the helper's long
+# one. The attempts alternate the two orders.
+brief = {{k: [v] * 2 + [ketrano.DEFAULTS[k]] * 62 for k, v in {SLOW_CELL!r}.items()}}
+lengthy = {{k: [v] * 16 + [ketrano.DEFAULTS[k]] * 48 for k, v in {SLOW_CELL!r}.items()}}
+brief_first = {{k: brief[k] + lengthy[k] for k in brief}}
+long_first = {{k: lengthy[k] + brief[k] for k in brief}}
 print("ready", flush=True)
 try:
     CALL
@@ -72,8 +79,9 @@ in_the_cells = spent(BUSY_CPU_SECONDS)
 
 
 def caller_waiting(pid):
-    """The moment the calling (main) thread has spent no CPU time for WAIT_SECONDS while the
-    process computed: it waits for a helper."""
+    """The moment the calling (main) thread has spent no CPU time for WAIT_SECONDS while another
+    thread of the process computed: it waits for a helper. The helper's share is kept small,
+    for a loaded machine may give it little of a core."""
     def sample():
         return (time.monotonic(), cpu_seconds(f"/proc/{pid}/task/{pid}/stat"),
                 cpu_seconds(f"/proc/{pid}/stat"))
@@ -85,16 +93,20 @@ def caller_waiting(pid):
         if now - then < WAIT_SECONDS:
             return False
         last[0] = (now, caller, process)
-        return caller - caller_then <= 0.02 and process - process_then >= WAIT_SECONDS / 2
+        caller_spent = caller - caller_then
+        return caller_spent <= 0.02 and process - process_then - caller_spent >= 0.05
     return moment
 
 
-# (name, the call that is interrupted, the moment it is interrupted at): on the calling thread
-# alone, with helper threads, while the calling thread waits for one, and in the fit's solver.
+# (name, the call that is interrupted, or calls tried in turn, the moment it is interrupted at):
+# on the calling thread alone, with helper threads, while the calling thread waits for one, and
+# in the fit's solver.
 CALLS = [
     ("fit", "ketrano.fit(*curve(), 1, 306.15)", spent(SOLVING_CPU_SECONDS)),
     ("figures_on_the_calling_thread", "ketrano.figures(**cells, threads=1)", in_the_cells),
-    ("figures_waiting_for_a_helper", "ketrano.figures(**waiting, threads=2)", caller_waiting),
+    ("figures_waiting_for_a_helper", ("ketrano.figures(**brief_first, threads=2)",
+                                      "ketrano.figures(**long_first, threads=2)"),
+     caller_waiting),
     ("figures_with_helpers", "ketrano.figures(**cells, exact=True, texts=True, threads=3)",
      in_the_cells),
     ("figures_frame", "ketrano.figures_frame(pd.DataFrame(cells), threads=2)", in_the_cells),
@@ -138,8 +150,9 @@ def interrupted_at(call, moment_of):
 
 @pytest.mark.parametrize("name,call,moment_of", CALLS, ids=[c[0] for c in CALLS])
 def test_sigint_interrupts_the_cells(name, call, moment_of):
-    for _ in range(ATTEMPTS):
-        if (result := interrupted_at(call, moment_of)) is not None:
+    calls = (call,) if isinstance(call, str) else call
+    for attempt in range(ATTEMPTS):
+        if (result := interrupted_at(calls[attempt % len(calls)], moment_of)) is not None:
             break
     else:
         pytest.fail(f"the call ended before its moment {ATTEMPTS} times")

@@ -6,6 +6,7 @@ import inspect
 import io
 import json
 import math
+import pathlib
 import subprocess
 import sys
 import threading
@@ -37,6 +38,24 @@ CELLS = [
     ("tiny_shunt", {"Rsh": "1e-320"}),
 ]
 
+# The parameters of one cell, the window's fields; the others (J02, n2, Ns, Np) take the exact
+# road.
+CELL_NAMES = tuple(row["symbol"] for row in ketrano._ketrano.parameter_table
+                   if "form" in row["roads"])
+
+# Cells given the rows beyond the window's fields: modules and second diodes on the exact road
+# alone, their rules and texts, and one cell with one diode given them at one cell's values.
+EXACT_ROAD_CELLS = [
+    ("module_of_72", {"Ns": "72", "S": "156", "Jph": "0.038", "Rs": "0.3", "Rsh": "300"}),
+    ("strings_in_parallel", {"Np": "3", "Jph": "0.03"}),
+    ("second_diode", {"J02": "1e-9", "n2": "2.2"}),
+    ("one_cell_given_its_rows", {"Ns": "1", "Np": "1", "J02": "0", "n2": "3"}),
+    ("fraction_of_a_cell", {"Ns": "2.5"}),
+    ("form_rule_before_the_count", {"n": "3", "Ns": "2"}),
+    ("count_not_a_number", {"Ns": "36 cells"}),
+    ("second_diode_without_ideality", {"J02": "1e-9", "n2": "0"}),
+]
+
 EXPECTED_ERROR = {"conversion": ketrano.ConversionError, "validation": ketrano.ValidationError,
                   "overflow": ketrano.FloatingPointFault,
                   "zerodivide": ketrano.FloatingPointFault,
@@ -51,7 +70,8 @@ def cli_json(cli, parameters):
     return json.loads(done.stdout)
 
 
-@pytest.mark.parametrize("name,parameters", CELLS, ids=[c[0] for c in CELLS])
+@pytest.mark.parametrize("name,parameters", CELLS + EXACT_ROAD_CELLS,
+                         ids=[c[0] for c in CELLS + EXACT_ROAD_CELLS])
 def test_run_gives_what_ketrano_cli_json_gives(cli, name, parameters):
     expected = cli_json(cli, parameters)
     error = expected["error"]
@@ -77,6 +97,8 @@ def test_run_gives_what_ketrano_cli_json_gives(cli, name, parameters):
     else:
         assert run.exact == {k: v["value"] for k, v in expected["exact"].items()}
         assert run.exact_texts == {k: v["text"] for k, v in expected["exact"].items()}
+    assert run.note == expected.get("note")
+    assert len(run.texts) == len(expected["parameters"])
 
 
 def test_run_of_the_default_cell_shows_voc_066():
@@ -120,14 +142,14 @@ def shown_as(value, text):
 def test_figures_frame_gives_the_batch_rows(cli):
     # The named cells as texts, then realistic cells, NaN, infinities and negative values as
     # numbers, whose texts the batch gets from field_text.
-    texts = {name: [] for name in ketrano.PARAMETER_NAMES}
+    texts = {name: [] for name in CELL_NAMES}
     for _, parameters in CELLS:
-        for name in ketrano.PARAMETER_NAMES:
+        for name in CELL_NAMES:
             texts[name].append(parameters.get(name, ketrano.DEFAULTS[name]))
     numbers = realistic_cells(2000, seed=22)
     odd = [math.nan, math.inf, -math.inf, -1.0, -0.0, 0.0, 5e-324, 1e308]
     for k, value in enumerate(odd):
-        numbers[ketrano.PARAMETER_NAMES[k % 7]][k] = value
+        numbers[CELL_NAMES[k % 7]][k] = value
     frame_texts = pd.DataFrame(texts)
     frame_numbers = pd.DataFrame(numbers, index=np.arange(2000) * 3 + 5)
     for frame, exact in ((frame_texts, True), (frame_numbers, False)):
@@ -170,6 +192,35 @@ def test_figures_numbers_are_the_runs():
         for name in ketrano.EXACT_FIGURE_NAMES:
             assert out[name][k] == run.exact[name[:-len("_exact")]]
         assert out["error"][k] == ""
+
+
+def test_figures_with_the_rows_beyond_the_fields_give_the_batch_rows_and_the_cli_numbers(cli):
+    cells = {"S": ["156", "156", "0.5", "0.5", "0.5"], "Jph": ["0.038"] * 2 + ["0.01"] * 3,
+             "Ns": ["72", "1", "1", "2.5", "1"], "J02": ["0", "0", "1e-9", "0", "0"]}
+    rows = run_batch(cli, batch_csv(cells))
+    header, rows = rows[0], rows[1:]
+    ours = ketrano.figures(**cells, texts=True)
+    # The columns beyond the fields bring the exact figures without exact=True, as the batch.
+    names = header[len(cells):]
+    assert names == list(ketrano.FIGURE_NAMES) + ["error"] + list(ketrano.EXACT_FIGURE_NAMES)
+    for k, row in enumerate(rows):
+        texts = [ours[n if n == "error" else n + "_text"][k] for n in names]
+        assert texts == row[len(cells):], k
+        # Bit for bit the numbers of ketrano-cli's JSON for the same cell.
+        expected = cli_json(cli, {name: column[k] for name, column in cells.items()})
+        for figure in ketrano.EXACT_FIGURE_NAMES:
+            entry = (expected["exact"] or {}).get(figure[:-len("_exact")])
+            assert np.array_equal(ours[figure][k], math.nan if entry is None else entry["value"],
+                                  equal_nan=True), (k, figure)
+        for figure in ketrano.FIGURE_NAMES:
+            entry = expected["results"][figure]
+            value = math.nan if entry is None or entry["value"] is None else entry["value"]
+            assert np.array_equal(ours[figure][k], value, equal_nan=True), (k, figure)
+    note = cli_json(cli, {"Ns": "2"})["note"]
+    assert list(ours["error"]) == [note, "", note, " Ns エラー　; " + note, ""]
+    frame = ketrano.figures_frame(pd.DataFrame(cells))
+    assert list(frame.columns) == names
+    assert frame["error"].tolist() == [row[len(cells) + 9] for row in rows]
 
 
 def same(a, b):
@@ -373,6 +424,62 @@ def test_fit_gives_what_ketrano_cli_fit_json_gives(cli, tmp_path, fix):
     assert ours["converged"] and abs(ours["parameters"]["n"] - 1) < 1e-2
 
 
+DATA = pathlib.Path(__file__).resolve().parents[2] / "tests" / "data"
+
+
+def measured(name):
+    """A data file's points as ketrano-cli reads them: voltage [V], current [A] in its sign."""
+    lines = [line for line in (DATA / name).read_text().splitlines()
+             if line and not line.startswith("#")]
+    rows = [line.split(",") for line in lines[1:]]  # after the header
+    return np.array([float(v) for v, _ in rows]), np.array([float(i) for _, i in rows])
+
+
+# Fits with the module's rows, the model and its freed and fixed parameters: (name, file, S, T,
+# keywords of ketrano.fit, ketrano-cli's options for them).
+MODEL_FITS = [
+    ("module_of_36", "module_36.csv", "156.25", "298.15", {"Ns": 36},
+     ["--Ns", "36"]),
+    ("module_as_texts", "module_36.csv", "156.25", "298.15", {"Ns": "36", "Np": "1"},
+     ["--Ns", "36", "--Np", "1"]),
+    ("two_diodes", "rtc_france.csv", "1", "306.15", {"model": "two-diode"},
+     ["--model", "two-diode"]),
+    ("two_diodes_n2_freed", "rtc_france.csv", "1", "306.15",
+     {"model": "two-diode", "free": ["n2"]}, ["--model", "two-diode", "--free", "n2"]),
+    ("two_diodes_J02_fixed", "rtc_france.csv", "1", "306.15",
+     {"model": "two-diode", "fix": {"J02": "2e-6"}}, ["--model", "two-diode", "--fix", "J02=2e-6"]),
+]
+
+
+@pytest.mark.parametrize("name,file,S,T,keywords,options", MODEL_FITS,
+                         ids=[c[0] for c in MODEL_FITS])
+def test_fit_of_modules_and_models_gives_what_ketrano_cli_gives(cli, name, file, S, T, keywords,
+                                                                options):
+    arguments = [cli, "--fit", str(DATA / file), "--S", S, "--T", T, "--json", *options]
+    expected = json.loads(subprocess.run(arguments, capture_output=True, timeout=120).stdout)
+    v, i = measured(file)
+    ours = ketrano.fit(v, i, S, T, **keywords)
+    assert ours["source"] == "<arrays>"
+    del expected["source"], ours["source"]
+    assert_same(ours, as_fit_result(expected))
+    assert ours["error"] is None
+
+
+def test_fit_refuses_what_the_model_does_not_take():
+    v, i = np.array(RTC_V), np.array(RTC_I)
+    with pytest.raises(ketrano.FitError, match="the one-diode model has no parameter J02 to fix"):
+        ketrano.fit(v, i, 1, 306.15, fix={"J02": 1e-9})
+    with pytest.raises(ValueError, match="model: unknown model 'three-diode'"):
+        ketrano.fit(v, i, 1, 306.15, model="three-diode")
+    with pytest.raises(ValueError, match=r"free: unknown parameter 'Jo' \(expected n2\)"):
+        ketrano.fit(v, i, 1, 306.15, model="two-diode", free=["Jo"])
+    with pytest.raises(ketrano.ValidationError, match=" Ns エラー　"):
+        ketrano.fit(v, i, 1, 306.15, Ns=1.5)
+    with pytest.raises(ketrano.ConversionError, match="'x' は浮動小数点数ではありません"):
+        ketrano.fit(v, i, 1, 306.15, Np="x")
+    assert ketrano.MODEL_NAMES == ("one-diode", "two-diode")
+
+
 def test_fit_failures_raise():
     v, i = synthetic_curve()
     with pytest.raises(ketrano.ConversionError, match="'x' は浮動小数点数ではありません"):
@@ -460,14 +567,20 @@ def test_fit_of_arrays_gives_what_ketrano_cli_gives_for_their_file(cli, tmp_path
 
 
 def test_functions_take_the_parameters_of_the_table(cli):
-    rows = [row for row in ketrano._ketrano.parameter_table if "form" in row["roads"]]
+    # Every row of the table: the cell's seven, then the second diode's and the module's.
+    rows = [row for row in ketrano._ketrano.parameter_table if "batch" in row["roads"]]
     names = [row["symbol"] for row in rows]
     assert ketrano.PARAMETER_NAMES == tuple(names)
+    assert names[:len(CELL_NAMES)] == list(CELL_NAMES) and len(names) == len(CELL_NAMES) + 4
     assert list(ketrano.DEFAULTS.items()) == [(row["symbol"], row["start_text"]) for row in rows]
-    # The start texts are those ketrano-cli runs when given none.
-    default_run = json.loads(subprocess.run([cli, "--json"], capture_output=True,
-                                            timeout=60).stdout)
-    assert {k: float(t) for k, t in ketrano.DEFAULTS.items()} == default_run["parameters"]
+    # The start texts are those ketrano-cli runs when given none: the cell's seven in a run of
+    # the cell, every row in a run of the exact road alone.
+    def cli_parameters(*arguments):
+        return json.loads(subprocess.run([cli, "--json", *arguments], capture_output=True,
+                                         timeout=60).stdout)["parameters"]
+    defaults = {k: float(t) for k, t in ketrano.DEFAULTS.items()}
+    assert {k: defaults[k] for k in CELL_NAMES} == cli_parameters()
+    assert {**defaults, "Ns": 2.0} == cli_parameters("--Ns", "2")
     keyword = inspect.Parameter.POSITIONAL_OR_KEYWORD
     for function, options in ((ketrano.run, {"exact": False}),
                               (ketrano.figures, {"exact": False, "texts": False, "threads": 0})):
@@ -486,6 +599,8 @@ def test_functions_take_the_parameters_of_the_table(cli):
                 in ketrano.figures.__doc__)
         assert f'{row["symbol"]} [{unit}]' in ketrano.figures_frame.__doc__
     # A parameter given by position lands on its own name.
-    assert ketrano.run(*[ketrano.DEFAULTS[n] for n in names[:-1]], "250").parameters["T"] == 250
+    before_t = names[:names.index("T")]
+    assert ketrano.run(*[ketrano.DEFAULTS[n] for n in before_t], "250").parameters["T"] == 250
+    assert ketrano.run(*[ketrano.DEFAULTS[n] for n in names[:-1]], "3").parameters["Np"] == 3
     with pytest.raises(TypeError, match="unexpected keyword argument 'Voc'"):
         ketrano.run(Voc=1)

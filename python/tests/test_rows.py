@@ -114,3 +114,37 @@ def test_an_infinite_shunt_stays_a_float_in_the_fit_columns():
     single = ketrano.fit(RTC_V, RTC_I, 1, 306.15, fix={"Rs": 0, "Jph": 0.76})
     assert single["parameters"]["Rsh"] == math.inf
     assert single["standard_errors"]["Rsh"] == math.inf
+
+
+def test_dask_takes_modules_and_the_two_diode_model():
+    # A frame with a column beyond the window's fields: the exact columns come with it, in the
+    # meta as in every partition.
+    cells = pd.DataFrame({"S": [156.0, 156.0, 0.5], "Ns": [72, 1, 2.5]})
+    lazy = ketrano.dask.figures(dd.from_pandas(cells, npartitions=2))
+    with dask.config.set(scheduler="threads"):
+        computed = lazy.compute()
+    assert list(lazy._meta.columns) == list(computed.columns)
+    assert "Voc_exact" in computed.columns
+    pd.testing.assert_frame_equal(computed, ketrano.figures_frame(cells))
+    # Curves of a module, each with its own count of cells, fitted with two diodes.
+    from test_module import RTC_I, RTC_V
+
+    table = pd.DataFrame({"curve": ["cell"] * len(RTC_V) + ["pair"] * len(RTC_V),
+                          "V": RTC_V + [2 * v for v in RTC_V], "I": RTC_I * 2,
+                          "cells": [1] * len(RTC_V) + [2] * len(RTC_V)})
+    fitted = ketrano.dask.fit_curves(dd.from_pandas(table, npartitions=1), S=1, T=306.15,
+                                     Ns="cells", model="two-diode")
+    with dask.config.set(scheduler="threads"):
+        result = fitted.compute().set_index("curve")
+    assert list(fitted._meta.columns) == ["curve"] + ketrano.dask.fit_columns("two-diode")
+    assert ketrano.dask.fit_columns() == ketrano.dask.FIT_COLUMNS
+    for curve, cells_ in (("cell", 1), ("pair", 2)):
+        rows = table[table.curve == curve]
+        single = ketrano.fit(rows.V, rows.I, 1, 306.15, Ns=cells_, model="two-diode")
+        for name in ("Jo", "J02", "n", "n2", "Rs", "rmse"):
+            value = single["rmse"] if name == "rmse" else single["parameters"][name]
+            assert result.loc[curve, name] == value, (curve, name)
+    # Two cells in series: the same cell, its resistances twice.
+    assert result.loc["pair", "Rs"] == pytest.approx(2 * result.loc["cell", "Rs"], rel=1e-6)
+    with pytest.raises(ValueError, match="unknown model"):
+        ketrano.dask.fit_columns("three-diode")

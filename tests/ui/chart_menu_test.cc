@@ -646,6 +646,7 @@ TEST_F(ChartMenuKeyTest, EveryEntryCanBeChosenWithTheKeyboard) {
   };
   int fits = 0;
   Form.ShowFitText = [&fits](const QString&) { ++fits; };
+  Form.ChooseFit = [](const TFitChoices& start) { return start; };
   // The print dialog is cancelled; nothing else may open.
   TModalCloser closer([](QWidget* modal) {
     if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();

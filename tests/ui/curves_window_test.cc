@@ -58,6 +58,7 @@ class CurvesWindowTest : public TWindowTest {
       return ParameterAnswer;
     };
     Form.ShowFitText = [this](const QString& text) { FitTexts.push_back(text.toStdString()); };
+    Form.ChooseFit = [](const TFitChoices& start) { return start; };
   }
   ~CurvesWindowTest() override { Form.PopupMenu1->hide(); }
 

@@ -13,9 +13,7 @@
 #include <QTest>
 #include <QUrl>
 #include <cmath>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "chart/chart_png.h"
 #include "core/exact_curve.h"
@@ -31,18 +29,6 @@
 namespace ketrano::test {
 namespace {
 
-QString DataFile(const char* name) {
-  return QString::fromUtf8(KETRANO_TEST_DATA_DIR "/") + QString::fromUtf8(name);
-}
-
-// The points of a data file, read here by the reader itself.
-std::vector<TIVPoint> PointsOf(const char* name) {
-  std::ifstream file(DataFile(name).toStdString());
-  std::stringstream text;
-  text << file.rdbuf();
-  return ReadMeasuredCurve(text.str(), name).Points;
-}
-
 class MeasuredCurveTest : public TWindowTest {
  protected:
   MeasuredCurveTest() {
@@ -54,6 +40,8 @@ class MeasuredCurveTest : public TWindowTest {
       return SaveAnswer;
     };
     Form.ShowFitText = [this](const QString& text) { FitTexts.push_back(text.toStdString()); };
+    // The fit's dialog, modal, says yes to the choices as they stand.
+    Form.ChooseFit = [](const TFitChoices& start) { return start; };
   }
   ~MeasuredCurveTest() override { Form.PopupMenu1->hide(); }
 
