@@ -201,7 +201,7 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
     heldText += id == TParameterId::Jph ? std::string_view("0 for a dark curve") : row.StartText;
   }
   app.add_option("--free", freeTexts,
-                 "let the fit move a parameter its model holds (" + heldText + "); repeatable")
+                 "let the fit move a parameter it holds (" + heldText + "); repeatable")
       ->type_name("NAME")
       ->allow_extra_args(false)
       ->needs(fitOption);

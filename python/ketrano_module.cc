@@ -10,19 +10,13 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <charconv>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstddef>
-#include <exception>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -35,7 +29,9 @@
 #include "core/parameters.h"
 #include "report/fit_report.h"
 #include "report/run_report.h"
-#include "report/usable_cores.h"
+#include "python/fit_arguments.h"
+#include "python/fit_curves.h"
+#include "python/parallel_for.h"
 
 namespace py = pybind11;
 
@@ -54,10 +50,6 @@ static_assert(ParameterCount(kBatchRoad) == kParameterCount,
 // Cells a worker takes at a time: large enough that the shared counter costs nothing beside
 // cells of some 15 us each, small enough that the last blocks spread over the threads.
 constexpr std::size_t kCellsPerBlock = 64;
-// How often the calling thread looks for a signal (Ctrl-C) while cells or a wait run: often
-// enough that an interrupt is honoured at once, seldom enough that taking the GIL costs nothing.
-// A cell that ends at the sweep's work limit takes some 0.1 s, the longest wait between looks.
-constexpr std::chrono::milliseconds kSignalPollInterval{50};
 
 // The text a parameter's field is given for a number: one it reads back to the same double.
 // An infinity or a NaN, which no field takes, is written as std::to_chars writes it ("nan",
@@ -154,24 +146,6 @@ TCellColumns ReadColumns(const TCellArguments& columns) {
   return out;
 }
 
-// Whether Python's signal handlers have raised (Ctrl-C: KeyboardInterrupt), looked at by the
-// thread that called the module while the GIL is released, at most once per kSignalPollInterval.
-// After a true answer the handler's exception is Python's current error.
-class TSignalPoll {
- public:
-  bool Raised() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now < Next_) return false;
-    Next_ = now + kSignalPollInterval;
-    const py::gil_scoped_acquire gil;
-    return PyErr_CheckSignals() != 0;
-  }
-
- private:
-  std::chrono::steady_clock::time_point Next_ =
-      std::chrono::steady_clock::now() + kSignalPollInterval;
-};
-
 // Runs every cell on `threads` threads (0: one per core the process may run on) with the GIL
 // released. Each cell writes its own index of every column, so the columns do not depend on the
 // number of threads. A thread that cannot be started leaves its share to the others and to the
@@ -179,78 +153,8 @@ class TSignalPoll {
 // the others; a signal's exception (KeyboardInterrupt) stops every thread after its cell and is
 // raised.
 void ComputeCells(const TCellColumns& columns, TBatchColumns& out, unsigned threads) {
-  const std::size_t cells = columns.Cells;
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> stop{false};
-  TSignalPoll signals;
-  bool interrupted = false;  // the calling thread's alone
-  // The first failure that is no cell's error (memory running out), raised once all have
-  // stopped: an exception must not leave a worker thread.
-  std::mutex failureMutex;
-  std::exception_ptr failure;
-  const auto work = [&](bool caller) {
-    try {
-      for (;;) {
-        const std::size_t first = next.fetch_add(kCellsPerBlock, std::memory_order_relaxed);
-        if (first >= cells) return;
-        const std::size_t last = std::min(cells, first + kCellsPerBlock);
-        for (std::size_t c = first; c < last; ++c) {
-          if (stop.load(std::memory_order_relaxed)) return;
-          ComputeCell(columns.CellTexts(c), c, out);
-          if (caller && signals.Raised()) {
-            interrupted = true;
-            stop = true;
-            return;
-          }
-        }
-      }
-    } catch (...) {
-      stop = true;
-      const std::lock_guard lock(failureMutex);
-      if (!failure) failure = std::current_exception();
-    }
-  };
-  const unsigned wanted = threads ? threads : UsableCores();
-  const std::size_t blocks = (cells + kCellsPerBlock - 1) / kCellsPerBlock;
-  const auto helpers = static_cast<unsigned>(
-      std::min<std::size_t>(wanted - 1, blocks > 0 ? blocks - 1 : 0));
-  {
-    py::gil_scoped_release release;
-    std::mutex runningMutex;
-    std::condition_variable helperEnded;
-    unsigned running = 0;  // helpers started and not yet ended
-    std::vector<std::jthread> workers;
-    for (unsigned t = 0; t < helpers; ++t) {
-      try {
-        const std::lock_guard lock(runningMutex);
-        workers.emplace_back([&] {
-          work(false);
-          const std::lock_guard ended(runningMutex);
-          --running;
-          helperEnded.notify_one();
-        });
-        ++running;
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
-    work(true);
-    // The helpers' last cells, with a look for signals between waits.
-    std::unique_lock lock(runningMutex);
-    while (!helperEnded.wait_for(lock, kSignalPollInterval, [&] { return running == 0; })) {
-      if (interrupted) continue;
-      lock.unlock();
-      if (signals.Raised()) {
-        interrupted = true;
-        stop = true;
-      }
-      lock.lock();
-    }
-    lock.unlock();
-    workers.clear();  // joins
-  }
-  if (interrupted) throw py::error_already_set();
-  if (failure) std::rethrow_exception(failure);
+  ParallelFor(columns.Cells, kCellsPerBlock, threads,
+              [&](std::size_t c) { ComputeCell(columns.CellTexts(c), c, out); });
 }
 
 py::array_t<double> NumberColumn(std::size_t cells, double*& data) {
@@ -311,6 +215,8 @@ py::dict Figures(const TCellArguments& parameterColumns, bool exact, bool texts,
   return result;
 }
 
+}  // namespace
+
 // The text a field is given for a Python number: the one that reads back to its double; for an
 // integer beyond the double range its decimal digits, which the window's conversion reads as it
 // reads them typed (above the double range, the overflow; beyond the extended range, no number).
@@ -340,6 +246,8 @@ std::string ArgumentText(const py::handle& value, std::string_view name) {
   }
   return NumberText(value);
 }
+
+namespace {
 
 py::object Optional(const std::optional<TFigureValue>& figure, bool text) {
   if (!figure) return py::none();
@@ -503,6 +411,10 @@ py::dict FitDict(const TFitReport& report) {
   out["undetermined"] = undetermined;
   out["results"] = results;
   out["measured"] = measured;
+  // As the JSON: the reader's notes and a dark curve's held Jph, only where there are any.
+  if (const std::vector<std::string> notes = ReadingNotes(report); !notes.empty()) {
+    out["notes"] = notes;
+  }
   py::object error = py::none();
   if (report.Error) {
     py::dict e;
@@ -547,35 +459,14 @@ TFitParameter FitParameterNamed(const std::string& name, const std::vector<TPara
   return *FitParameterOf(*known);
 }
 
-// The fit of a measured curve given as arrays, on the fit's road: the points numbered from 1,
-// as the lines of a file would be, named "<arrays>" in messages; the given rows (S, T, Ns, Np,
-// each None for its start text) and the fixed values as run() takes parameters; the model by its
-// name, the freed parameters by theirs. A point that is not finite refuses the curve as a reader
-// refuses a line that holds no two numbers. A signal (Ctrl-C) stops the fit at the solver's next
-// step and raises its exception.
-py::dict Fit(const py::object& voltages, const py::object& currents,
-             const std::vector<std::pair<std::string, py::object>>& given,
-             const std::vector<std::pair<std::string, py::object>>& fixed,
-             const std::string& model, const std::vector<std::string>& freed) {
-  const auto v = MeasuredArray(voltages);
-  const auto i = MeasuredArray(currents);
-  if (v.size() != i.size()) throw py::value_error("v and i differ in length");
-  std::vector<TNumberedPoint> points;
-  std::optional<std::string> refusal;
-  points.reserve(static_cast<std::size_t>(v.size()));
-  for (py::ssize_t k = 0; k < v.size(); ++k) {
-    const TIVPoint point{v.data()[k], i.data()[k]};
-    if (!std::isfinite(point.Voltage) || !std::isfinite(point.Current)) {
-      refusal = "v and i: point " + std::to_string(k) + " is not finite";
-      break;
-    }
-    points.push_back({point, points.size() + 1});
-  }
-  TFitInput input{.Source = "<arrays>",
-                  .Curve = {},
-                  .Texts = StartRowTexts(TDecimalSeparator()),
-                  .Fixed = {},
-                  .Separator = TDecimalSeparator()};
+}  // namespace
+
+TFitInput FitAskedOf(const std::vector<std::pair<std::string, py::object>>& given,
+                     const std::vector<std::pair<std::string, py::object>>& fixed,
+                     const std::string& model, const std::vector<std::string>& freed) {
+  TFitInput input;
+  input.Texts = StartRowTexts(TDecimalSeparator());
+  input.Separator = TDecimalSeparator();
   const std::optional<TDiodeModel> chosen = DiodeModelNamed(model);
   if (!chosen) {
     std::string names;
@@ -589,7 +480,8 @@ py::dict Fit(const py::object& voltages, const py::object& currents,
   for (const auto& [name, value] : fixed) {
     input.Fixed.push_back({FitParameterNamed(name, fitted, "fix"), ArgumentText(value, name)});
   }
-  std::vector<TParameterId> held;
+  // Jph of a dark curve is held at 0 unless freed, beside the model's held parameters.
+  std::vector<TParameterId> held{TParameterId::Jph};
   for (const TParameterId id : kFittedParameters) {
     if (ParameterRow(id).FitRole == TFitRole::HeldUnlessFreed) held.push_back(id);
   }
@@ -606,15 +498,48 @@ py::dict Fit(const py::object& voltages, const py::object& currents,
       input.Texts[static_cast<std::size_t>(row->Id)] = ArgumentText(value, row->Symbol);
     }
   }
+  return input;
+}
+
+TFitCurve CurveOfArrays(const double* v, const double* i, std::size_t n, std::string_view name) {
+  std::vector<TNumberedPoint> points;
+  points.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const TIVPoint point{v[k], i[k]};
+    if (!std::isfinite(point.Voltage) || !std::isfinite(point.Current)) {
+      TFitCurve refused;
+      refused.Name = name;
+      refused.Refusal = "v and i: point " + std::to_string(k) + " is not finite";
+      return refused;
+    }
+    points.push_back({point, points.size() + 1});
+  }
+  return FitCurveOfPoints(points, name);
+}
+
+namespace {
+
+// The fit of a measured curve given as arrays, on the fit's road: the points numbered from 1,
+// as the lines of a file would be, named "<arrays>" in messages; the given rows (S, T, Ns, Np,
+// each None for its start text) and the fixed values as run() takes parameters; the model by its
+// name, the freed parameters by theirs. A point that is not finite refuses the curve as a reader
+// refuses a line that holds no two numbers. A signal (Ctrl-C) stops the fit at the solver's next
+// step and raises its exception.
+py::dict Fit(const py::object& voltages, const py::object& currents,
+             const std::vector<std::pair<std::string, py::object>>& given,
+             const std::vector<std::pair<std::string, py::object>>& fixed,
+             const std::string& model, const std::vector<std::string>& freed) {
+  const auto v = MeasuredArray(voltages);
+  const auto i = MeasuredArray(currents);
+  if (v.size() != i.size()) throw py::value_error("v and i differ in length");
+  TFitInput input = FitAskedOf(given, fixed, model, freed);
+  input.Source = "<arrays>";
   TFitReport report;
   bool interrupted = false;
   {
     py::gil_scoped_release release;
-    if (refusal) {
-      input.Curve.Refusal = std::move(refusal);
-    } else {
-      input.Curve = FitCurveOfPoints(points, input.Source);
-    }
+    input.Curve =
+        CurveOfArrays(v.data(), i.data(), static_cast<std::size_t>(v.size()), input.Source);
     // Asked after every step of the solver: a signal's exception (Ctrl-C) stops the fit there.
     TSignalPoll signals;
     report = FitPoints(input, FitCurve, [&] {
@@ -695,4 +620,5 @@ PYBIND11_MODULE(_ketrano, m) {
   }();
   m.attr("exact_figure_names") = ketrano::ExactFigureNames();
   m.attr("parameter_table") = ketrano::ParameterTable();
+  ketrano::DefineCurveFunctions(m);
 }
