@@ -11,60 +11,27 @@
 //   build/bench/fit_fleet_bench
 //   KETRANO_BENCH_CORES=4-7 build/bench/fit_fleet_bench --benchmark_filter=Fleet/10000
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sched.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/child_process.h"
 #include "core/exact_curve.h"
 #include "core/exact_figures.h"
 #include "formats/csv_text.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace ketrano;
+using bench::Run;
+using bench::TRun;
 
 constexpr int kPointsPerCurve = 26;
-
-struct TRun {
-  bool Ok = false;
-  double Seconds = 0;
-  double PeakMiB = 0;
-};
-
-TRun Run(const std::vector<std::string>& arguments) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return {};
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  TRun run;
-  run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  run.PeakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
-  return run;
-}
 
 std::string TempPath(const std::string& name) {
   const char* directory = std::getenv("TMPDIR");
