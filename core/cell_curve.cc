@@ -11,24 +11,59 @@ namespace ketrano {
 namespace {
 
 std::variant<TExactCurve, TTwoDiodeCurve> ModelOf(const TParameterValues& values) {
-  const TScaledValues cell = ScaledValues(values);
-  if (values[TParameterId::J02] > 0) return TTwoDiodeCurve(cell);
-  return TExactCurve(cell);
+  if (values[TParameterId::J02] > 0) return TTwoDiodeCurve(ScaledValues(values));
+  return TExactCurve(CircuitOf(values));
 }
 
-bool PositiveFinite(double x) { return x > 0 && std::isfinite(x); }
-
-// The rules of ExactFigures (cell_curve.h).
-bool Generates(const TParameterValues& v) {
-  using enum TParameterId;
-  const bool secondDiode = v[J02] > 0;
-  return PositiveFinite(v[S]) && PositiveFinite(v[Jo]) && PositiveFinite(v[Jph]) &&
-         PositiveFinite(v[n]) && PositiveFinite(v[T]) && PositiveFinite(v[Ns]) &&
-         PositiveFinite(v[Np]) && v[Rsh] > 0 && v[Rs] >= 0 && std::isfinite(v[Rs]) && v[J02] >= 0 &&
-         std::isfinite(v[J02]) && (!secondDiode || PositiveFinite(v[n2]));
+// Written as what must hold, so that a NaN breaks every rule.
+bool Keeps(TExactRule rule, double x) {
+  switch (rule) {
+    case TExactRule::PositiveFinite:
+      return x > 0 && std::isfinite(x);
+    case TExactRule::Finite:
+      return std::isfinite(x);
+    case TExactRule::Positive:
+      return x > 0;
+    case TExactRule::NonNegativeFinite:
+      return x >= 0 && std::isfinite(x);
+  }
+  return false;
 }
 
 }  // namespace
+
+std::optional<TExactRule> ExactRuleOf(TParameterId id, TExactUse use, bool secondDiode) {
+  using enum TParameterId;
+  switch (id) {
+    case Jph:
+      return use == TExactUse::Figures ? TExactRule::PositiveFinite : TExactRule::Finite;
+    case Rsh:
+      return TExactRule::Positive;
+    case Rs:
+    case J02:
+      return TExactRule::NonNegativeFinite;
+    case n2:
+      if (!secondDiode) return std::nullopt;
+      return TExactRule::PositiveFinite;
+    case S:
+    case Jo:
+    case n:
+    case T:
+    case Ns:
+    case Np:
+      break;
+  }
+  return TExactRule::PositiveFinite;
+}
+
+std::optional<TParameterId> BrokenExactRule(const TParameterValues& values, TExactUse use) {
+  const bool secondDiode = values[TParameterId::J02] > 0;
+  for (const TParameter& row : kParameters) {
+    const std::optional<TExactRule> rule = ExactRuleOf(row.Id, use, secondDiode);
+    if (rule && !Keeps(*rule, values[row.Id])) return row.Id;
+  }
+  return std::nullopt;
+}
 
 TCellCurve::TCellCurve(const TParameterValues& values) : Model_(ModelOf(values)) {}
 
@@ -38,7 +73,7 @@ double TCellCurve::Current(double voltage) const {
 
 std::optional<TExactFigures> ExactFigures(const TParameterValues& values,
                                           double incidentPowerDensity) {
-  if (!Generates(values)) return std::nullopt;
+  if (BrokenExactRule(values, TExactUse::Figures)) return std::nullopt;
   using enum TParameterId;
   // S Ns Np: for a single cell S itself, exactly, as ExactFigures of its seven takes it.
   const double area = values[S] * values[Ns] * values[Np];

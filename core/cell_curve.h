@@ -16,8 +16,28 @@
 
 namespace ketrano {
 
+// The rules a row's value must keep on the exact road.
+enum class TExactRule {
+  PositiveFinite,     // > 0 and finite
+  Finite,             // any finite value
+  Positive,           // > 0, +inf included (a shunt's resistance: no shunt)
+  NonNegativeFinite,  // >= 0 and finite
+};
+
+// What a cell's values are taken for: its curve (the current at any voltage, which a dark cell,
+// Jph = 0, has too) or its figures, which only a cell that generates has.
+enum class TExactUse { Curve, Figures };
+
+// The rule of a row for a use: S, Jo, n, T, Ns and Np positive and finite; Jph finite, and
+// positive for the figures; Rsh positive; Rs and J02 zero or positive and finite; n2 positive and
+// finite where the cell has a second diode (J02 > 0), and free of any rule where it has none.
+std::optional<TExactRule> ExactRuleOf(TParameterId id, TExactUse use, bool secondDiode);
+// The first row, in table order, whose value breaks its rule; none when all hold.
+std::optional<TParameterId> BrokenExactRule(const TParameterValues& values, TExactUse use);
+
 class TCellCurve {
  public:
+  // Meaningful for values that keep the curve's rules (BrokenExactRule).
   explicit TCellCurve(const TParameterValues& values);
 
   // I(V) [A] of the module.
@@ -30,9 +50,8 @@ class TCellCurve {
 };
 
 // The figures of a cell or module that generates power, under the incident power density
-// [W/cm^2]: absent unless S, Jo, Jph, n, T, Ns and Np are positive and finite, Rsh > 0 (it may be
-// infinite), Rs >= 0 and J02 >= 0 are finite, n2 is positive and finite where J02 > 0, and every
-// figure comes out finite and positive. For the rows of a cell (J02 = 0, Ns = Np = 1), the same
+// [W/cm^2]: absent unless the values keep the figures' rules (BrokenExactRule) and every figure
+// comes out finite and positive. For the rows of a cell (J02 = 0, Ns = Np = 1), the same
 // doubles as ExactFigures of its seven.
 std::optional<TExactFigures> ExactFigures(const TParameterValues& values,
                                           double incidentPowerDensity = kStandardPowerDensity);
