@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "cli/curve_output.h"
 #include "core/parameters.h"
 #include "report/fixed_text.h"
 
@@ -42,6 +43,12 @@ struct TCommand {
   std::optional<std::string> Fit;    // a measured curve's file, or "-" for standard input
   std::vector<TFixedText> Fixed;     // --fix, in the order given
   bool Exact = false;                // --exact: the cell's exact figures as well
+  bool ExactOnly = false;            // --exact-only: a batch of the exact road alone
+  // --curve's range or --curve-file's file ("-" for standard input): the exact curve of the
+  // cell, whose rows beyond the form's are CurveTexts (their start texts where none is given).
+  std::optional<TVoltageRange> Curve;
+  std::optional<std::string> CurveFile;
+  TCurveOnlyTexts CurveTexts;
 };
 
 // Help or version: printed on standard output, exit status 0.

@@ -5,6 +5,7 @@
 // cells in series and Np strings in parallel either way. Its figures refer eta to the light on
 // the module's cells: the incident power density times S Ns Np.
 
+#include <cmath>
 #include <optional>
 #include <variant>
 
@@ -31,9 +32,58 @@ enum class TExactUse { Curve, Figures };
 // The rule of a row for a use: S, Jo, n, T, Ns and Np positive and finite; Jph finite, and
 // positive for the figures; Rsh positive; Rs and J02 zero or positive and finite; n2 positive and
 // finite where the cell has a second diode (J02 > 0), and free of any rule where it has none.
-std::optional<TExactRule> ExactRuleOf(TParameterId id, TExactUse use, bool secondDiode);
+// Inline, as the next two: they run for every cell and point of a batch.
+constexpr std::optional<TExactRule> ExactRuleOf(TParameterId id, TExactUse use,
+                                                bool secondDiode) {
+  using enum TParameterId;
+  switch (id) {
+    case Jph:
+      return use == TExactUse::Figures ? TExactRule::PositiveFinite : TExactRule::Finite;
+    case Rsh:
+      return TExactRule::Positive;
+    case Rs:
+    case J02:
+      return TExactRule::NonNegativeFinite;
+    case n2:
+      if (!secondDiode) return std::nullopt;
+      return TExactRule::PositiveFinite;
+    case S:
+    case Jo:
+    case n:
+    case T:
+    case Ns:
+    case Np:
+      break;
+  }
+  return TExactRule::PositiveFinite;
+}
+
+// Whether a value keeps a rule; each is written as what must hold, so that a NaN breaks every
+// rule.
+inline bool KeepsExactRule(TExactRule rule, double x) {
+  switch (rule) {
+    case TExactRule::PositiveFinite:
+      return x > 0 && std::isfinite(x);
+    case TExactRule::Finite:
+      return std::isfinite(x);
+    case TExactRule::Positive:
+      return x > 0;
+    case TExactRule::NonNegativeFinite:
+      return x >= 0 && std::isfinite(x);
+  }
+  return false;
+}
+
 // The first row, in table order, whose value breaks its rule; none when all hold.
-std::optional<TParameterId> BrokenExactRule(const TParameterValues& values, TExactUse use);
+inline std::optional<TParameterId> BrokenExactRule(const TParameterValues& values,
+                                                   TExactUse use) {
+  const bool secondDiode = values[TParameterId::J02] > 0;
+  for (const TParameter& row : kParameters) {
+    const std::optional<TExactRule> rule = ExactRuleOf(row.Id, use, secondDiode);
+    if (rule && !KeepsExactRule(*rule, values[row.Id])) return row.Id;
+  }
+  return std::nullopt;
+}
 
 class TCellCurve {
  public:

@@ -49,7 +49,9 @@ constexpr std::uint8_t kNoFigures = kRows + 1;
 static_assert(kNoFigures <= UINT8_MAX);
 
 TParameterValues ValuesOf(const TCellValues& cell) {
-  TParameterValues values;
+  // Every row is on the exact road and is set below: a copy spares reading the start values.
+  static const TParameterValues kStart;
+  TParameterValues values = kStart;
   for (std::size_t r = 0; r < kRows; ++r) values[kExactParameters[r]] = cell[r];
   return values;
 }
