@@ -9,6 +9,7 @@
 #include <pybind11/stl.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -128,7 +129,7 @@ class TCurveOfCells {
  public:
   // The cell's curve, or none where its values break the curve's rules.
   const std::optional<TCellCurve>& Of(const TCellValues& cell) {
-    if (!Cell_ || std::memcmp(Cell_->data(), cell.data(), sizeof cell) != 0) {
+    if (!Cell_ || !SameBits(*Cell_, cell)) {
       Cell_ = cell;
       const TParameterValues values = ValuesOf(cell);
       Curve_.reset();
@@ -138,6 +139,15 @@ class TCurveOfCells {
   }
 
  private:
+  // Compared as bits, so that a NaN is the same cell as itself; inline, unlike memcmp.
+  static bool SameBits(const TCellValues& a, const TCellValues& b) {
+    bool same = true;
+    for (std::size_t r = 0; r < kRows; ++r) {
+      same &= std::bit_cast<std::uint64_t>(a[r]) == std::bit_cast<std::uint64_t>(b[r]);
+    }
+    return same;
+  }
+
   std::optional<TCellValues> Cell_;
   std::optional<TCellCurve> Curve_;
 };
