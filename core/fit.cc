@@ -277,11 +277,12 @@ TParameterValues GivenValues(const TFitRequest& request) {
   return values;
 }
 
-// The given rows positive and finite, the points finite.
+// The given rows of the fit's road positive and finite, the points finite.
 void CheckGivenAndPoints(const TFitRequest& request, const TParameterValues& given) {
   for (const TParameter& row : kParameters) {
     const double value = given[row.Id];
-    if (row.FitRole == TFitRole::Given && !(value > 0 && std::isfinite(value))) {
+    if (!(row.Roads & kFitRoad) || row.FitRole != TFitRole::Given) continue;
+    if (!(value > 0 && std::isfinite(value))) {
       throw EFitError(std::string(row.Symbol) + " must be positive and finite, not " +
                       Text(value));
     }

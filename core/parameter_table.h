@@ -19,8 +19,8 @@ enum class TParameterId : std::size_t { S, Jo, Jph, Rs, Rsh, n, T, J02, n2, Ns, 
 
 // The roads a parameter is taken by, as bits of TParameter::Roads.
 enum TRoad : unsigned {
-  // The window's input rows and the specified sweep: the seven parameters of TCellParameters, in
-  // their specified order, always and only these.
+  // The window's input rows and the stepping sweep: the seven parameters of TCellParameters, in
+  // the form's order, always and only these.
   kFormRoad = 1u << 0,
   kBatchRoad = 1u << 1,  // a column of ketrano-cli --batch and of Python's frames
   kExactRoad = 1u << 2,  // the exact continuous curve and its figures
@@ -153,7 +153,7 @@ constexpr std::array<TParameterId, ParameterCount(Road)> ParametersOf() {
   return ids;
 }
 
-// The form's rows are the seven members of TCellParameters, in the specified order S, Jo, Jph,
+// The form's rows are the seven members of TCellParameters, in the form's order S, Jo, Jph,
 // Rs, Rsh, n, T, at the table's first places.
 inline constexpr auto kFormParameters = ParametersOf<kFormRoad>();
 static_assert(kFormParameters.size() == 7);

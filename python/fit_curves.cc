@@ -15,7 +15,7 @@
 #include "formats/curve_headings.h"
 #include "formats/curve_units.h"
 #include "python/fit_arguments.h"
-#include "python/parallel_for.h"
+#include "python/parallel_work.h"
 #include "report/fit_row.h"
 
 namespace py = pybind11;
@@ -146,7 +146,7 @@ py::dict FitCurves(const TDoubles& v, const TDoubles& i, const TOffsets& offsets
   std::vector<std::string> errors(curves), notes(curves);
   const double* voltages = v.data();
   const double* currents = i.data();
-  ParallelFor(curves, 1, threads, [&](std::size_t c) {
+  const auto fitOne = [&](std::size_t c) {
     TFitInput input = asked;
     input.Source = names[c];
     const auto first = static_cast<std::size_t>(at[c]);
@@ -161,6 +161,11 @@ py::dict FitCurves(const TDoubles& v, const TDoubles& i, const TOffsets& offsets
     std::copy(row.begin(), row.end(), rows + c * columns.size());
     errors[c] = FitRowError(report);
     notes[c] = FitRowNotes(report);
+  };
+  // A curve at a time: a fit of some 26 points takes a millisecond or two, the longest wait for
+  // Ctrl-C.
+  ParallelWork(curves, 1, 1, threads, [&](std::size_t first, std::size_t last) {
+    for (std::size_t c = first; c < last; ++c) fitOne(c);
   });
   py::dict out;
   out["columns"] = columns;

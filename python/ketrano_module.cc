@@ -16,7 +16,6 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -31,7 +30,8 @@
 #include "report/run_report.h"
 #include "python/fit_arguments.h"
 #include "python/fit_curves.h"
-#include "python/parallel_for.h"
+#include "python/exact_module.h"
+#include "python/parallel_work.h"
 
 namespace py = pybind11;
 
@@ -50,6 +50,7 @@ static_assert(ParameterCount(kBatchRoad) == kParameterCount,
 // Cells a worker takes at a time: large enough that the shared counter costs nothing beside
 // cells of some 15 us each, small enough that the last blocks spread over the threads.
 constexpr std::size_t kCellsPerBlock = 64;
+// A cell that ends at the sweep's work limit takes some 0.1 s, the longest wait for Ctrl-C.
 
 // The text a parameter's field is given for a number: one it reads back to the same double.
 // An infinity or a NaN, which no field takes, is written as std::to_chars writes it ("nan",
@@ -147,14 +148,13 @@ TCellColumns ReadColumns(const TCellArguments& columns) {
 }
 
 // Runs every cell on `threads` threads (0: one per core the process may run on) with the GIL
-// released. Each cell writes its own index of every column, so the columns do not depend on the
-// number of threads. A thread that cannot be started leaves its share to the others and to the
-// calling thread. The calling thread looks for signals between its cells and while it waits for
-// the others; a signal's exception (KeyboardInterrupt) stops every thread after its cell and is
-// raised.
+// released, each writing its own index of every column, so that the columns do not depend on the
+// number of threads. A signal's exception (KeyboardInterrupt) stops every thread after its cell
+// and is raised.
 void ComputeCells(const TCellColumns& columns, TBatchColumns& out, unsigned threads) {
-  ParallelFor(columns.Cells, kCellsPerBlock, threads,
-              [&](std::size_t c) { ComputeCell(columns.CellTexts(c), c, out); });
+  ParallelWork(columns.Cells, kCellsPerBlock, 1, threads, [&](std::size_t first, std::size_t last) {
+    for (std::size_t c = first; c < last; ++c) ComputeCell(columns.CellTexts(c), c, out);
+  });
 }
 
 py::array_t<double> NumberColumn(std::size_t cells, double*& data) {
@@ -621,4 +621,5 @@ PYBIND11_MODULE(_ketrano, m) {
   m.attr("exact_figure_names") = ketrano::ExactFigureNames();
   m.attr("parameter_table") = ketrano::ParameterTable();
   ketrano::DefineCurveFunctions(m);
+  ketrano::AddExactRoad(m);
 }

@@ -195,7 +195,7 @@ const TCellCase kCells[] = {
 
 class FitCells : public testing::TestWithParam<TCellCase> {};
 
-// Noise-free curves give back every parameter; the issue asks for 1e-4 relative, the fit reaches
+// Noise-free curves give back every parameter; the aim is 1e-4 relative, the fit reaches
 // about 1e-10, and 1e-7 leaves room for other machines' exp and log.
 TEST_P(FitCells, NoiseFreeCurveGivesBackEveryParameter) {
   const TCellParameters& cell = GetParam().Cell;

@@ -1,4 +1,4 @@
-#include "python/parallel_for.h"
+#include "python/parallel_work.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,25 +23,24 @@ bool TSignalPoll::Raised() {
   return PyErr_CheckSignals() != 0;
 }
 
-void ParallelFor(std::size_t items, std::size_t block, unsigned threads,
-                 const std::function<void(std::size_t)>& each) {
+void ParallelWork(std::size_t count, std::size_t block, std::size_t piece, unsigned threads,
+                  const std::function<void(std::size_t first, std::size_t last)>& work) {
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
   TSignalPoll signals;
   bool interrupted = false;  // the calling thread's alone
-  // The first failure, raised once all have stopped: an exception must not leave a worker
-  // thread.
+  // The first failure (memory running out), raised once all have stopped.
   std::mutex failureMutex;
   std::exception_ptr failure;
-  const auto work = [&](bool caller) {
+  const auto run = [&](bool caller) {
     try {
       for (;;) {
         const std::size_t first = next.fetch_add(block, std::memory_order_relaxed);
-        if (first >= items) return;
-        const std::size_t last = std::min(items, first + block);
-        for (std::size_t c = first; c < last; ++c) {
+        if (first >= count) return;
+        const std::size_t last = std::min(count, first + block);
+        for (std::size_t from = first; from < last; from += piece) {
           if (stop.load(std::memory_order_relaxed)) return;
-          each(c);
+          work(from, std::min(last, from + piece));
           if (caller && signals.Raised()) {
             interrupted = true;
             stop = true;
@@ -56,7 +55,7 @@ void ParallelFor(std::size_t items, std::size_t block, unsigned threads,
     }
   };
   const unsigned wanted = threads ? threads : UsableCores();
-  const std::size_t blocks = (items + block - 1) / block;
+  const std::size_t blocks = (count + block - 1) / block;
   const auto helpers = static_cast<unsigned>(
       std::min<std::size_t>(wanted - 1, blocks > 0 ? blocks - 1 : 0));
   {
@@ -69,7 +68,7 @@ void ParallelFor(std::size_t items, std::size_t block, unsigned threads,
       try {
         const std::lock_guard lock(runningMutex);
         workers.emplace_back([&] {
-          work(false);
+          run(false);
           const std::lock_guard ended(runningMutex);
           --running;
           helperEnded.notify_one();
@@ -79,7 +78,7 @@ void ParallelFor(std::size_t items, std::size_t block, unsigned threads,
         break;
       }
     }
-    work(true);
+    run(true);
     // The helpers' last items, with a look for signals between waits.
     std::unique_lock lock(runningMutex);
     while (!helperEnded.wait_for(lock, kSignalPollInterval, [&] { return running == 0; })) {
