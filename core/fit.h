@@ -6,10 +6,12 @@
 // module's); any of the fitted parameters held at given values, n2 held at 2 unless freed.
 //
 // Ceres Solver's Levenberg-Marquardt minimises the sum of squared current residuals
-// I(V_i) - I_i over the model's variables (ln Io, Iph, Rs, G = 1/Rsh, n; ln Io2, n2), bounded by
-// Iph >= 0, Rs >= 0, G >= 0 and n, n2 >= kMinIdeality, with the analytic derivatives of the exact
-// curve; a parameter that ends on its bound is held there while the others are solved again, and
-// freed when the cost falls into the interior (fit.cc says why). The one-diode fit starts from
+// I(V_i) - I_i (or another objective, fit_objective.h) over the model's variables (ln Io, Iph,
+// Rs, G = 1/Rsh, n; ln Io2, n2), each bounded to its row's range (parameter_table.h: Jo from
+// 1e-300 to 1 A/cm^2, Jph from 0 to 1e4 A/cm^2, Rs from 0 to 1e9 ohm, Rsh from 1e-6 ohm up, n
+// from 0.01 to 100), with the analytic derivatives of the exact curve; a parameter that ends on a
+// bound is held there while the others are solved again, and freed when the cost falls into the
+// interior (fit_problem.cc says why). The one-diode fit starts from
 // estimates read off the curve: Iph from the current at 0 V, G from the slope over the lower half
 // of the voltages up to Voc, Rs and a = n Ns k T / q from a linear regression
 // V = Rs I + a ln(I + Iph - G V) - a ln Io over the points where the diode carries the current,
@@ -32,6 +34,7 @@
 
 #include "core/cell_model.h"
 #include "core/diode_model.h"
+#include "core/fit_objective.h"
 #include "core/parameter_table.h"
 
 namespace ketrano {
@@ -76,7 +79,7 @@ inline constexpr std::array<std::string_view, kFitParameterCount> kFitParameterN
 }();
 
 // The ideality factor's lower bound in the fit [1].
-inline constexpr double kMinIdeality = *ParameterRow(TParameterId::n).FitLowerBound;
+inline constexpr double kMinIdeality = ParameterRow(TParameterId::n).FitRange.Min;
 
 // One value for each of Jo [A/cm^2], Jph [A/cm^2], Rs [ohm], Rsh [ohm], n, J02 [A/cm^2] and n2,
 // by TFitParameter.
@@ -108,6 +111,8 @@ struct TFitRequest {
   // Start from here alone instead of the model's starts (the given and the fixed values still
   // hold): for checks that no other start finds a lower minimum.
   std::optional<TFitStart> Start;
+  // What the fit minimises (fit_objective.h): by default the sum of squared current residuals.
+  TFitObjective Objective;
 };
 
 struct TFitResult {
@@ -131,6 +136,12 @@ struct TFitResult {
   // (for Jo and J02: an uncertainty of a factor e; for Rsh: a conductance that may be 0), in the
   // order of TFitParameter.
   std::vector<TFitParameter> Undetermined;
+  // The objective minimised: the request's, with the robust loss's scale as used (absent
+  // without a loss).
+  TFitObjective Objective;
+  // Under a robust loss, the points whose residual ends beyond the loss's scale, which it gave
+  // less weight: their indices in the request's Points, ascending. Empty without a loss.
+  std::vector<std::size_t> DownWeighted;
 };
 
 // A request the fit cannot take; the message is one line for the user.
@@ -140,9 +151,12 @@ class EFitError : public std::runtime_error {
 
 // Sets glog's FLAGS_minloglevel to FATAL on its first call (Ceres logs through glog to stderr).
 // Raises EFitError, in this order, for a fixed or freed parameter the model does not take, S, T,
-// Ns or Np not positive and finite, a point that is not finite, a parameter both fixed and
-// freed, a fixed value outside the bounds (Jo, J02 > 0, Jph >= 0, Rs >= 0, Rsh > 0, n,
-// n2 >= kMinIdeality, all finite but Rsh), or fewer points than free parameters.
+// Ns or Np not positive and finite or outside its range (S from 1e-6 to 1e6 cm^2, T from 1 to
+// 1000 K, Ns and Np from 1 to 1e6), a point that is not finite, a parameter both fixed and
+// freed, a fixed value outside its row's range (FitRangeText), a loss's scale without a loss or
+// not positive and finite, fewer points than free parameters, or one voltage only. A result
+// that would hold a value, an RMSE or a standard error that is not finite where it should be is
+// not converged, with the reason in Problem; so is one where Ceres fails.
 TFitResult FitCurve(const TFitRequest& request);
 
 }  // namespace ketrano

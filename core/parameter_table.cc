@@ -1,8 +1,37 @@
 #include "core/parameter_table.h"
 
+#include <charconv>
+
 #include "core/text_to_float.h"
 
 namespace ketrano {
+
+namespace {
+
+// An end of a range as "1e-6", "1e6", "0.01", "100" or "infinity": the shortest text of the
+// double, its exponent without a plus sign or leading zeros.
+std::string EndText(double value) {
+  if (std::isinf(value)) return "infinity";
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  const std::string text(buffer, end);
+  const std::size_t e = text.find('e');
+  if (e == std::string::npos) return text;
+  std::size_t digits = e + 1;
+  const bool negative = text[digits] == '-';
+  if (text[digits] == '-' || text[digits] == '+') ++digits;
+  while (digits + 1 < text.size() && text[digits] == '0') ++digits;
+  return text.substr(0, e + 1) + (negative ? "-" : "") + text.substr(digits);
+}
+
+}  // namespace
+
+std::string FitRangeText(const TParameter& row) {
+  std::string text = std::string(row.Symbol) + " from " + EndText(row.FitRange.Min) + " to " +
+                     EndText(row.FitRange.Max);
+  if (!row.AsciiUnit.empty()) text += " " + std::string(row.AsciiUnit);
+  return text;
+}
 
 double StartValue(TParameterId id) {
   // Read once: the start texts are plain decimal numbers that every conversion reads alike.
