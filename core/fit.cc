@@ -15,6 +15,7 @@
 
 #include "core/fit_model.h"
 #include "core/fit_objective.h"
+#include "core/fit_policy.h"
 #include "core/fit_problem.h"
 #include "core/fit_scale.h"
 #include "core/one_diode_fit.h"
@@ -24,9 +25,6 @@ namespace ketrano {
 
 namespace {
 
-// Curves of more points than this compare their starts on a subset of this many (FitModel).
-constexpr std::size_t kScoutPoints = 100;
-constexpr std::size_t kFinalists = 2;
 // A direction of the column-scaled Jacobian with a singular value below this share of the largest
 // is one the data do not determine.
 constexpr double kRankTolerance = 1e-10;
@@ -47,39 +45,6 @@ void QuietenCeres() {
   }();
   static_cast<void>(quiet);
 }
-
-// The run with the lowest cost. Runs that reach the same minimum differ in the last digits of
-// their cost; a later one counts as lower only beyond that, so that the earliest start wins a
-// tie (and its fewer iterations are reported).
-constexpr double kTieTolerance = 1e-12;  // relative
-
-std::size_t Best(const std::vector<TRun>& runs) {
-  std::size_t best = 0;
-  for (std::size_t k = 1; k < runs.size(); ++k) {
-    if (runs[k].Cost < runs[best].Cost * (1 - kTieTolerance)) best = k;
-  }
-  return best;
-}
-
-// The request after its checks, in the fit's scales.
-struct TFitSetup {
-  // The given rows (S, T, Ns, Np) as requested and the held variables at their values; the free
-  // variables' entries are the starts' to fill.
-  TScaledValues Held;
-  TParameterMask Free;  // the variables the fit moves
-  int FreeCount = 0;
-  TFitBounds Bounds;             // of every variable, for the request's current area
-  std::vector<TIVPoint> Sorted;  // the points in voltage order, equal voltages as given
-};
-
-// What the problems of one fit share: the model, the request after its checks, the objective's
-// residuals and its robust loss (null without one).
-struct TFitContext {
-  const TFitModel& Model;
-  const TFitSetup& Setup;
-  const TResidualForm& Form;
-  const ceres::LossFunction* Loss;
-};
 
 // The value a request holds a fitted row at, if any.
 const std::optional<double>& FixedValue(const TFitRequest& request, TParameterId id) {
@@ -190,38 +155,6 @@ std::vector<TScaledValues> Starts(const TFitRequest& request, const TFitModel& m
   return {cell};
 }
 
-// Long curves: the starts are compared on every k-th point in voltage order (at most
-// kScoutPoints of them), and only the best kFinalists go on to the whole curve, from where they
-// ended. Their basins are the same, and most of the iterations run on the short curve.
-TRun ScoutAndFinish(const TFitContext& fit, std::span<const TIVPoint> points,
-                    const std::vector<TScaledValues>& starts) {
-  const TFitSetup& setup = fit.Setup;
-  const std::size_t count = points.size();
-  const std::size_t stride = (count + kScoutPoints - 1) / kScoutPoints;
-  std::vector<TIVPoint> scout;
-  for (std::size_t i = 0; i < count; i += stride) scout.push_back(setup.Sorted[i]);
-  const TFitProblem scoutProblem(fit.Model, scout, setup.Held, setup.Bounds, fit.Form, fit.Loss);
-  const TFitProblem problem(fit.Model, points, setup.Held, setup.Bounds, fit.Form, fit.Loss);
-  const TFitProblem& first = stride > 1 ? scoutProblem : problem;
-  std::vector<TRun> runs;
-  for (const TScaledValues& start : starts) {
-    runs.push_back(setup.FreeCount > 0 ? first.Solve(start, setup.Free)
-                                       : TRun{start, first.Cost(start), 0, true, {}});
-  }
-  if (stride > 1) {
-    std::vector<TRun> finalists;
-    while (finalists.size() < kFinalists && !runs.empty()) {
-      const auto chosen = runs.begin() + static_cast<std::ptrdiff_t>(Best(runs));
-      TRun run = problem.Solve(chosen->Cell, setup.Free);
-      run.Iterations += chosen->Iterations;
-      finalists.push_back(std::move(run));
-      runs.erase(chosen);
-    }
-    runs = std::move(finalists);
-  }
-  return runs[Best(runs)];
-}
-
 // The cell as reported: the given rows as given, the held values as given, the others from the
 // fit.
 TParameterValues ReportedCell(const TFitRequest& request, const TFitModel& model,
@@ -266,8 +199,8 @@ TJacobianAtCell JacobianAt(const TFitContext& fit, std::span<const TIVPoint> poi
       double rho[3];
       fit.Loss->Evaluate(objective.Value * objective.Value, rho);
       rowScale *= std::sqrt(rho[1]);
-      at.ObjectiveSumOfSquares += static_cast<long double>(rho[1]) * objective.Value *
-                                  objective.Value;
+      const long double influence = static_cast<long double>(rho[1]) * objective.Value;
+      at.ObjectiveSumOfSquares += influence * influence;
       if (std::fabs(objective.Value) > lossScale) at.DownWeighted.push_back(i);
     } else {
       at.ObjectiveSumOfSquares += absolute ? r * r
@@ -392,7 +325,8 @@ TFitResult FitModel(const TFitRequest& request, const TFitModel& model) {
   const std::unique_ptr<ceres::LossFunction> loss =
       LossFunction(request.Objective.Loss, result.Objective.LossScale.value_or(0));
   const TFitContext fit{model, setup, form, loss.get()};
-  const TRun best = ScoutAndFinish(fit, request.Points, Starts(request, model, setup));
+  const TRun best =
+      SearchOptimum(fit, request.Points, Starts(request, model, setup), !request.Start);
   result.Points = static_cast<int>(request.Points.size());
   result.Iterations = best.Iterations;
   result.Converged = best.Converged;
@@ -422,7 +356,7 @@ TScaledValues FitFromStarts(const TFitModel& model, const std::vector<TIVPoint>&
   setup.Sorted = sorted;
   const TResidualForm form(TFitResiduals::Absolute, sorted);
   const TFitContext fit{model, setup, form, nullptr};
-  return ScoutAndFinish(fit, sorted, model.Starts(sorted, held, setup.Free)).Cell;
+  return SearchOptimum(fit, sorted, model.Starts(sorted, held, setup.Free), false).Cell;
 }
 
 TFitResult FitCurve(const TFitRequest& request) {

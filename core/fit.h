@@ -11,16 +11,33 @@
 // 1e-300 to 1 A/cm^2, Jph from 0 to 1e4 A/cm^2, Rs from 0 to 1e9 ohm, Rsh from 1e-6 ohm up, n
 // from 0.01 to 100), with the analytic derivatives of the exact curve; a parameter that ends on a
 // bound is held there while the others are solved again, and freed when the cost falls into the
-// interior (fit_problem.cc says why). The one-diode fit starts from
-// estimates read off the curve: Iph from the current at 0 V, G from the slope over the lower half
-// of the voltages up to Voc, Rs and a = n Ns k T / q from a linear regression
-// V = Rs I + a ln(I + Iph - G V) - a ln Io over the points where the diode carries the current,
-// and Io such that the model's open-circuit voltage is the measured one. Three spread starts
-// follow: no series resistance, and the ideality factor 2/3 and 3/2 times the estimate (Io
-// following it, Voc kept). The two-diode fit starts from the one-diode fit's optimum, its diode
-// current shared between the two diodes (two_diode_fit.h). The lowest sum of squares wins, the
-// earliest start on a tie. A curve of more than 100 points compares the starts on 100 of its
-// points and finishes the best two on all of them. Single-threaded and deterministic.
+// interior (fit_problem.cc says why).
+//
+// The start policy (fit_policy.h):
+//  1. The model's starts. The one-diode fit's are read off the curve: Iph from the current at
+//     0 V, G from the slope over the lower half of the voltages up to Voc, Rs and
+//     a = n Ns k T / q from a linear regression V = Rs I + a ln(I + Iph - G V) - a ln Io over the
+//     points where the diode carries the current, and Io such that the model's open-circuit
+//     voltage is the measured one; then three spread starts: no series resistance, and the
+//     ideality factor 2/3 and 3/2 times the estimate (Io following it, Voc kept). The two-diode
+//     fit's start from the one-diode fit's optimum, its diode current shared between the two
+//     diodes (two_diode_fit.h). A start whose current is not finite at every point (no series
+//     resistance against a voltage typed a hundred times too large) gets a series resistance
+//     that bounds it. A curve of more than 100 points compares the starts on 100 of its points
+//     and finishes the best two on all of them. The lowest cost wins, the earliest on a tie.
+//  2. A best run that did not converge in 200 iterations is solved again, up to ten times while
+//     its cost falls: first along the diodes' knees (fit_problem.h), where Levenberg-Marquardt
+//     otherwise creeps along the valley of ln Io and n, then from its own end.
+//  3. Where the residuals of the best end show outliers (beyond eight robust standard deviations,
+//     1.4826 times the median |r|), or it did not converge, or it has Jo at the lower end of its
+//     range (no diode: where wild points pull the fit), the fit is made again with the worst
+//     points set aside: the 1 to 3 worst by residual (as many as are outliers, one at least) and
+//     the 1 to 3 whose currents lie farthest from their neighbours', each fit from the model's
+//     starts read off the rest and from the best end, then solved on every point. The lowest
+//     cost on every point wins; a run that did not converge replaces a converged one only when
+//     lower by more than 1e-9 of it.
+// A curve without outliers that converges costs what its starts cost, and its result is theirs.
+// Single-threaded and deterministic.
 //
 // The fit's machinery is written against a model (fit_model.h); the starts are each model's
 // (one_diode_fit.h, two_diode_fit.h).
@@ -123,11 +140,15 @@ struct TFitResult {
   // and Np as given.
   TParameterValues Values;
   // In the parameters' units, from the Jacobian at the optimum: sqrt of the diagonal of
-  // s^2 (J^T J)^-1 with s^2 the sum of squares over (points - free parameters). Absent for a
-  // fixed parameter and when there are no more points than free parameters; +inf for a
-  // parameter the Jacobian does not determine at all.
+  // s^2 (J^T W J)^-1, J the Jacobian of the objective's residuals r_i, W the robust loss's
+  // weights w_i = rho'(r_i^2) (1 without a loss), and s^2 the sum of the squared influences
+  // (w_i r_i)^2 over (points - free parameters): for absolute residuals without a loss, the
+  // sum of squares over (points - free parameters). Absent for a fixed parameter and when there
+  // are no more points than free parameters; +inf for a parameter the Jacobian does not
+  // determine at all.
   TFitValues StandardErrors;
-  double Rmse = 0;     // sqrt(mean squared residual) of Cell's exact curve [A]
+  // sqrt(mean squared current residual) of Cell's exact curve [A], whatever the objective.
+  double Rmse = 0;
   int Points = 0;
   int Iterations = 0;  // of the start that won
   bool Converged = false;

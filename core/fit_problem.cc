@@ -3,7 +3,11 @@
 #include <ceres/ceres.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
+
+#include "core/exact_curve.h"
 
 namespace ketrano {
 
@@ -16,6 +20,17 @@ constexpr int kMaxIterations = 200;  // per solve
 constexpr double kFunctionTolerance = 1e-15;
 constexpr double kParameterTolerance = 1e-14;
 constexpr double kGradientTolerance = 1e-16;
+
+// The diodes a model may have, as the rows of their saturation current (in the fit's scale ln Io)
+// and their ideality.
+constexpr std::array<std::pair<TParameterId, TParameterId>, 2> kDiodes = {{
+    {TParameterId::Jo, TParameterId::n},
+    {TParameterId::J02, TParameterId::n2},
+}};
+static_assert(ParameterRow(TParameterId::Jo).FitScale == TFitScale::LogOfCurrent &&
+              ParameterRow(TParameterId::J02).FitScale == TFitScale::LogOfCurrent &&
+              ParameterRow(TParameterId::n).FitScale == TFitScale::Same &&
+              ParameterRow(TParameterId::n2).FitScale == TFitScale::Same);
 
 ceres::Solver::Options SolverOptions() {
   ceres::Solver::Options options;
@@ -38,15 +53,28 @@ double LossWeight(const ceres::LossFunction* loss, double square) {
   return rho[1];
 }
 
+// n Ns k T / q per unit of n [V] for the cell's T and Ns.
+double ThermalScale(const TScaledValues& cell) {
+  return ThermalVoltage(1, cell[TParameterId::T], cell[TParameterId::Ns]);
+}
+
 }  // namespace
 
 // The residuals of the objective for a span of points, with the model's analytic derivatives,
 // for one parameter block of one value per variable, in the order of the model's Variables().
+// With knees, the variable of each knee's ln Io is u = ln Io + V_k / (n c) instead
+// (fit_problem.cc, SolveAlongKnees).
 class TCurveCost final : public ceres::CostFunction {
  public:
+  struct TKneeColumns {
+    std::size_t LogCurrent, Ideality;  // the columns of the knee's rows in Variables()
+    double Voltage;                    // V_k [V]
+  };
+
   TCurveCost(const TFitModel& model, std::span<const TIVPoint> points, const TScaledValues& held,
-             const TResidualForm& form)
-      : Model_(model), Points_(points), Held_(held), Form_(form) {
+             const TResidualForm& form, std::vector<TKneeColumns> knees = {})
+      : Model_(model), Points_(points), Held_(held), Form_(form), Knees_(std::move(knees)),
+        Scale_(ThermalScale(held)) {
     set_num_residuals(static_cast<int>(points.size()));
     mutable_parameter_block_sizes()->assign(model.Variables().size(), 1);
   }
@@ -56,7 +84,21 @@ class TCurveCost final : public ceres::CostFunction {
     TScaledValues cell = Held_;
     const std::span<const TParameterId> variables = Model_.Variables();
     for (std::size_t j = 0; j < variables.size(); ++j) cell[variables[j]] = parameters[j][0];
+    for (const TKneeColumns& knee : Knees_) {
+      cell[variables[knee.LogCurrent]] -= knee.Voltage / (cell[variables[knee.Ideality]] * Scale_);
+    }
     bool finite = Model_.Currents(cell, Points_, residuals, jacobians);
+    if (jacobians != nullptr) {
+      // d/dn at fixed u = d/dn at fixed ln Io + d/d ln Io * V_k / (n^2 c).
+      for (const TKneeColumns& knee : Knees_) {
+        double* lnIo = jacobians[knee.LogCurrent];
+        double* n = jacobians[knee.Ideality];
+        if (lnIo == nullptr || n == nullptr) continue;
+        const double ideality = cell[variables[knee.Ideality]];
+        const double shift = knee.Voltage / (ideality * ideality * Scale_);
+        for (std::size_t i = 0; i < Points_.size(); ++i) n[i] += lnIo[i] * shift;
+      }
+    }
     if (Form_.Residuals() == TFitResiduals::Absolute) {
       for (std::size_t i = 0; i < Points_.size(); ++i) {
         residuals[i] -= Points_[i].Current;
@@ -76,33 +118,82 @@ class TCurveCost final : public ceres::CostFunction {
     return finite;
   }
 
-  std::span<const TParameterId> Variables() const { return Model_.Variables(); }
-
  private:
   const TFitModel& Model_;
   std::span<const TIVPoint> Points_;
   TScaledValues Held_;
   const TResidualForm& Form_;
+  std::vector<TKneeColumns> Knees_;
+  double Scale_;  // c = Ns k T / q [V]
 };
 
 TFitProblem::TFitProblem(const TFitModel& model, std::span<const TIVPoint> points,
                          const TScaledValues& held, const TFitBounds& bounds,
                          const TResidualForm& form, const ceres::LossFunction* loss)
-    : Model_(model), Points_(points), Bounds_(bounds), Loss_(loss) {
-  if (loss == nullptr) {
-    Costs_.push_back(std::make_unique<TCurveCost>(model, points, held, form));
-    return;
-  }
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    Costs_.push_back(std::make_unique<TCurveCost>(model, points.subspan(i, 1), held, form));
-  }
-}
+    : Model_(model), Points_(points), Held_(held), Bounds_(bounds), Form_(form), Loss_(loss),
+      Costs_(Costs({})) {}
 
 TFitProblem::~TFitProblem() = default;
 
-TRun TFitProblem::SolveOnce(const TScaledValues& start, const TParameterMask& free) const {
+TFitProblem::TCosts TFitProblem::Costs(const std::vector<TKnee>& knees) const {
+  const std::span<const TParameterId> variables = Model_.Variables();
+  const auto column = [&](TParameterId id) {
+    return static_cast<std::size_t>(std::find(variables.begin(), variables.end(), id) -
+                                    variables.begin());
+  };
+  std::vector<TCurveCost::TKneeColumns> columns;
+  for (const TKnee& knee : knees) {
+    columns.push_back({column(knee.LogCurrent), column(knee.Ideality), knee.Voltage});
+  }
+  TCosts costs;
+  if (Loss_ == nullptr) {
+    costs.push_back(std::make_unique<TCurveCost>(Model_, Points_, Held_, Form_, columns));
+    return costs;
+  }
+  for (std::size_t i = 0; i < Points_.size(); ++i) {
+    costs.push_back(
+        std::make_unique<TCurveCost>(Model_, Points_.subspan(i, 1), Held_, Form_, columns));
+  }
+  return costs;
+}
+
+// Half the robustified sum of squares of the costs at a cell (in their variables); HUGE_VAL
+// where it is not finite.
+double CostOf(const std::vector<std::unique_ptr<TCurveCost>>& costs,
+              std::span<const TParameterId> variables, const ceres::LossFunction* loss,
+              const TScaledValues& cell) {
+  std::vector<const double*> parameters;
+  for (const TParameterId id : variables) parameters.push_back(&cell[id]);
+  double cost = 0;
+  std::vector<double> residuals;
+  for (const std::unique_ptr<TCurveCost>& block : costs) {
+    residuals.resize(static_cast<std::size_t>(block->num_residuals()));
+    if (!block->Evaluate(parameters.data(), residuals.data(), nullptr)) return HUGE_VAL;
+    double square = 0;
+    for (const double r : residuals) square += r * r;
+    if (loss == nullptr) {
+      cost += square / 2;
+    } else {
+      double rho[3];
+      loss->Evaluate(square, rho);
+      cost += rho[0] / 2;
+    }
+  }
+  return std::isfinite(cost) ? cost : HUGE_VAL;
+}
+
+double TFitProblem::Cost(const TScaledValues& cell) const {
+  return CostOf(Costs_, Model_.Variables(), Loss_, cell);
+}
+
+TRun TFitProblem::SolveOnce(const TCosts& costs, const TScaledValues& start,
+                            const TParameterMask& free, const std::vector<TKnee>& knees) const {
   TRun run;
   run.Cell = start;
+  if (!std::isfinite(CostOf(costs, Model_.Variables(), Loss_, start))) {
+    run.Problem = "the model's current is not finite at the start";
+    return run;
+  }
   ceres::Problem::Options problemOptions;
   problemOptions.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
   problemOptions.loss_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
@@ -111,7 +202,7 @@ TRun TFitProblem::SolveOnce(const TScaledValues& start, const TParameterMask& fr
   for (const TParameterId id : Model_.Variables()) blocks.push_back(&run.Cell[id]);
   // Ceres takes a loss as non-const, and only evaluates it.
   auto* loss = const_cast<ceres::LossFunction*>(Loss_);
-  for (const std::unique_ptr<TCurveCost>& cost : Costs_) {
+  for (const std::unique_ptr<TCurveCost>& cost : costs) {
     problem.AddResidualBlock(cost.get(), loss, blocks);
   }
   for (const TParameterId id : Model_.Variables()) {
@@ -119,16 +210,14 @@ TRun TFitProblem::SolveOnce(const TScaledValues& start, const TParameterMask& fr
       problem.SetParameterBlockConstant(&run.Cell[id]);
       continue;
     }
+    const auto isKnee = [id](const TKnee& knee) { return knee.LogCurrent == id; };
+    if (std::any_of(knees.begin(), knees.end(), isKnee)) continue;
     if (std::isfinite(Bounds_[id].Lower)) {
       problem.SetParameterLowerBound(&run.Cell[id], 0, Bounds_[id].Lower);
     }
     if (std::isfinite(Bounds_[id].Upper)) {
       problem.SetParameterUpperBound(&run.Cell[id], 0, Bounds_[id].Upper);
     }
-  }
-  if (!std::isfinite(Cost(start))) {
-    run.Problem = "the model's current is not finite at the start";
-    return run;
   }
   ceres::Solver::Summary summary;
   ceres::Solve(SolverOptions(), &problem, &summary);
@@ -143,28 +232,6 @@ TRun TFitProblem::SolveOnce(const TScaledValues& start, const TParameterMask& fr
   run.Cost = summary.IsSolutionUsable() ? summary.final_cost : HUGE_VAL;
   if (!std::isfinite(run.Cost)) run.Converged = false;
   return run;
-}
-
-double TFitProblem::Cost(const TScaledValues& cell) const {
-  const std::span<const TParameterId> variables = Model_.Variables();
-  std::vector<const double*> parameters;
-  for (const TParameterId id : variables) parameters.push_back(&cell[id]);
-  double cost = 0;
-  std::vector<double> residuals;
-  for (const std::unique_ptr<TCurveCost>& block : Costs_) {
-    residuals.resize(static_cast<std::size_t>(block->num_residuals()));
-    if (!block->Evaluate(parameters.data(), residuals.data(), nullptr)) return HUGE_VAL;
-    double square = 0;
-    for (const double r : residuals) square += r * r;
-    if (Loss_ == nullptr) {
-      cost += square / 2;
-    } else {
-      double rho[3];
-      Loss_->Evaluate(square, rho);
-      cost += rho[0] / 2;
-    }
-  }
-  return std::isfinite(cost) ? cost : HUGE_VAL;
 }
 
 // d cost / d variable for every variable at the cell (cost: half the robustified sum of
@@ -224,33 +291,80 @@ TRun TFitProblem::Solve(const TScaledValues& from, const TParameterMask& free) c
     for (const TParameterId id : variables) mask[id] = free[id] && !held[id];
     return mask;
   };
-  TRun run = SolveOnce(start, rest());
+  TRun run = SolveOnce(Costs_, start, rest(), {});
   for (std::size_t round = 0; round < variables.size() && run.Converged; ++round) {
     // Released: held in the last run, with the cost falling into the interior. Newly held: free
     // in the last run, and ended on a bound.
     bool changed = false;
+    TScaledValues next = run.Cell;  // the next run's start; `run` keeps its end
     if (held != TParameterMask{}) {
       const TGradient gradient = Gradient(run.Cell);
       for (const TParameterId id : variables) {
-        const double slope = gradient.Slope[id], curvature = gradient.Curvature[id];
+        const double step = -gradient.Slope[id] / gradient.Curvature[id];
         const bool atLower = run.Cell[id] == Bounds_[id].Lower;
-        if (held[id] && curvature > 0 && (atLower ? slope < 0 : slope > 0)) {
+        if (held[id] && std::isfinite(step) && (atLower ? step > 0 : step < 0)) {
           held[id] = false;
           changed = true;
-          run.Cell[id] = std::clamp(run.Cell[id] - slope / curvature, Bounds_[id].Lower,
-                                    Bounds_[id].Upper);
+          next[id] = std::clamp(run.Cell[id] + step, Bounds_[id].Lower, Bounds_[id].Upper);
         }
       }
     }
     for (const TParameterId id : variables) {
-      if (free[id] && !held[id] && onBound(run.Cell, id)) held[id] = changed = true;
+      if (free[id] && !held[id] && onBound(next, id)) held[id] = changed = true;
     }
     if (!changed) break;
-    TRun next = SolveOnce(run.Cell, rest());
-    next.Iterations += run.Iterations;
-    if (!(next.Cost <= run.Cost)) break;
-    run = std::move(next);
+    TRun then = SolveOnce(Costs_, next, rest(), {});
+    then.Iterations += run.Iterations;
+    if (!(then.Cost <= run.Cost)) break;
+    run = std::move(then);
   }
+  return run;
+}
+
+// Along the valley where a diode's ln Io and n trade against each other (ln Io falling as 1 / n
+// so that the diode keeps its current where the curve needs it), Levenberg-Marquardt creeps in
+// many short steps: noise-free short curves and curves whose wild points want a sharp switch
+// take thousands. The knee variable u = ln Io + V_k / (n c), c = Ns k T / q, is the logarithm of
+// the diode's current at the knee voltage V_k, where at the start it carries the curve's largest
+// current (V_k = n c (ln I_max - ln Io), so u starts at ln I_max); along the valley u barely
+// moves, and the run takes a few dozen steps. ln Io is unbounded in these variables (its bounds
+// are not a box in u and n); an end below its lower bound L is moved onto it keeping u, which
+// keeps the diode's current at V_k: n = V_k / (c (u - L)). Solve then finishes in the fit's own
+// variables.
+TRun TFitProblem::SolveAlongKnees(const TScaledValues& start, const TParameterMask& free) const {
+  double largest = 0;  // I_max [A]
+  for (const TIVPoint& p : Points_) largest = std::max(largest, std::fabs(p.Current));
+  const double scale = ThermalScale(Held_);
+  std::vector<TKnee> knees;
+  TScaledValues knee = start;
+  for (const TParameterId id : Model_.Variables()) {
+    if (free[id]) knee[id] = std::clamp(knee[id], Bounds_[id].Lower, Bounds_[id].Upper);
+  }
+  for (const auto& [logCurrent, ideality] : kDiodes) {
+    const std::span<const TParameterId> variables = Model_.Variables();
+    const bool taken =
+        std::find(variables.begin(), variables.end(), logCurrent) != variables.end() &&
+        std::find(variables.begin(), variables.end(), ideality) != variables.end();
+    if (!taken || !free[logCurrent] || !free[ideality]) continue;
+    const double voltage = knee[ideality] * scale * (std::log(largest) - knee[logCurrent]);
+    if (!std::isfinite(voltage)) continue;
+    knees.push_back({logCurrent, ideality, voltage});
+    knee[logCurrent] = std::log(largest);
+  }
+  if (knees.empty()) return Solve(knee, free);
+  TRun run = SolveOnce(Costs(knees), knee, free, knees);
+  for (const TKnee& k : knees) {
+    const double u = run.Cell[k.LogCurrent];
+    const TVariableBounds& bounds = Bounds_[k.LogCurrent];
+    run.Cell[k.LogCurrent] = u - k.Voltage / (run.Cell[k.Ideality] * scale);
+    if (run.Cell[k.LogCurrent] < bounds.Lower && u > bounds.Lower && k.Voltage > 0) {
+      run.Cell[k.LogCurrent] = bounds.Lower;
+      run.Cell[k.Ideality] = std::clamp(k.Voltage / (scale * (u - bounds.Lower)),
+                                        Bounds_[k.Ideality].Lower, Bounds_[k.Ideality].Upper);
+    }
+    run.Cell[k.LogCurrent] = std::clamp(run.Cell[k.LogCurrent], bounds.Lower, bounds.Upper);
+  }
+  run.Cost = Cost(run.Cell);
   return run;
 }
 

@@ -4,8 +4,10 @@
 // derivatives, in one residual block of all points, or in one block per point under a robust
 // loss (Ceres applies a loss to a block's whole sum of squares); the variables' bounds; and a
 // solve from one start, which holds the variables that end on a bound there while the others
-// are solved again (fit_problem.cc says why).
+// are solved again (fit_problem.cc says why), in the fit's own variables or in the diodes' knee
+// variables.
 
+#include <cmath>
 #include <memory>
 #include <span>
 #include <string>
@@ -50,21 +52,36 @@ class TFitProblem {
   // Ceres from `start` with the variables not in `free` held, the others first moved into their
   // bounds.
   TRun Solve(const TScaledValues& start, const TParameterMask& free) const;
+  // One run in the knee variables of the diodes whose ln Io and ideality are both free
+  // (fit_problem.cc), from `start` within the bounds; its end comes back in the fit's scales and
+  // within the bounds, to be finished by Solve. For a run that creeps along the valley of ln Io
+  // and n; the same as one run of Solve where no diode has both free.
+  TRun SolveAlongKnees(const TScaledValues& start, const TParameterMask& free) const;
   // The cost at a cell, HUGE_VAL where it is not finite.
   double Cost(const TScaledValues& cell) const;
 
-  std::span<const TIVPoint> Points() const { return Points_; }
-
  private:
-  TRun SolveOnce(const TScaledValues& start, const TParameterMask& free) const;
+  // A diode whose saturation current and ideality are both free, at its knee (fit_problem.cc).
+  struct TKnee {
+    TParameterId LogCurrent;  // the row of ln Io
+    TParameterId Ideality;    // the row of n
+    double Voltage;           // V_k [V]
+  };
+  using TCosts = std::vector<std::unique_ptr<TCurveCost>>;
+  TCosts Costs(const std::vector<TKnee>& knees) const;
+  // One run of Ceres; the knees' ln Io unbounded.
+  TRun SolveOnce(const TCosts& costs, const TScaledValues& start, const TParameterMask& free,
+                 const std::vector<TKnee>& knees) const;
   struct TGradient;
   TGradient Gradient(const TScaledValues& cell) const;
 
   const TFitModel& Model_;
   std::span<const TIVPoint> Points_;
+  TScaledValues Held_;
   TFitBounds Bounds_;
+  const TResidualForm& Form_;
   const ceres::LossFunction* Loss_;
-  std::vector<std::unique_ptr<TCurveCost>> Costs_;
+  TCosts Costs_;  // in the fit's own variables
 };
 
 }  // namespace ketrano

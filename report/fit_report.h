@@ -45,6 +45,11 @@ struct TFitInput {
   TParameterTexts Texts;
   std::vector<TFixedText> Fixed;  // in the order given
   TDecimalSeparator Separator;    // of Texts and of the fixed values' texts
+  // What the fit minimises (core/fit_objective.h), by default the sum of squared current
+  // residuals; the report's Fit says which it used and, under a robust loss, which points it
+  // down-weighted. (With its initializer, so that an input made member by member without it
+  // keeps the default.)
+  TFitObjective Objective = {};
 };
 
 struct TFitReport {
@@ -66,10 +71,11 @@ using TFitFunction = std::function<TFitResult(const TFitRequest&)>;
 // input.Separator; a text that is no number is an error of kind Conversion, one above the double
 // range of kind Overflow, both naming the parameter), checks the window's rules for them (T > 0
 // before S > 0; kind Validation, the rule's message), converts the fixed values in their order
-// (as S and T), takes the curve (its refusal: kind Input), and fits. Never throws for bad input:
-// the first failure, in that order, goes into Error and ends the report there. A refusal of the
-// fit function (EFitError) is kind Fit; a fit that did not converge is kept, with an error of
-// kind Convergence. Other exceptions of the fit function (a module that cannot be loaded) pass.
+// (as S and T), takes the curve (its refusal: kind Input), and fits with input.Objective. Never
+// throws for bad input: the first failure, in that order, goes into Error and ends the report
+// there. A refusal of the fit function (EFitError) is kind Fit; a fit that did not converge is
+// kept, with an error of kind Convergence. Other exceptions of the fit function (a module that
+// cannot be loaded) pass.
 TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit);
 
 // What the user should know of a fit that is not an error, one line each: parameters the data do

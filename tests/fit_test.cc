@@ -19,21 +19,21 @@
 #include "core/cell_curve.h"
 #include "core/exact_figures.h"
 #include "formats/measured_curve.h"
+#include "tests/fit_optimum.h"
 #include "tests/quad_cell.h"
 
 namespace ketrano {
 namespace {
 
 using testing_support::QuadCurrent;
+using testing_support::ResidualCosines;
 using testing_support::TQuad;
 
 constexpr std::size_t kJo = 0, kJph = 1, kRs = 2, kRsh = 3, kN = 4;
 using TMask = std::array<bool, kFitParameterCount>;
 constexpr TMask kAllFree = {true, true, true, true, true};
 
-double TCellParameters::*const kMembers[kFitParameterCount] = {
-    &TCellParameters::Jo, &TCellParameters::Jph, &TCellParameters::Rs, &TCellParameters::Rsh,
-    &TCellParameters::n};
+constexpr const auto& kMembers = testing_support::kFitMembers;
 
 const TCellParameters kOrganic = {0.1, 1e-8, 0.015, 20, 5000, 1.9, 300};
 const TCellParameters kLab = {4, 1e-12, 0.035, 0.5, 5000, 1.3, 298};
@@ -74,48 +74,6 @@ TFitRequest Request(const std::vector<TIVPoint>& points, const TCellParameters& 
   request.T = cell.T;
   request.Fixed = fixed;
   return request;
-}
-
-// For each free parameter p: cos of the angle between the residual vector r_i = I(V_i) - I_i and
-// the column dI(V_i)/dp, both in quad precision (central differences with a relative step of
-// 1e-9). Zero at an unconstrained optimum. A parameter at its bound (0, or an infinite Rsh: no
-// shunt conductance) gets instead the sign check of a constrained one: the sum of squares must
-// not fall as it leaves the bound (value 0 when it does not, 1 when it does).
-std::array<double, kFitParameterCount> ResidualCosines(const std::vector<TIVPoint>& points,
-                                                       const TCellParameters& cell,
-                                                       const TMask& free) {
-  std::array<double, kFitParameterCount> cosines{};
-  std::vector<TQuad> residuals;
-  TQuad residualNorm = 0;
-  for (const TIVPoint& p : points) {
-    residuals.push_back(QuadCurrent(cell, p.Voltage) - p.Current);
-    residualNorm += residuals.back() * residuals.back();
-  }
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
-    if (!free[j]) continue;
-    const double value = cell.*kMembers[j];
-    TCellParameters up = cell, down = cell;
-    const bool atBound = value == 0 || std::isinf(value);
-    const double h = 1e-9;
-    if (!atBound) {
-      up.*kMembers[j] = value * (1 + h);
-      down.*kMembers[j] = value * (1 - h);
-    } else if (value == 0) {
-      up.*kMembers[j] = h;
-    } else {
-      up.*kMembers[j] = 1e12;  // ohm: a shunt conductance of 1e-12 S
-    }
-    TQuad dot = 0, columnNorm = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      const TQuad column =
-          QuadCurrent(up, points[i].Voltage) - QuadCurrent(down, points[i].Voltage);
-      dot += residuals[i] * column;
-      columnNorm += column * column;
-    }
-    cosines[j] = atBound ? (dot < 0 ? 1.0 : 0.0)
-                         : std::fabs(static_cast<double>(dot / sqrtq(residualNorm * columnNorm)));
-  }
-  return cosines;
 }
 
 // At a least-squares optimum the residuals are orthogonal to every free column to within the
