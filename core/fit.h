@@ -30,8 +30,12 @@
 //     otherwise creeps along the valley of ln Io and n, then from its own end.
 //  3. Where the residuals of the best end show outliers (beyond eight robust standard deviations,
 //     1.4826 times the median |r|), or it did not converge, or it has Jo at the lower end of its
-//     range (no diode: where wild points pull the fit), the fit is made again with the worst
-//     points set aside: the 1 to 3 worst by residual (as many as are outliers, one at least) and
+//     range (no diode: where wild points pull the fit), the model's starts for wild points are
+//     solved too (the one-diode fit's: an ideal-diode switch, Jo at the lower end of its range
+//     with n for the measured Voc, Rs 0.003 Voc / Isc and no shunt; and n = 1 with Rs
+//     0.03 Voc / Isc and G 0.3 Isc / Voc; Isc the median current of the three points nearest
+//     0 V, Voc the median zero crossing, which a few wild points barely move), each restarted as
+//     in 2, and the fit is made again with the worst points set aside: the 1 to 3 worst by residual (as many as are outliers, one at least) and
 //     the 1 to 3 whose currents lie farthest from their neighbours', each fit from the model's
 //     starts read off the rest and from the best end, then solved on every point. The lowest
 //     cost on every point wins; a run that did not converge replaces a converged one only when

@@ -232,6 +232,13 @@ TRun SearchOptimum(const TFitContext& fit, std::span<const TIVPoint> points,
   const bool noDiode = setup.Free[TParameterId::Jo] &&
                        best.Cell[TParameterId::Jo] == setup.Bounds[TParameterId::Jo].Lower;
   if (outliers.Count == 0 && best.Converged && !noDiode) return best;
+  std::vector<TScaledValues> wild = fit.Model.WildPointStarts(setup.Sorted, setup.Held, setup.Free);
+  if (!wild.empty()) {
+    TRun run = Restarted(problem,
+                         ScoutAndFinish(fit, problem, points, Repaired(problem, setup, wild)),
+                         setup.Free);
+    if (Lower(run, best)) best = std::move(run);
+  }
   // The worst by the residuals at the best end, as many as are outliers (one at least), then the
   // worst by their neighbours, up to kMaxSetAside.
   const std::size_t most = std::min(kMaxSetAside, std::max<std::size_t>(outliers.Count, 1));
