@@ -3,7 +3,7 @@
 The extension _ketrano is the CMake target ketrano_python of a tree configured for the Python
 module alone: no window, no tests, no benchmarks, and Qt's packages not even looked for, so the
 build needs none of Qt's development packages. The package's Python files come from
-python/ketrano/, its version (ketrano/_version.py) from project(VERSION) through CMake.
+python/ketrano/, its version (ketrano/_version.py) from KETRANO_PYTHON_VERSION through CMake.
 
 Environment: KETRANO_CMAKE_ARGS, more arguments for the configure step (split as a shell splits
 words); CMAKE_BUILD_PARALLEL_LEVEL, the build's jobs (default one per core).
@@ -27,12 +27,13 @@ BUILD_BASE = "build-python"
 GENERATED_FILES = ("_version.py",)
 
 
-def project_version():
-    """The version in the top-level project() call, the one CMake gives the programs."""
+def package_version():
+    """The package's own version, set(KETRANO_PYTHON_VERSION ...) in the top-level
+    CMakeLists.txt, the one CMake writes into ketrano/_version.py."""
     text = (SOURCE / "CMakeLists.txt").read_text(encoding="utf-8")
-    match = re.search(r"^project\(ketrano VERSION ([0-9]+(?:\.[0-9]+)*)\b", text, re.MULTILINE)
+    match = re.search(r"^set\(KETRANO_PYTHON_VERSION ([0-9]+(?:\.[0-9]+)*)\)", text, re.MULTILINE)
     if match is None:
-        raise RuntimeError(f"{SOURCE / 'CMakeLists.txt'}: no project(ketrano VERSION ...)")
+        raise RuntimeError(f"{SOURCE / 'CMakeLists.txt'}: no set(KETRANO_PYTHON_VERSION ...)")
     return match.group(1)
 
 
@@ -71,7 +72,7 @@ class CMakeBuild(build_ext):
 
 
 setup(
-    version=project_version(),
+    version=package_version(),
     packages=["ketrano"],
     package_dir={"ketrano": "python/ketrano"},
     # No sources: CMake compiles the extension; the entry makes the wheel one for this platform.

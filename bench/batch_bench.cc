@@ -34,6 +34,32 @@ void Batch(benchmark::State& state) {
 
 BENCHMARK(Batch)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The exact figures in a batch: the same cells with --exact (argument 0), where each row runs the
+// sweep and the exact road, and as modules of 36 cells in series, a column Ns of 36 (argument 1),
+// where each row takes the exact road alone.
+void ExactBatch(benchmark::State& state) {
+  constexpr int kCells = 10'000;
+  const bool modules = state.range(0) == 1;
+  std::string input = RandomBatch(kCells);
+  ketrano::TBatchOptions options;
+  options.Exact = !modules;
+  if (modules) {
+    std::string withCounts;
+    for (std::size_t from = 0; from < input.size();) {
+      const std::size_t end = input.find('\n', from);
+      withCounts.append(input, from, end - from).append(from == 0 ? ",Ns\n" : ",36\n");
+      from = end + 1;
+    }
+    input = std::move(withCounts);
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ketrano::RunBatch(input, options));
+  }
+  state.SetItemsProcessed(state.iterations() * kCells);
+}
+
+BENCHMARK(ExactBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The compute bound of a batch: the same cells' sweeps alone, with a listener that keeps nothing,
 // timed by this thread's CPU clock. Sweeps per CPU-second times the cores is the most cells per
 // second a batch could reach.

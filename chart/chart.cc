@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
+#include <algorithm>
+#include <initializer_list>
 
 #include "chart/fonts.h"
 
@@ -52,22 +54,43 @@ std::size_t TChart::AppendPoint(double voltage, double current) {
   return SeriesList_.at(0)->AddXY(voltage, current);
 }
 
-void TChart::SetMeasured(TMeasuredOverlay measured) {
-  Measured_ = std::move(measured);
+void TChart::SetCurves(TChartCurves curves) {
+  Curves_ = std::move(curves);
   update();
 }
 
-void TChart::ClearMeasured() { SetMeasured({}); }
+const TMeasuredOverlay& TChart::Measured() const {
+  static const TMeasuredOverlay kNone;
+  const std::optional<std::size_t> target = Curves_.Target();
+  return target ? Curves_.Measured[*target] : kNone;
+}
+
+QColor TChart::CurveColor(std::size_t style) {
+  const TCurveColour& c = ketrano::CurveColour(style);
+  return QColor(c.Red, c.Green, c.Blue);
+}
 
 void TChart::ShowWhole() {
-  std::vector<TIVPoint> points;
+  std::vector<TIVPoint> points = CurvePoints(Curves_);
   for (const TFastLineSeries* series : SeriesList_) {
     for (const TChartPoint& p : series->Points()) points.push_back({p.X, p.Y});
   }
-  points.insert(points.end(), Measured_.Markers.begin(), Measured_.Markers.end());
-  points.insert(points.end(), Measured_.FittedLine.begin(), Measured_.FittedLine.end());
   if (const std::optional<TChartRanges> ranges = WholeViewRanges(points)) {
     Zoom_.Show(*ranges);
+    update();
+  }
+}
+
+void TChart::BringIntoView(const std::vector<TIVPoint>& added) {
+  if (ViewShowsMostOf(Zoom_.Ranges(), added)) return;
+  const TZoomState before = Zoom_;
+  ShowWhole();
+  Brought_.Brought(before, Zoom_);
+}
+
+void TChart::ReleaseBroughtView() {
+  if (const std::optional<TZoomState> back = Brought_.Release(Zoom_)) {
+    Zoom_ = *back;
     update();
   }
 }
@@ -216,7 +239,7 @@ void TChart::Paint(QPainter& painter) const {
   painter.restore();
 
   const QRect inside(QPoint(plot.Left + 1, plot.Top + 1), QPoint(plot.Right - 1, plot.Bottom - 1));
-  if (!Measured_.Empty()) PaintMeasured(painter, layout);
+  if (!Curves_.Empty()) PaintCurves(painter, layout);
 
   const TFastLineSeries* series = SeriesList_.empty() ? nullptr : SeriesList_.front();
   if (series != nullptr && series->Count() >= 2) {
@@ -232,63 +255,176 @@ void TChart::Paint(QPainter& painter) const {
     painter.drawPolyline(line);
     painter.restore();
   }
-  if (!Measured_.Legend.empty() && !Measured_.Empty()) PaintLegend(painter, layout);
+  if (!Curves_.Empty()) {
+    const TLegendPlan legend = PlanLegend(layout);
+    if (!legend.Entries.empty()) PaintLegend(painter, legend);
+  }
 }
 
 namespace {
 
-constexpr int kMarkerDiameter = 5;  // px, an open circle
+constexpr int kMarkerDiameter = 5;      // px, the open circle's
+constexpr double kShapeRadius = 3;      // px, half the other markers' width
+constexpr int kLegendLineSample = 16;   // px, a line's sample in the legend
+constexpr int kChosenTintAlpha = 48;    // of 255, the chosen legend line's background
 
-void DrawMarker(QPainter& painter, QPointF centre) {
-  constexpr double radius = kMarkerDiameter / 2.0;
-  painter.drawEllipse(centre, radius, radius);
+void DrawMarker(QPainter& painter, QPointF c, TMarkerShape shape) {
+  const double r = kShapeRadius;
+  const auto polygon = [&painter](std::initializer_list<QPointF> corners) {
+    painter.drawPolygon(QPolygonF(corners));
+  };
+  const auto cross = [&] {
+    painter.drawLine(QPointF(c.x() - r, c.y() - r), QPointF(c.x() + r, c.y() + r));
+    painter.drawLine(QPointF(c.x() - r, c.y() + r), QPointF(c.x() + r, c.y() - r));
+  };
+  const auto plus = [&] {
+    painter.drawLine(QPointF(c.x() - r, c.y()), QPointF(c.x() + r, c.y()));
+    painter.drawLine(QPointF(c.x(), c.y() - r), QPointF(c.x(), c.y() + r));
+  };
+  switch (shape) {
+    case TMarkerShape::Circle: {
+      constexpr double radius = kMarkerDiameter / 2.0;
+      painter.drawEllipse(c, radius, radius);
+      break;
+    }
+    case TMarkerShape::Square:
+      painter.drawRect(QRectF(c.x() - r + 0.5, c.y() - r + 0.5, 2 * r - 1, 2 * r - 1));
+      break;
+    case TMarkerShape::TriangleUp:
+      polygon({{c.x(), c.y() - r}, {c.x() + r, c.y() + r}, {c.x() - r, c.y() + r}});
+      break;
+    case TMarkerShape::Diamond:
+      polygon({{c.x(), c.y() - r}, {c.x() + r, c.y()}, {c.x(), c.y() + r}, {c.x() - r, c.y()}});
+      break;
+    case TMarkerShape::TriangleDown:
+      polygon({{c.x() - r, c.y() - r}, {c.x() + r, c.y() - r}, {c.x(), c.y() + r}});
+      break;
+    case TMarkerShape::Cross:
+      cross();
+      break;
+    case TMarkerShape::Plus:
+      plus();
+      break;
+    case TMarkerShape::Star:
+      cross();
+      plus();
+      break;
+  }
+}
+
+QPolygonF LineOf(const std::vector<TIVPoint>& points, const TPlotScale& scale) {
+  QPolygonF line;
+  line.reserve(static_cast<qsizetype>(points.size()));
+  for (const TIVPoint& p : points) {
+    line.append(QPointF(scale.X.ToPixel(p.Voltage), scale.Y.ToPixel(p.Current)));
+  }
+  return line;
+}
+
+Qt::PenStyle PenStyleOf(TLineDash dash) {
+  return dash == TLineDash::Dash ? Qt::DashLine : Qt::SolidLine;
 }
 
 }  // namespace
 
-void TChart::PaintMeasured(QPainter& painter, const TChartLayout& layout) const {
+void TChart::PaintCurves(QPainter& painter, const TChartLayout& layout) const {
   const TPixelRect& plot = layout.Plot;
   const TPlotScale scale = ScaleOf(layout);
   painter.save();
   painter.setClipRect(
       QRect(QPoint(plot.Left + 1, plot.Top + 1), QPoint(plot.Right - 1, plot.Bottom - 1)));
-  painter.setPen(QPen(MeasuredColor(), 1));
   painter.setBrush(Qt::NoBrush);
-  if (Measured_.FittedLine.size() >= 2) {
-    QPolygonF line;
-    line.reserve(static_cast<qsizetype>(Measured_.FittedLine.size()));
-    for (const TIVPoint& p : Measured_.FittedLine) {
-      line.append(QPointF(scale.X.ToPixel(p.Voltage), scale.Y.ToPixel(p.Current)));
-    }
-    painter.drawPolyline(line);
+  for (const TLineOverlay& line : Curves_.Lines) {
+    if (line.Points.size() < 2) continue;
+    painter.setPen(QPen(CurveColor(line.Style), 1, PenStyleOf(line.Dash)));
+    painter.drawPolyline(LineOf(line.Points, scale));
   }
-  for (const TIVPoint& p : Measured_.Markers) {
-    const QPointF centre(scale.X.ToPixel(p.Voltage), scale.Y.ToPixel(p.Current));
-    // Far outside the plot a pixel may exceed what the painter's integer coordinates hold.
-    if (std::abs(centre.x()) < 1e6 && std::abs(centre.y()) < 1e6) DrawMarker(painter, centre);
+  for (const TMeasuredOverlay& measured : Curves_.Measured) {
+    painter.setPen(QPen(CurveColor(measured.Style), 1));
+    if (measured.FittedLine.size() >= 2) painter.drawPolyline(LineOf(measured.FittedLine, scale));
+    const TMarkerShape shape = MarkerShape(measured.Style);
+    for (const TIVPoint& p : measured.Markers) {
+      const QPointF centre(scale.X.ToPixel(p.Voltage), scale.Y.ToPixel(p.Current));
+      // Far outside the plot a pixel may exceed what the painter's integer coordinates hold.
+      if (std::abs(centre.x()) < 1e6 && std::abs(centre.y()) < 1e6) {
+        DrawMarker(painter, centre, shape);
+      }
+    }
   }
   painter.restore();
 }
 
-void TChart::PaintLegend(QPainter& painter, const TChartLayout& layout) const {
+TChart::TLegendPlan TChart::PlanLegend(const TChartLayout& layout) const {
+  TLegendPlan plan;
   const QFontMetrics metrics(AxisFont_);
-  // A long file name is cut in its middle so that the legend stays inside the plot.
-  const QString text = metrics.elidedText(QString::fromStdString(Measured_.Legend), Qt::ElideMiddle,
-                                          LegendTextRoom(layout, kMarkerDiameter));
-  const TLegendLayout legend =
-      PlaceLegend(layout, kMarkerDiameter, {metrics.horizontalAdvance(text), metrics.height()});
+  std::vector<TLegendEntry> entries = LegendEntries(Curves_, !SeriesList_.empty() &&
+                                                                 SeriesList_.front()->Count() >= 2);
+  const bool markersOnly = std::ranges::all_of(
+      entries, [](const TLegendEntry& e) { return e.Sample == TLegendSample::Marker; });
+  plan.SampleWidth = markersOnly ? kMarkerDiameter : kLegendLineSample;
+  plan.Entries = FitLegend(std::move(entries), LegendRowCapacity(layout, metrics.height()));
+  // A long name is cut in its middle so that the legend stays inside the plot.
+  const int room = LegendTextRoom(layout, plan.SampleWidth);
+  std::vector<TTextSize> sizes;
+  for (const TLegendEntry& entry : plan.Entries) {
+    plan.Texts.push_back(
+        metrics.elidedText(QString::fromStdString(entry.Text), Qt::ElideMiddle, room));
+    sizes.push_back({metrics.horizontalAdvance(plan.Texts.back()), metrics.height()});
+  }
+  plan.Rows = PlaceLegendRows(layout, plan.SampleWidth, sizes);
+  return plan;
+}
+
+void TChart::PaintLegend(QPainter& painter, const TLegendPlan& plan) const {
+  const TPixelRect& box = plan.Rows.Box;
   painter.save();
   painter.setPen(QPen(Qt::black, 1));
   painter.setBrush(palette().color(QPalette::Button));
-  painter.drawRect(QRect(legend.Box.Left, legend.Box.Top, legend.Box.Width(), legend.Box.Height()));
+  painter.drawRect(QRect(box.Left, box.Top, box.Width(), box.Height()));
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(MeasuredColor(), 1));
-  DrawMarker(painter, QPointF(legend.Marker.X, legend.Marker.Y));
+  for (std::size_t i = 0; i < plan.Entries.size(); ++i) {
+    const TLegendEntry& entry = plan.Entries[i];
+    const TLegendRow& row = plan.Rows.Rows[i];
+    const QColor colour = entry.Run ? SeriesList_.front()->SeriesColor() : CurveColor(entry.Style);
+    if (entry.Chosen) {
+      QColor tint = colour;
+      tint.setAlpha(kChosenTintAlpha);
+      const QRect rect(row.Row.Left, row.Row.Top, row.Row.Width(), row.Row.Height());
+      painter.fillRect(rect, tint);
+      painter.setPen(QPen(colour, 1));
+      painter.drawRect(rect);
+    }
+    const QPointF sample(row.Sample.X, row.Sample.Y);
+    if (entry.Sample == TLegendSample::Marker) {
+      painter.setPen(QPen(colour, 1));
+      DrawMarker(painter, sample, MarkerShape(entry.Style));
+    } else if (entry.Sample == TLegendSample::Line) {
+      painter.setPen(QPen(colour, 1, PenStyleOf(entry.Dash)));
+      const double half = plan.SampleWidth / 2.0;
+      painter.drawLine(QPointF(sample.x() - half, sample.y()), QPointF(sample.x() + half, sample.y()));
+    }
+  }
   painter.setFont(AxisFont_);
   painter.setPen(Qt::black);
-  painter.drawText(ToQRect(legend.Text), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   text);
+  for (std::size_t i = 0; i < plan.Entries.size(); ++i) {
+    painter.drawText(ToQRect(plan.Rows.Rows[i].Text),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, plan.Texts[i]);
+  }
   painter.restore();
+}
+
+TLegendRowsLayout TChart::LegendLayout() const {
+  if (Curves_.Empty()) return {};
+  const TLegendPlan plan = PlanLegend(Layout());
+  return plan.Entries.empty() ? TLegendRowsLayout() : plan.Rows;
+}
+
+std::optional<std::size_t> TChart::MeasuredLegendAt(TPixelPoint press, TPixelPoint release) const {
+  if (Curves_.Measured.empty()) return std::nullopt;
+  const TLegendPlan plan = PlanLegend(Layout());
+  const std::optional<std::size_t> row = LegendRowAt(plan.Rows, press);
+  if (!row || LegendRowAt(plan.Rows, release) != row) return std::nullopt;
+  return plan.Entries[*row].Measured;
 }
 
 namespace {
@@ -340,9 +476,12 @@ void TChart::mouseMoveEvent(QMouseEvent* event) try {
 void TChart::mouseReleaseEvent(QMouseEvent* event) try {
   const TPixelPoint at = PointOf(event);
   const bool click = event->button() == Qt::RightButton && RightClick_.Release(at);
+  std::optional<std::size_t> legendClick;
   if (Drag_ == TDrag::Zoom && event->button() == Qt::LeftButton) {
     Drag_ = TDrag::None;
-    Zoom_.LeftDrag(DragStart_, at, ScaleOf(Layout()));
+    if (Zoom_.LeftDrag(DragStart_, at, ScaleOf(Layout())) == TZoomState::TDragOutcome::Nothing) {
+      legendClick = MeasuredLegendAt(DragStart_, at);
+    }
     update();
   } else if (Drag_ == TDrag::Scroll && event->button() == Qt::RightButton) {
     Drag_ = TDrag::None;
@@ -353,6 +492,7 @@ void TChart::mouseReleaseEvent(QMouseEvent* event) try {
   }
   DragLast_ = at;
   if (click) emit ContextMenuRequested(event->globalPosition().toPoint());
+  if (legendClick) emit MeasuredLegendClicked(*legendClick);
 } catch (...) {
   HandlerFailed(std::current_exception());
 }

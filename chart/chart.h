@@ -1,6 +1,6 @@
 #pragma once
-// The characteristic chart: a flat chart with fixed axes and one red line series, and a measured
-// curve beside it when one is shown (TMeasuredOverlay). TChart
+// The characteristic chart: a flat chart with fixed axes and one red line series, and the curves
+// beside it when any are shown (TChartCurves: measured curves, kept runs, a family). TChart
 // measures its fonts, lets LayoutChart (chart_geometry.h) place everything and paints the result;
 // the series' changes only mark it for repainting.
 
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart_curves.h"
 #include "chart/chart_geometry.h"
 
 class QPainter;
@@ -63,17 +64,28 @@ class TChart : public QWidget {
   // Separators of the axis labels.
   void SetSeparators(const TDecimalSeparator& decimalSeparator, const std::string& groupSeparator);
 
-  // The measured curve beside the series (nothing by default); each change marks the chart for
-  // repainting.
-  void SetMeasured(TMeasuredOverlay measured);
-  void ClearMeasured();
-  const TMeasuredOverlay& Measured() const { return Measured_; }
-  // The markers' and the fitted line's colour.
-  static QColor MeasuredColor() { return QColor(0, 128, 0); }
+  // The curves beside the series (none by default); each change marks the chart for repainting.
+  void SetCurves(TChartCurves curves);
+  const TChartCurves& Curves() const { return Curves_; }
+  // The measured curve the fit works on (TChartCurves::Target); an empty one when none is shown.
+  const TMeasuredOverlay& Measured() const;
+  // The first measured curve's markers' and fitted line's colour.
+  static QColor MeasuredColor() { return CurveColor(0); }
+  static QColor CurveColor(std::size_t style);
 
-  // "全体を表示": shows every point of the series and of the measured curve (WholeViewRanges);
-  // the ranges before stay saved for the up-left drag. Nothing changes when there is no point.
+  // Where the legend's lines stand at the chart's size and ranges, in the order of
+  // LegendEntries; none when no curve is named.
+  TLegendRowsLayout LegendLayout() const;
+
+  // "全体を表示": shows every point of the series and of the curves (WholeViewRanges); the ranges
+  // before stay saved for the up-left drag. Nothing changes when there is no point.
   void ShowWhole();
+  // Shows the whole when the view misses most of `added`, points of a curve just added
+  // (ViewShowsMostOf), and remembers the view before.
+  void BringIntoView(const std::vector<TIVPoint>& added);
+  // The curves brought into view are gone: the view before returns, unless the view has been
+  // changed since it was brought.
+  void ReleaseBroughtView();
 
   const TZoomState& Zoom() const { return Zoom_; }
   // The ranges and separators together, so that another chart can show the same.
@@ -103,6 +115,9 @@ class TChart : public QWidget {
   // The key Home while the chart has the focus (it takes it by a click): the window shows the
   // whole curve.
   void WholeViewRequested();
+  // A left click (pressed and released on one legend line, too short a drag to zoom) on the
+  // legend line of the measured curve with this index in Curves().Measured.
+  void MeasuredLegendClicked(std::size_t measured);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -116,14 +131,24 @@ class TChart : public QWidget {
   void AddSeries(TFastLineSeries* series);
   // The catch of each event handler: hands the exception to the sink.
   void HandlerFailed(std::exception_ptr error);
-  // The measured curve's line and markers, then its legend (above the red line, in a corner the
-  // curve leaves empty).
-  void PaintMeasured(QPainter& painter, const TChartLayout& layout) const;
-  void PaintLegend(QPainter& painter, const TChartLayout& layout) const;
+  // The lines, then the measured curves' fitted lines and markers (below the red line); the
+  // legend goes above the red line, in a corner the curves leave empty.
+  void PaintCurves(QPainter& painter, const TChartLayout& layout) const;
+  struct TLegendPlan {
+    std::vector<TLegendEntry> Entries;  // as many as fit
+    std::vector<QString> Texts;         // elided to the legend's room
+    int SampleWidth = 0;                // px
+    TLegendRowsLayout Rows;
+  };
+  TLegendPlan PlanLegend(const TChartLayout& layout) const;
+  void PaintLegend(QPainter& painter, const TLegendPlan& plan) const;
+  // The measured curve whose legend line holds both pixels.
+  std::optional<std::size_t> MeasuredLegendAt(TPixelPoint press, TPixelPoint release) const;
 
   std::vector<TFastLineSeries*> SeriesList_;
   TZoomState Zoom_;
-  TMeasuredOverlay Measured_;
+  TBroughtView Brought_;
+  TChartCurves Curves_;
   QFont TitleFont_;
   QFont AxisFont_;
   TDecimalSeparator DecimalSeparator_;

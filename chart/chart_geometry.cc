@@ -316,20 +316,70 @@ int LegendTextRoom(const TChartLayout& layout, int markerWidth) {
 }
 
 TLegendLayout PlaceLegend(const TChartLayout& layout, int markerWidth, TTextSize text) {
-  const int width = kLegendPadding + markerWidth + kLegendPadding + text.Width + kLegendPadding;
-  const int height = kLegendPadding + text.Height + kLegendPadding;
-  TLegendLayout legend;
+  const TLegendRowsLayout rows = PlaceLegendRows(layout, markerWidth, {text});
+  return {rows.Box, rows.Rows.front().Sample, rows.Rows.front().Text};
+}
+
+TLegendRowsLayout PlaceLegendRows(const TChartLayout& layout, int sampleWidth,
+                                  const std::vector<TTextSize>& texts) {
+  int widest = 0;
+  int height = 0;
+  for (const TTextSize& text : texts) {
+    widest = std::max(widest, text.Width);
+    height += text.Height;
+  }
+  TLegendRowsLayout legend;
   legend.Box.Left = layout.Left.Line.Right + kLegendInset;
-  legend.Box.Right = legend.Box.Left + width;
+  legend.Box.Right =
+      legend.Box.Left + kLegendPadding + sampleWidth + kLegendPadding + widest + kLegendPadding;
   legend.Box.Top = layout.Plot.Top + kLegendInset;
-  legend.Box.Bottom = legend.Box.Top + height;
-  legend.Marker = {legend.Box.Left + kLegendPadding + markerWidth / 2,
-                   legend.Box.Top + kLegendPadding + text.Height / 2};
-  legend.Text.Left = legend.Box.Left + kLegendPadding + markerWidth + kLegendPadding;
-  legend.Text.Top = legend.Box.Top + kLegendPadding;
-  legend.Text.Right = legend.Text.Left + text.Width - 1;
-  legend.Text.Bottom = legend.Text.Top + text.Height - 1;
+  legend.Box.Bottom = legend.Box.Top + kLegendPadding + height + kLegendPadding;
+  const int textLeft = legend.Box.Left + kLegendPadding + sampleWidth + kLegendPadding;
+  int top = legend.Box.Top + kLegendPadding;
+  for (const TTextSize& text : texts) {
+    TLegendRow row;
+    row.Row = {legend.Box.Left + 1, top, legend.Box.Right - 1, top + text.Height - 1};
+    row.Sample = {legend.Box.Left + kLegendPadding + sampleWidth / 2, top + text.Height / 2};
+    row.Text = {textLeft, top, textLeft + text.Width - 1, top + text.Height - 1};
+    legend.Rows.push_back(row);
+    top += text.Height;
+  }
   return legend;
+}
+
+std::size_t LegendRowCapacity(const TChartLayout& layout, int rowHeight) {
+  const int room = (layout.Plot.Bottom - kLegendInset) - (layout.Plot.Top + kLegendInset) -
+                   2 * kLegendPadding;
+  if (rowHeight <= 0 || room < rowHeight) return 1;
+  return static_cast<std::size_t>(room / rowHeight);
+}
+
+std::optional<std::size_t> LegendRowAt(const TLegendRowsLayout& legend, TPixelPoint at) {
+  for (std::size_t i = 0; i < legend.Rows.size(); ++i) {
+    if (legend.Rows[i].Row.Contains(at)) return i;
+  }
+  return std::nullopt;
+}
+
+bool ViewShowsMostOf(const TChartRanges& ranges, const std::vector<TIVPoint>& points) {
+  std::size_t inside = 0;
+  for (const TIVPoint& p : points) {
+    inside += p.Voltage >= ranges.Bottom.Minimum && p.Voltage <= ranges.Bottom.Maximum &&
+              p.Current >= ranges.Left.Minimum && p.Current <= ranges.Left.Maximum;
+  }
+  return 2 * inside >= points.size();
+}
+
+void TBroughtView::Brought(const TZoomState& before, const TZoomState& after) {
+  if (!Before_ || before.Ranges() != After_) Before_ = before;
+  After_ = after.Ranges();
+}
+
+std::optional<TZoomState> TBroughtView::Release(const TZoomState& now) {
+  std::optional<TZoomState> back;
+  if (Before_ && now.Ranges() == After_) back = Before_;
+  Before_.reset();
+  return back;
 }
 
 }  // namespace ketrano

@@ -199,6 +199,26 @@ class TZoomState {
   std::optional<TChartRanges> Saved_;
 };
 
+// Whether at least half of the points lie inside the ranges: a curve added to the chart that the
+// view already mostly shows leaves the view as it is; one it mostly misses is brought into view.
+bool ViewShowsMostOf(const TChartRanges& ranges, const std::vector<TIVPoint>& points);
+
+// The view that added curves brought (TChart::BringIntoView), kept so that it can be undone when
+// they are gone, as long as nothing else has changed the view since.
+class TBroughtView {
+ public:
+  // The view went from `before` to `after` for an added curve. A view brought on top of one
+  // brought before keeps the first `before`, unless the view was changed in between.
+  void Brought(const TZoomState& before, const TZoomState& after);
+  // The added curves are gone: the view to return to, when `now` is still the brought view.
+  // Forgets the brought view either way.
+  std::optional<TZoomState> Release(const TZoomState& now);
+
+ private:
+  std::optional<TZoomState> Before_;
+  TChartRanges After_;
+};
+
 // The share of each axis' span that "全体を表示" leaves free beyond the outermost points, on
 // either side, so that no marker sits on the frame.
 inline constexpr double kWholeViewMargin = 0.05;
@@ -228,6 +248,25 @@ struct TLegendLayout {
 int LegendTextRoom(const TChartLayout& layout, int markerWidth);
 TLegendLayout PlaceLegend(const TChartLayout& layout, int markerWidth, TTextSize text);
 
+// A legend of several lines in the same place, one under the other: each line a sample's room of
+// `sampleWidth` px (a marker or a short line) and its text, the box as wide as the widest line.
+// One line is placed as PlaceLegend places it.
+struct TLegendRow {
+  TPixelRect Row;      // the whole line inside the box, for a click and for the chosen line's mark
+  TPixelPoint Sample;  // the sample's centre
+  TPixelRect Text;
+};
+struct TLegendRowsLayout {
+  TPixelRect Box;
+  std::vector<TLegendRow> Rows;
+};
+TLegendRowsLayout PlaceLegendRows(const TChartLayout& layout, int sampleWidth,
+                                  const std::vector<TTextSize>& texts);
+// How many lines of `rowHeight` px fit into the plot's height below the legend's top (at least 1).
+std::size_t LegendRowCapacity(const TChartLayout& layout, int rowHeight);
+// The line at a pixel, if any.
+std::optional<std::size_t> LegendRowAt(const TLegendRowsLayout& legend, TPixelPoint at);
+
 // A measured curve shown beside the series: its points as markers, and once it has been fitted the
 // fitted cell's curve as a thin line, both in the measured colour, with a legend line that names
 // the file. Empty: nothing of it is drawn, and the chart is drawn as without it.
@@ -235,6 +274,7 @@ struct TMeasuredOverlay {
   std::vector<TIVPoint> Markers;     // in the file's order
   std::vector<TIVPoint> FittedLine;  // in ascending voltage; empty until a fit
   std::string Legend;                // UTF-8
+  std::size_t Style = 0;             // its colour and marker (chart_curves.h)
   bool Empty() const { return Markers.empty() && FittedLine.empty(); }
 };
 

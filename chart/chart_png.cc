@@ -30,11 +30,16 @@ TChartPngWriter::~TChartPngWriter() = default;
 
 std::string TChartPngWriter::Draw(const std::vector<TIVPoint>& points, int width, int height,
                                   const TChartView& view, const TMeasuredOverlay& measured) {
+  return Draw(points, width, height, view, OneMeasuredCurve(measured));
+}
+
+std::string TChartPngWriter::Draw(const std::vector<TIVPoint>& points, int width, int height,
+                                  const TChartView& view, const TChartCurves& curves) {
   TChart chart;
   new TFastLineSeries(&chart);  // owned by the chart
   chart.resize(width, height);
   chart.SetView(view);
-  chart.SetMeasured(measured);
+  chart.SetCurves(curves);
   for (const TIVPoint& point : points) chart.AppendPoint(point.Voltage, point.Current);
   const QImage image = chart.grab().toImage();
   if (image.isNull() || image.width() != width || image.height() != height) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart_curves.h"
 #include "chart/chart_geometry.h"
 #include "chart/offscreen_application.h"
 #include "core/cell_model.h"
@@ -29,6 +30,9 @@ class TChartPngWriter {
   std::string Draw(const std::vector<TIVPoint>& points, int width, int height,
                    const TChartView& view = TChartView(),
                    const TMeasuredOverlay& measured = TMeasuredOverlay());
+  // The same with every curve the chart shows beside its points.
+  std::string Draw(const std::vector<TIVPoint>& points, int width, int height,
+                   const TChartView& view, const TChartCurves& curves);
 
  private:
   [[noreturn]] void Fail(const std::string& reason) const;

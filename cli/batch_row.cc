@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "cli/batch_exact_row.h"
 #include "cli/message_text.h"
 #include "core/cell_run.h"
 #include "core/figure_table.h"
@@ -33,7 +34,8 @@ class TPlainRun final : public TCellRunListener {
 // The row of a cell whose texts convert, whose parameters keep the rules and whose run ends
 // without a fault or the work limit, as the report's road below writes it, straight from the
 // run's record of its figures: most rows of a batch, without a report's texts and lists. False,
-// with nothing written, for any other cell or with the exact figures asked for.
+// with nothing written, for any other cell or with the exact figures in the row (which a column
+// beyond the form's brings too: no plain row is a module's).
 bool AppendPlainRow(const TBatchColumns& columns, const TBatchRow& row, std::string& lines) {
   if (columns.Exact) return false;
   const TDecimalSeparator separator;  // "."
@@ -96,24 +98,30 @@ bool AppendPlainRow(const TBatchColumns& columns, const TBatchRow& row, std::str
 bool AppendBatchRow(const TBatchColumns& columns, const TBatchRow& row, std::string& lines) {
   std::vector<std::string> out;
   if (!row.Error.empty() || row.FieldCount != columns.Names.size()) {
-    out.assign(columns.Names.size() + FigureNames().size(), "");
+    // The error column follows the run's figures, or the exact road's alone.
+    const std::size_t figures =
+        columns.ExactOnly ? kExactOnlyFigures.size() : FigureNames().size();
+    out.assign(columns.Names.size() + figures, "");
     out.push_back(!row.Error.empty()
                       ? std::string(row.Error)
                       : LinesOf(row.Line, row.LastLine) + ": " +
                             Counted(row.FieldCount, "field", "fields") +
                             " where the header has " + std::to_string(columns.Names.size()));
-    if (columns.Exact) out.resize(out.size() + ExactFigureNames().size());
+    if (columns.Exact && !columns.ExactOnly) out.resize(out.size() + ExactFigureNames().size());
     lines += CsvLine(out);
     return false;
   }
+  if (columns.ExactOnly) {
+    AppendExactOnlyRow(columns, row, lines);
+    return true;
+  }
   if (AppendPlainRow(columns, row, lines)) return true;
-  TParameterTexts texts;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    texts[i] = std::string(columns.Text(row.Fields, kFormParameters[i]));
+  TRowTexts texts;
+  for (const TParameter& p : kParameters) {
+    texts[static_cast<std::size_t>(p.Id)] = std::string(columns.Text(row.Fields, p.Id));
   }
   // A row prints the figures alone: the run keeps neither its progress values nor its points.
-  TRunReport report = RunCell(texts, {}, TReportContent::FiguresOnly);
-  if (columns.Exact) AddExactFigures(report);
+  const TRunReport report = RunRows(texts, {}, TReportContent::FiguresOnly, columns.Exact);
   out.assign(row.Fields.begin(), row.Fields.end());
   for (std::string& text : FigureTexts(report)) out.push_back(std::move(text));
   out.push_back(BatchErrorText(report));

@@ -1,5 +1,7 @@
 #include "cli/fit_loader.h"
 
+#include <new>
+
 #include "cli/fit_module.h"
 #include "cli/module_loader.h"
 
@@ -12,8 +14,15 @@ TFitResult FitCurveInModule(const TFitRequest& request) {
       reinterpret_cast<TFitCurveEntry>(ModuleEntry(FitModuleName(), kFitEntry, "cannot fit"));
   TFitResult result;
   std::string error;
-  if (!fit(request, result, error)) throw EFitError(error);
-  return result;
+  switch (fit(request, result, error)) {
+    case TFitEntryOutcome::Fitted:
+      return result;
+    case TFitEntryOutcome::OutOfMemory:
+      throw std::bad_alloc();
+    case TFitEntryOutcome::Refused:
+      break;
+  }
+  throw EFitError(error);
 }
 
 }  // namespace ketrano

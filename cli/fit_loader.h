@@ -12,7 +12,8 @@ namespace ketrano {
 std::string FitModuleName();
 
 // FitCurve, run in the module, which is loaded at the first call. Raises EFitError as FitCurve
-// does, and EModuleError ("cannot fit: ...") when the module cannot be had.
+// does, EModuleError ("cannot fit: ...") when the module cannot be had, and std::bad_alloc when
+// memory runs out, in the fit or while the module is loaded.
 TFitResult FitCurveInModule(const TFitRequest& request);
 
 }  // namespace ketrano

@@ -2,19 +2,36 @@
 #include "cli/fit_module.h"
 
 #include <exception>
+#include <new>
 #include <type_traits>
 
-extern "C" __attribute__((visibility("default"))) bool KetranoFitCurve(
-    const ketrano::TFitRequest& request, ketrano::TFitResult& result, std::string& error) {
+namespace {
+
+// The message of a refusal; assigning it may itself run out of memory.
+ketrano::TFitEntryOutcome Refusal(std::string& error, const char* message) noexcept {
   try {
-    result = ketrano::FitCurve(request);
-    return true;
-  } catch (const std::exception& e) {
-    error = e.what();
+    error = message;
+    return ketrano::TFitEntryOutcome::Refused;
   } catch (...) {
-    error = "an unknown error";
+    return ketrano::TFitEntryOutcome::OutOfMemory;
   }
-  return false;
 }
 
-static_assert(std::is_same_v<decltype(&KetranoFitCurve), ketrano::TFitCurveEntry>);
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) ketrano::TFitEntryOutcome
+KetranoFitMeasuredCurve(const ketrano::TFitRequest& request, ketrano::TFitResult& result,
+                        std::string& error) noexcept {
+  try {
+    result = ketrano::FitCurve(request);
+    return ketrano::TFitEntryOutcome::Fitted;
+  } catch (const std::bad_alloc&) {
+    return ketrano::TFitEntryOutcome::OutOfMemory;
+  } catch (const std::exception& e) {
+    return Refusal(error, e.what());
+  } catch (...) {
+    return Refusal(error, "an unknown error");
+  }
+}
+
+static_assert(std::is_same_v<decltype(&KetranoFitMeasuredCurve), ketrano::TFitCurveEntry>);

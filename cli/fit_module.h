@@ -9,11 +9,16 @@
 
 namespace ketrano {
 
-inline constexpr const char* kFitEntry = "KetranoFitCurve";
+inline constexpr const char* kFitEntry = "KetranoFitMeasuredCurve";
 
-// FitCurve: true with the result in `result`, or false with the reason (EFitError's message) in
-// `error`. Never throws.
-using TFitCurveEntry = bool (*)(const TFitRequest& request, TFitResult& result,
-                                std::string& error);
+enum class TFitEntryOutcome {
+  Fitted,       // the result is in `result`
+  Refused,      // EFitError, or another exception: its message is in `error`
+  OutOfMemory,  // std::bad_alloc, also while the message was being kept
+};
+
+// FitCurve, with its outcome returned: exceptions do not cross the module's edge. Never throws.
+using TFitCurveEntry = TFitEntryOutcome (*)(const TFitRequest& request, TFitResult& result,
+                                            std::string& error) noexcept;
 
 }  // namespace ketrano

@@ -6,7 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/json_number.h"
-#include "core/exact_curve.h"
+#include "cli/message_text.h"
+#include "core/cell_curve.h"
 #include "core/fit.h"
 #include "core/field_text.h"
 #include "core/figure_table.h"
@@ -19,9 +20,6 @@ namespace ketrano {
 namespace {
 
 using json = nlohmann::ordered_json;  // keys stay in the documented order
-
-// The rows of the parameters a fit reports: given or fitted.
-constexpr auto kFitRows = ParametersOf<kFitRoad>();
 
 // A number with `digits` significant digits, "." as separator, whatever the C locale.
 std::string Significant(double value, int digits) {
@@ -57,17 +55,38 @@ bool IsUndetermined(const TFitResult& fit, TFitParameter parameter) {
 
 }  // namespace
 
+TFitReport FitMeasuredCurve(TFitCurve curve, std::string_view source, TFitInput asked,
+                            const TFitFunction& fit, std::function<bool()> proceed) {
+  asked.Source = std::string(source);
+  asked.Curve = std::move(curve);
+  asked.Separator = TDecimalSeparator();
+  return FitPoints(asked, fit, std::move(proceed));
+}
+
+TFitInput FitAskedBy(const TCommand& command) {
+  TFitInput asked;
+  asked.Texts = command.Texts;
+  asked.Fixed = command.Fixed;
+  asked.Model = command.Model;
+  asked.Freed = command.Freed;
+  return asked;
+}
+
+TFitReport FitMeasuredCurve(TFitCurve curve, std::string_view source, const std::string& sText,
+                            const std::string& tText, const std::vector<TFixedText>& fixed,
+                            const TFitFunction& fit, std::function<bool()> proceed) {
+  TFitInput asked;
+  asked.Texts = StartRowTexts(TDecimalSeparator());
+  asked.Fixed = fixed;
+  asked.Texts[static_cast<std::size_t>(TParameterId::S)] = sText;
+  asked.Texts[static_cast<std::size_t>(TParameterId::T)] = tText;
+  return FitMeasuredCurve(std::move(curve), source, std::move(asked), fit, std::move(proceed));
+}
+
 TFitReport FitMeasuredCurve(std::string_view text, std::string_view source,
                             const std::string& sText, const std::string& tText,
                             const std::vector<TFixedText>& fixed, const TFitFunction& fit) {
-  TFitInput input{.Source = std::string(source),
-                  .Curve = FitCurveOfText(text, source),
-                  .Texts = StartTexts(TDecimalSeparator()),
-                  .Fixed = fixed,
-                  .Separator = TDecimalSeparator()};
-  input.Texts[static_cast<std::size_t>(TParameterId::S)] = sText;
-  input.Texts[static_cast<std::size_t>(TParameterId::T)] = tText;
-  return FitPoints(input, fit);
+  return FitMeasuredCurve(FitCurveOfText(text, source), source, sText, tText, fixed, fit);
 }
 
 TFitReport FailedFitReport(std::string_view source, TReportError error) {
@@ -84,10 +103,10 @@ std::string FitJson(const TFitReport& report) {
        iterations = nullptr, undetermined = nullptr;
   if (report.Fit) {
     const TFitResult& fit = *report.Fit;
-    const TParameterValues values(fit.Cell);
+    const TParameterValues& values = fit.Values;
     parameters = json::object();
     texts = json::object();
-    for (const TParameterId id : kFitRows) {
+    for (const TParameterId id : ReportedRows(report)) {
       const std::string name(ParameterRow(id).Symbol);
       parameters[name] = JsonNumber(values[id]);
       const std::optional<std::string> text = FieldText(values[id]);
@@ -95,10 +114,9 @@ std::string FitJson(const TFitReport& report) {
     }
     errors = json::object();
     undetermined = json::array();
-    for (std::size_t j = 0; j < kFitParameterCount; ++j) {
-      const auto parameter = static_cast<TFitParameter>(j);
+    for (const TFitParameter parameter : ReportedFitParameters(report)) {
       const std::string_view name = FitParameterRow(parameter).Symbol;
-      const auto& error = fit.StandardErrors[j];
+      const auto& error = fit.StandardErrors[static_cast<std::size_t>(parameter)];
       errors[std::string(name)] = error ? JsonNumber(*error) : json(nullptr);
       if (IsUndetermined(fit, parameter)) undetermined.push_back(name);
     }
@@ -122,7 +140,7 @@ std::string FitJson(const TFitReport& report) {
   document["error"] = report.Error ? json{{"kind", ErrorKindName(report.Error->Kind)},
                                           {"message", ErrorLine(*report.Error)}}
                                    : json(nullptr);
-  return document.dump();
+  return document.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::string FitSummary(const TFitReport& report) {
@@ -130,14 +148,13 @@ std::string FitSummary(const TFitReport& report) {
   const TFitResult& fit = *report.Fit;
   std::string out;
   const bool generator = report.Sign == TSignConvention::Generator;
-  out.append("measured: ").append(report.Source).append(", ");
+  out.append("measured: ").append(OneLine(report.Source)).append(", ");
   out.append(std::to_string(fit.Points)).append(" points, ");
   out.append(generator ? "generator convention (current positive at short circuit)\n"
                        : "load convention (current negative at short circuit)\n");
-  const TParameterValues values(fit.Cell);
-  for (const TParameterId id : kFitRows) {
+  for (const TParameterId id : ReportedRows(report)) {
     const TParameter& row = ParameterRow(id);
-    const std::optional<std::string> text = FieldText(values[id]);
+    const std::optional<std::string> text = FieldText(fit.Values[id]);
     out.append(row.Symbol).append(" = ").append(text ? *text : "inf");
     if (!row.AsciiUnit.empty()) out.append(" ").append(row.AsciiUnit);
     const std::optional<TFitParameter> fitted = FitParameterOf(id);
@@ -148,6 +165,8 @@ std::string FitSummary(const TFitReport& report) {
     const auto j = static_cast<std::size_t>(*fitted);
     if (report.Fixed[j]) {
       out.append(" (fixed)\n");
+    } else if (row.FitRole == TFitRole::HeldUnlessFreed && !report.Freed[j]) {
+      out.append(" (held)\n");
     } else if (const auto& error = fit.StandardErrors[j]) {
       out.append(" ± ").append(Significant(*error, 2)).append("\n");
     } else {
@@ -178,7 +197,7 @@ std::string FitSummary(const TFitReport& report) {
     out.append("error (")
         .append(ErrorKindName(report.Error->Kind))
         .append("): ")
-        .append(ErrorLine(*report.Error))
+        .append(OneLine(ErrorLine(*report.Error)))
         .append("\n");
   }
   return out;
@@ -186,7 +205,7 @@ std::string FitSummary(const TFitReport& report) {
 
 std::string FitCsv(const TFitReport& report) {
   if (!report.Fit) return {};
-  const TExactCurve curve(CircuitOf(report.Fit->Cell));
+  const TCellCurve curve(report.Fit->Values);
   std::string out = "voltage_V,current_A,fitted_current_A,residual_A\n";
   for (const TIVPoint& p : report.Points) {
     const double fitted = curve.Current(p.Voltage);

@@ -6,7 +6,9 @@
 
 #include "cli/batch_columns.h"
 #include "cli/name_list.h"
+#include "core/diode_model.h"
 #include "core/figure_table.h"
+#include "report/exact_road.h"
 
 namespace ketrano {
 
@@ -36,10 +38,22 @@ std::string Examples() {
            "input"},
       {"ketrano-cli --S 243 --exact",
        "the exact " + Listed(NamesOf(kExactFigures), ", ", ", ") + "\nas well"},
+      {"ketrano-cli --S 156 --Ns 72", "a module of 72 cells in series: its exact figures alone"},
+      {"ketrano-cli --batch cells.csv --exact-only",
+       "the exact road alone: " + Listed(NamesOf(kExactOnlyFigures), ", ", ", ") +
+           " of each row, whose header may name " +
+           Listed(SymbolsOf(kExactParameters), ",", ",") + " too"},
+      {"ketrano-cli --S 243 --curve -0.2:0.7:0.01",
+       "the exact curve as CSV, voltage_V,current_A; --curve-file takes the voltages from a "
+       "file"},
       {"ketrano-cli --fit curve.txt --S 4 --T 298",
-       Listed(SymbolsOf(kFittedParameters), ", ", " and ") +
+       Listed(SymbolsOf(DiodeModelRow(TDiodeModel::OneDiode).Variables), ", ", " and ") +
            " of a measured curve (two columns, V [V] and I [A], either sign)"},
       {"ketrano-cli --fit dark.txt --fix Jph=0", "with Jph held at 0"},
+      {"ketrano-cli --fit module.txt --S 156 --Ns 36",
+       "a module's curve: Rs and Rsh of the whole module, Jo, Jph and n of its cells"},
+      {"ketrano-cli --fit curve.txt --model two-diode",
+       "the two-diode model: J02 as well, n2 held at 2 unless --free n2"},
   };
   const std::string indent(kEffectColumn, ' ');
   std::string text = "\nExamples:\n";
@@ -94,9 +108,12 @@ std::string HelpDescription() {
                      Listed(NamesOf(run.first(kResultCount)), ", ", ", ") +
                      ") with the maximum power point (" +
                      Listed(NamesOf(run.subspan(kResultCount)), ", ", ", ") +
-                     "), or fits the cell's parameters to a measured curve (--fit). Each value "
-                     "is read as the window reads its fields, with \".\" as the decimal "
-                     "separator; a parameter not given takes the window's start value.",
+                     "), or fits the parameters of a cell or module to a measured curve "
+                     "(--fit). A module of Ns cells in series and Np strings in parallel, or a "
+                     "cell with a second diode (J02 > 0), gets the exact figures of its "
+                     "continuous curve alone. Each value is read as the window reads its "
+                     "fields, with \".\" as the decimal separator; a parameter not given takes "
+                     "the window's start value.",
                  kDescriptionWidth) +
          "\n";
 }

@@ -1,7 +1,5 @@
 // ketrano-cli: the characteristic of one cell, or of a batch of cells, computed without a window.
 #include <fcntl.h>
-#include <pthread.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,40 +7,32 @@
 #include <chrono>
 #include <csignal>
 #include <exception>
-#include <mutex>
+#include <functional>
 #include <new>
+#include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
+#include <variant>
+#include <vector>
 
 #include "cli/batch.h"
 #include "cli/chart_png_loader.h"
+#include "cli/curve_input.h"
+#include "cli/curve_output.h"
 #include "cli/fit_loader.h"
 #include "cli/fit_output.h"
 #include "cli/io.h"
 #include "cli/message_text.h"
+#include "cli/module_loader.h"
 #include "cli/options.h"
+#include "cli/progress_line.h"
 #include "cli/run_output.h"
-#include "cli/terminal_charset.h"
+#include "cli/signal_watch.h"
+#include "cli/standard_error.h"
 #include "formats/csv_text.h"
 
 namespace {
 
 using namespace ketrano;
-
-// A stderr that cannot take a text has nowhere to complain to.
-void WriteToStandardError(const std::string& text) {
-  try {
-    WriteAll(STDERR_FILENO, text, "standard error");
-  } catch (const EIoError&) {
-  }
-}
-
-// Every message is one clean line in the terminal's character set.
-void Complain(const std::string& line) {
-  static const std::string charset = TerminalCharset();
-  WriteToStandardError(InCharset(OneLine("ketrano-cli: " + line), charset) + "\n");
-}
 
 // Where Qt would abort while it draws the chart: one line, and the status of a failed run. The
 // summary or JSON before it is written already; nothing else is open.
@@ -64,134 +54,58 @@ void GuardStandardDescriptors() {
   }
 }
 
-// Whether stderr is a terminal of its own: on the terminal that also shows the rows, a progress
-// line would run into them.
-bool StandardErrorIsOwnTerminal() {
-  struct stat error {}, output {};
-  if (::isatty(STDERR_FILENO) != 1 || ::fstat(STDERR_FILENO, &error) != 0) return false;
-  return ::fstat(STDOUT_FILENO, &output) != 0 || !S_ISCHR(output.st_mode) ||
-         output.st_rdev != error.st_rdev;
-}
-
-// A progress line on stderr, drawn only on a terminal of its own and only once a batch has run a
-// moment: rows written and, for a regular file, the share of its bytes read. The threads that
-// write rows draw it, the reader and the signal thread write messages past it: one at a time.
+// A progress line for a batch, drawn once it has run half a second, on a terminal of its own
+// only (the rows would run into it): rows written and, for a regular file, the share of its
+// bytes read.
 class TProgressBar {
  public:
   explicit TProgressBar(std::uint64_t inputBytes)
-      : Start_(std::chrono::steady_clock::now()),
-        Enabled_(StandardErrorIsOwnTerminal()),
+      : Line_(StandardErrorIsOwnTerminal(), std::chrono::milliseconds(500)),
         InputBytes_(inputBytes) {}
-  ~TProgressBar() { EndLine(); }
 
   void operator()(std::size_t rows, std::uint64_t bytesRead) {
-    const auto now = std::chrono::steady_clock::now();
-    std::lock_guard lock(Mutex_);
-    if (!Enabled_ || now - Start_ < std::chrono::milliseconds(500) ||
-        (Drawn_ && now - Last_ < std::chrono::milliseconds(100))) {
-      return;
-    }
-    Last_ = now;
-    Draw(rows, bytesRead);
+    Line_.Update([&] { return Text(rows, bytesRead); });
   }
-
   // At the end of the whole input: a bar that was drawn shows the total last.
   void Finish(std::size_t rows) {
-    std::lock_guard lock(Mutex_);
-    if (Drawn_) Draw(rows, InputBytes_);
-    EndLine();
+    Line_.Finish([&] { return Text(rows, InputBytes_); });
   }
-
-  // A message on a line of its own, past the bar.
-  void Say(const std::string& message) {
-    std::lock_guard lock(Mutex_);
-    EndLine();
-    Complain(message);
-  }
+  void Say(const std::string& message) { Line_.Say(message); }
 
  private:
-  void Draw(std::size_t rows, std::uint64_t bytesRead) {
-    std::string line = "\r";
+  std::string Text(std::size_t rows, std::uint64_t bytesRead) const {
+    std::string line;
     if (InputBytes_ > 0) {
       constexpr std::uint64_t kWidth = 40;
       const std::uint64_t filled = kWidth * std::min(bytesRead, InputBytes_) / InputBytes_;
       // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "[" + std::string.
       line.append("[").append(filled, '#').append(kWidth - filled, ' ').append("] ");
     }
-    line.append(Counted(rows, "row", "rows"));
-    WriteToStandardError(line);
-    Drawn_ = true;
+    return line.append(Counted(rows, "row", "rows"));
   }
 
-  void EndLine() {
-    if (Drawn_) WriteToStandardError("\n");
-    Drawn_ = false;
-  }
-
-  std::mutex Mutex_;
-  std::chrono::steady_clock::time_point Start_;
-  std::chrono::steady_clock::time_point Last_;
-  bool Enabled_;
+  TProgressLine Line_;
   std::uint64_t InputBytes_;
-  bool Drawn_ = false;
 };
 
-// Set by whichever ends the program first: the batch, or the thread that took a signal.
-std::atomic<bool> gEnding{false};
-
-// Returns when the batch is first to end the program; otherwise waits for the signal thread,
-// which is ending it.
-void ClaimTheEnd() {
-  if (!gEnding.exchange(true)) return;
-  for (;;) ::pause();
-}
-
-const char* SignalName(int signal) {
-  switch (signal) {
-    case SIGINT:
-      return "SIGINT";
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGHUP:
-      return "SIGHUP";
-  }
-  return "a signal";
-}
-
-// SIGINT, SIGTERM and SIGHUP during a batch: blocked in every thread (the batch's threads inherit
-// the mask) and taken by one thread of their own. It seals the output, which lets a chunk being
-// written finish, so that only whole lines are left; says how many rows were written; and ends
-// the program with 128 + the signal. The rows in flight are dropped. A second signal while a
-// write is stuck ends the program at once (default action).
-void WatchSignals(TBatchOutput& output, TProgressBar& bar) {
-  sigset_t signals;
-  sigemptyset(&signals);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    // A signal ignored from the start (SIGHUP under nohup) stays ignored.
-    struct sigaction current {};
-    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-    sigaddset(&signals, signal);
-  }
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  try {
-    std::thread([signals, &output, &bar] {
-      int signal = 0;
-      if (sigwait(&signals, &signal) != 0 || gEnding.exchange(true)) return;
-      pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
-      const std::size_t rows = output.Seal();
-      bar.Say(std::string("stopped by ") + SignalName(signal) + " after " +
-              Counted(rows, "row", "rows"));
-      ::_exit(128 + signal);
-    }).detach();
-  } catch (const std::system_error& error) {
-    // A limit on processes or memory: the batch still runs, and the signals keep their default.
-    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+// SIGINT, SIGTERM and SIGHUP during a batch: the signal thread seals the output, which lets a
+// chunk being written finish, so that only whole lines are left; says how many rows were
+// written; and ends the program with 128 + the signal. The rows in flight are dropped.
+void WatchBatchSignals(TBatchOutput& output, TProgressBar& bar) {
+  const std::optional<std::string> failure = WatchSignals([&output, &bar](int signal) {
+    const std::size_t rows = output.Seal();
+    bar.Say(std::string("stopped by ") + SignalName(signal) + " after " +
+            Counted(rows, "row", "rows"));
+    ::_exit(128 + signal);
+  });
+  if (failure) {
+    // The batch still runs, and the signals keep their default.
     Complain("note: a signal ends the batch at once, maybe within a line: cannot start a thread "
-             "to take it: " + error.code().message());
+             "to take it: " + *failure);
   }
 }
 
-int RunBatchMode(const std::string& path, bool exact) {
+int RunBatchMode(const std::string& path, bool exact, bool exactOnly) {
   const bool standardInput = path == kStandardStreamName;
   const std::string name = standardInput ? std::string(kStandardInputName) : path;
   const int fd = standardInput ? STDIN_FILENO : OpenForReading(path);
@@ -203,10 +117,11 @@ int RunBatchMode(const std::string& path, bool exact) {
   TBatchOutput output(
       [](std::string_view lines) { WriteAll(STDOUT_FILENO, lines, kStandardOutputName); },
       [&bar](std::size_t rows, std::uint64_t bytesRead) { bar(rows, bytesRead); });
-  WatchSignals(output, bar);
+  WatchBatchSignals(output, bar);
   TBatchSummary summary;
   TBatchOptions options;
   options.Exact = exact;
+  options.ExactOnly = exactOnly;
   options.OnFewerThreads = [&bar](unsigned computing, unsigned wanted, const std::string& reason) {
     bar.Say("note: the batch computes on " + std::to_string(computing) + " of " +
             Counted(wanted, "thread", "threads") + ": " + reason);
@@ -216,10 +131,10 @@ int RunBatchMode(const std::string& path, bool exact) {
         [fd, &name](char* buffer, std::size_t size) { return ReadSome(fd, buffer, size, name); },
         output, options);
   } catch (...) {
-    ClaimTheEnd();
+    ClaimTheEndOrWait();
     throw;
   }
-  ClaimTheEnd();
+  ClaimTheEndOrWait();
   bar.Finish(summary.Rows);
   if (summary.Unread > 0) {
     Complain(std::to_string(summary.Unread) + " input record" +
@@ -231,8 +146,13 @@ int RunBatchMode(const std::string& path, bool exact) {
 }
 
 int RunCellMode(const TCommand& command) {
-  TRunReport report = RunCell(command.Texts, ".");
-  if (command.Exact) AddExactFigures(report, ".");
+  const TRunReport report =
+      RunRows(command.Texts, ".", TReportContent::Everything, command.Exact);
+  if (report.ExactOnly && (command.Png || command.Mode == TOutputMode::Csv)) {
+    Complain(std::string(command.Png ? "--png draws" : "--csv lists") +
+             " the stepping sweep's points, and there are none: " + std::string(kExactOnlyNote));
+    return 1;
+  }
   const bool pngToStandardOutput = command.Png && *command.Png == kStandardStreamName;
   if (!pngToStandardOutput) {
     std::string text;
@@ -264,40 +184,153 @@ int RunCellMode(const TCommand& command) {
   return report.Error ? 1 : 0;
 }
 
-// --fit: the measured curve from a file or standard input, fitted in the fit's module. A file
-// that cannot be read is the report's error, as a file that cannot be used is.
-int RunFitMode(const TCommand& command) {
-  const bool standardInput = *command.Fit == kStandardStreamName;
-  const std::string name = standardInput ? std::string(kStandardInputName) : *command.Fit;
-  TFitReport report;
-  try {
+// --curve and --curve-file: the exact curve of the options' cell at the range's voltages or at
+// those of a file (or standard input), as CSV on standard output. A text that is no number, a
+// rule the cell breaks or a file that cannot be used is one line and status 1, with nothing
+// written.
+int RunCurveMode(const TCommand& command) {
+  std::variant<TParameterValues, std::string> cell = CurveCell(command.Texts);
+  if (const auto* message = std::get_if<std::string>(&cell)) {
+    Complain(*message);
+    return 1;
+  }
+  std::vector<double> voltages;
+  if (command.CurveFile) {
+    const bool standardInput = *command.CurveFile == kStandardStreamName;
+    const std::string name = standardInput ? std::string(kStandardInputName) : *command.CurveFile;
     const int fd = standardInput ? STDIN_FILENO : OpenForReading(name);
     std::string text;
+    std::vector<char> buffer(64 * 1024);
     try {
-      text = ReadAll(fd, name);
+      while (const std::size_t got = ReadSome(fd, buffer.data(), buffer.size(), name)) {
+        if (text.size() + got > kMaxCurveFileBytes) {
+          throw EIoError(name + ": more than " + std::to_string(kMaxCurveFileBytes) + " bytes");
+        }
+        text.append(buffer.data(), got);
+      }
     } catch (...) {
       if (!standardInput) ::close(fd);
       throw;
     }
     if (!standardInput) ::close(fd);  // read-only: nothing its close could lose
-    // The form's texts are in TParameterId's order.
-    const auto given = [&](TParameterId id) { return command.Texts[static_cast<std::size_t>(id)]; };
-    report = FitMeasuredCurve(text, name, given(TParameterId::S), given(TParameterId::T),
-                              command.Fixed, FitCurveInModule);
-  } catch (const EIoError& error) {
-    report = FailedFitReport(name, {TErrorKind::Input, error.what()});
+    std::variant<std::vector<double>, std::string> read = ParseVoltageLines(text, name);
+    if (const auto* message = std::get_if<std::string>(&read)) {
+      Complain(*message);
+      return 1;
+    }
+    voltages = std::move(std::get<std::vector<double>>(read));
   }
-  std::string text;
-  switch (command.Mode) {
+  const TCellCurve curve(std::get<TParameterValues>(cell));
+  const auto write = [](std::string_view lines) {
+    WriteAll(STDOUT_FILENO, lines, kStandardOutputName);
+  };
+  if (command.Curve) {
+    const TVoltageRange& range = *command.Curve;
+    WriteCurveCsv(curve, range.Count, [&](std::size_t k) { return range[k]; }, write);
+  } else {
+    WriteCurveCsv(curve, voltages.size(), [&](std::size_t k) { return voltages[k]; }, write);
+  }
+  return 0;
+}
+
+// The curve of --fit from a file or standard input, read up to the caps (curve_input.h).
+TFitCurve ReadCurve(bool standardInput, const std::string& name) {
+  const int fd = standardInput ? STDIN_FILENO : OpenForReading(name);
+  try {
+    TFitCurve curve = ReadFitCurve(
+        [fd, &name](char* buffer, std::size_t size) { return ReadSome(fd, buffer, size, name); },
+        name, RegularFileSize(fd));
+    if (!standardInput) ::close(fd);  // read-only: nothing its close could lose
+    return curve;
+  } catch (...) {
+    if (!standardInput) ::close(fd);
+    throw;
+  }
+}
+
+std::string FitText(TOutputMode mode, const TFitReport& report) {
+  switch (mode) {
     case TOutputMode::Json:
-      text = FitJson(report) + "\n";
-      break;
+      return FitJson(report) + "\n";
     case TOutputMode::Csv:
-      text = FitCsv(report);
-      break;
+      return FitCsv(report);
     case TOutputMode::Summary:
-      text = FitSummary(report);
       break;
+  }
+  return FitSummary(report);
+}
+
+// A fit's progress line: drawn on a terminal once the fit has run a second; the solver's steps
+// so far, of every start.
+constexpr std::chrono::milliseconds kFitProgressDelay(1000);
+
+std::string FitStepsText(int steps) { return Counted(steps, "iteration", "iterations"); }
+std::string FitProgressText(int steps) { return "fitting: " + FitStepsText(steps); }
+
+std::string StoppedFitLine(int signal, std::optional<int> steps) {
+  const std::string stopped = std::string("stopped by ") + SignalName(signal);
+  return steps ? stopped + " after " + FitStepsText(*steps) + " of the fit"
+               : stopped + " before the fit";
+}
+
+// The report of --fit: the curve read and fitted, or why not. `fitting` is set once the curve is
+// read; `proceed` is the fit's.
+TFitReport FitOfCommand(const TCommand& command, bool standardInput, const std::string& name,
+                        std::atomic<bool>& fitting, std::function<bool()> proceed) {
+  try {
+    TFitCurve curve = ReadCurve(standardInput, name);
+    fitting.store(true);
+    return FitMeasuredCurve(std::move(curve), name, FitAskedBy(command), FitCurveInModule,
+                            std::move(proceed));
+  } catch (const EIoError& error) {
+    return FailedFitReport(name, {TErrorKind::Input, error.what()});
+  } catch (const EModuleError& error) {
+    return FailedFitReport(name, {TErrorKind::Fit, error.what()});
+  } catch (const std::bad_alloc&) {
+    return FailedFitReport(name, {TErrorKind::Memory, std::string(kOutOfMemoryMessage)});
+  }
+}
+
+// --fit: the measured curve from a file or standard input, fitted in the fit's module. A file
+// that cannot be read is the report's error, as a file that cannot be used is; so are a module
+// that cannot be loaded and memory that runs out. Nothing is written before the report is whole.
+// A signal before that ends the program with 128 + the signal and nothing on standard output:
+// during the fit, the fit stops at its next step (its Proceed) and this thread ends the program;
+// elsewhere (reading, say), the signal thread ends it at once.
+int RunFitMode(const TCommand& command) {
+  const bool standardInput = *command.Fit == kStandardStreamName;
+  const std::string name = standardInput ? std::string(kStandardInputName) : *command.Fit;
+  // Static: the signal thread may still read them as this function returns.
+  static TProgressLine progress(StandardErrorIsTerminal(), kFitProgressDelay);
+  static std::atomic<int> steps{0};
+  static std::atomic<bool> fitting{false};
+  // Without the signal thread the signals keep their default, which ends the program with
+  // nothing written as well.
+  static_cast<void>(WatchSignals([](int signal) {
+    if (fitting.load()) return;
+    progress.Say(StoppedFitLine(signal, std::nullopt));
+    ::_exit(128 + signal);
+  }));
+  const auto proceed = [] {
+    const int done = ++steps;
+    try {
+      progress.Update([done] { return FitProgressText(done); });
+    } catch (...) {  // Proceed must not throw; a line not drawn is no loss
+    }
+    return EndingSignal() == 0;
+  };
+  TFitReport report = FitOfCommand(command, standardInput, name, fitting, proceed);
+  if (!ClaimTheEnd()) {
+    progress.Say(StoppedFitLine(EndingSignal(), steps.load()));
+    return 128 + EndingSignal();
+  }
+  progress.Finish([] { return FitProgressText(steps.load()); });
+  std::string text;
+  try {
+    text = FitText(command.Mode, report);
+  } catch (const std::bad_alloc&) {
+    report = FailedFitReport(name, {TErrorKind::Memory, std::string(kOutOfMemoryMessage)});
+    text = FitText(command.Mode, report);
   }
   WriteAll(STDOUT_FILENO, text, kStandardOutputName);
   for (const std::string& note : FitNotes(report)) Complain("note: " + note);
@@ -327,9 +360,11 @@ int main(int argc, char** argv) {
     }
     const TCommand& command = std::get<TCommand>(parsed);
     if (command.Fit) return RunFitMode(command);
-    return command.Batch ? RunBatchMode(*command.Batch, command.Exact) : RunCellMode(command);
+    if (command.Curve || command.CurveFile) return RunCurveMode(command);
+    return command.Batch ? RunBatchMode(*command.Batch, command.Exact, command.ExactOnly)
+                         : RunCellMode(command);
   } catch (const std::bad_alloc&) {
-    Complain("out of memory");
+    Complain(std::string(kOutOfMemoryMessage));
     return 1;
   } catch (const std::exception& error) {  // EIoError, EBatchError, EChartPngError, EModuleError
     Complain(error.what());

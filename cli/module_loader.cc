@@ -2,17 +2,22 @@
 
 #include <dlfcn.h>
 #include <limits.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 #include "cli/trusted_path.h"
 
 namespace ketrano {
 
 namespace {
+
+// glibc's words for a segment of a shared object that mmap refused.
+constexpr std::string_view kMappingFailure = "failed to map segment from shared object";
 
 std::string ProgramPath(std::string_view failure) {
   char path[PATH_MAX];
@@ -22,6 +27,15 @@ std::string ProgramPath(std::string_view failure) {
                        std::strerror(errno));
   }
   return std::string(path, static_cast<std::size_t>(size));
+}
+
+// Whether the address space or the data segment has a limit (ulimit -v, ulimit -d).
+bool MemoryLimited() {
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit limit {};
+    if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) return true;
+  }
+  return false;
 }
 
 std::string Joined(const std::vector<std::string>& texts) {
@@ -37,6 +51,11 @@ std::vector<std::string> ModulePaths(const std::string& programPath, const std::
   return {directory / file, std::filesystem::path(KETRANO_INSTALL_FULL_LIBDIR) / "ketrano" / file};
 }
 
+bool LoadFailedForMemory(std::string_view reason, bool limited) {
+  return reason.ends_with(std::string(": ") + std::strerror(ENOMEM)) ||
+         (limited && reason.find(kMappingFailure) != std::string_view::npos);
+}
+
 void* ModuleEntry(const std::string& file, const char* entry, std::string_view failure) {
   const std::string prefix = std::string(failure) + ": ";
   const std::vector<std::string> paths = ModulePaths(ProgramPath(failure), file);
@@ -46,7 +65,11 @@ void* ModuleEntry(const std::string& file, const char* entry, std::string_view f
     const TTrustCheck trust = CheckTrust(path);
     if (!trust.Refusal.empty()) throw EModuleError(prefix + "will not load " + path + ": " + trust.Refusal);
     module = ::dlopen(trust.ResolvedPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) throw EModuleError(prefix + ::dlerror());
+    if (module == nullptr) {
+      const std::string reason = ::dlerror();
+      if (LoadFailedForMemory(reason, MemoryLimited())) throw std::bad_alloc();
+      throw EModuleError(prefix + reason);
+    }
     break;
   }
   if (module == nullptr) {

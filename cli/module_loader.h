@@ -28,7 +28,15 @@ std::vector<std::string> ModulePaths(const std::string& programPath, const std::
 // The address of `entry` in the module `file`, loaded from the first of ModulePaths(this
 // program) that exists and never closed (Qt keeps state of its own until the end). Raises
 // EModuleError, its message beginning with `failure` ("cannot draw the chart: ..."), when the
-// module is missing, not trusted, cannot be loaded or lacks the entry.
+// module is missing, not trusted, cannot be loaded or lacks the entry; std::bad_alloc when it
+// cannot be loaded for want of memory (LoadFailedForMemory).
 void* ModuleEntry(const std::string& file, const char* entry, std::string_view failure);
+
+// Whether dlopen's message `reason` tells of memory exhaustion: the loader's own allocations
+// failed (the message ends in strerror(ENOMEM)), or a segment could not be mapped while the
+// address space or the data segment is limited (`limited`: RLIMIT_AS or RLIMIT_DATA finite).
+// glibc gives no errno for a mapping that failed, and says the same for a file system mounted
+// noexec; a trusted module's mapping fails for memory only under such a limit.
+bool LoadFailedForMemory(std::string_view reason, bool limited);
 
 }  // namespace ketrano

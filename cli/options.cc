@@ -1,9 +1,12 @@
 #include "cli/options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
+#include <span>
 #include <vector>
 
+#include "cli/batch_columns.h"
 #include "cli/help_text.h"
 #include "cli/message_text.h"
 #include "cli/name_list.h"
@@ -37,12 +40,92 @@ std::optional<TFitParameter> FitParameterNamed(std::string_view name) {
   return std::nullopt;
 }
 
+// The rows a model holds unless the fit is asked to free them (--free): n2.
+std::vector<TParameterId> HeldRows() {
+  std::vector<TParameterId> ids;
+  for (const TParameterId id : kFittedParameters) {
+    if (ParameterRow(id).FitRole == TFitRole::HeldUnlessFreed) ids.push_back(id);
+  }
+  return ids;
+}
+
+std::vector<std::string> ModelNames() {
+  std::vector<std::string> names;
+  for (const TDiodeModelRow& row : kDiodeModels) names.emplace_back(row.Name);
+  return names;
+}
+
+// "one-diode: Jo, Jph, Rs, Rsh and n; two-diode: also J02 and n2": what each model fits, each
+// after the first naming what it adds to it.
+std::string ModelParameters() {
+  std::string text;
+  const std::span<const TParameterId> first = kDiodeModels.front().Variables;
+  for (const TDiodeModelRow& row : kDiodeModels) {
+    if (!text.empty()) text += "; ";
+    text.append(row.Name).append(": ");
+    if (row.Model == kDiodeModels.front().Model) {
+      text += Listed(SymbolsOf(first), ", ", " and ");
+    } else {
+      std::vector<TParameterId> added;
+      for (const TParameterId id : row.Variables) {
+        if (std::ranges::find(first, id) == first.end()) added.push_back(id);
+      }
+      text += "also " + Listed(SymbolsOf(added), ", ", " and ");
+    }
+  }
+  return text;
+}
+
 std::string Joined(const std::vector<std::string>& arguments) {
   std::string text;
   for (const std::string& argument : arguments) {
     text += (text.empty() ? "" : " ") + Echoed(argument);
   }
   return text;
+}
+
+// The exact road's own options: --exact-only for a batch, the exact curve at a range of voltages
+// or at those of a file.
+struct TExactRoadOptions {
+  bool ExactOnlyFlag = false;
+  std::string Range, File;
+  CLI::Option* ExactOnly = nullptr;
+  CLI::Option* Curve = nullptr;
+  CLI::Option* CurveFile = nullptr;
+};
+
+void AddExactRoadOptions(CLI::App& app, TExactRoadOptions& o) {
+  o.ExactOnly = app.add_flag("--exact-only", o.ExactOnlyFlag,
+                             "with --batch: the exact road alone, no run: the columns " +
+                                 Listed(SymbolsOf(kExactParameters), ", ", ", ") + " in; " +
+                                 Listed(NamesOf(kExactOnlyFigures), ", ", ", ") +
+                                 " and the error out");
+  o.Curve = app.add_option("--curve", o.Range,
+                           "print the cell's exact curve as CSV, voltage_V,current_A, at START, "
+                           "START+STEP, ... up to STOP")
+                ->type_name("START:STOP:STEP");
+  o.CurveFile = app.add_option("--curve-file", o.File,
+                               "the same at the voltages in FILE, one a line (- for standard "
+                               "input)")
+                    ->type_name("FILE");
+  o.Curve->excludes(o.CurveFile);
+}
+
+// The exact road's options as the command takes them, or why they cannot be used.
+std::optional<TUsageError> TakeExactRoadOptions(const TExactRoadOptions& o, TCommand& command) {
+  command.ExactOnly = o.ExactOnlyFlag;
+  if (o.Curve->count() > 0) {
+    std::variant<TVoltageRange, std::string> range = ParseVoltageRange(o.Range);
+    if (auto* message = std::get_if<std::string>(&range)) return TUsageError{*message};
+    command.Curve = std::get<TVoltageRange>(range);
+  }
+  if (o.CurveFile->count() > 0) {
+    if (o.File.empty()) {
+      return TUsageError{"--curve-file wants a file name (- for standard input)"};
+    }
+    command.CurveFile = o.File;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -74,13 +157,13 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
   app.set_version_flag("--version", version, "print the version and exit");
 
   TCommand command;
-  command.Texts = StartTexts(TDecimalSeparator());  // the CLI reads "." always
-  // The form's parameters, by their places in command.Texts.
+  command.Texts = StartRowTexts(TDecimalSeparator());  // the CLI reads "." always
+  // Every row's option, by TParameterId.
   std::vector<CLI::Option*> parameterOptions;
-  for (std::size_t i = 0; i < command.Texts.size(); ++i) {
-    const TParameter& row = ParameterRow(kFormParameters[i]);
+  for (const TParameter& row : kParameters) {
     parameterOptions.push_back(
-        app.add_option(OptionName(row), command.Texts[i], ParameterOptionHelp(row))
+        app.add_option(OptionName(row), command.Texts[static_cast<std::size_t>(row.Id)],
+                       ParameterOptionHelp(row))
             ->type_name("TEXT")
             ->capture_default_str()
             ->allow_extra_args(false));
@@ -110,13 +193,14 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
   auto* exactFlag =
       app.add_flag("--exact", exact,
                    "also the cell's exact " + Listed(NamesOf(kExactFigures), ", ", " and ") +
-                       ", from its continuous curve");
+                       ", from its continuous curve; a module (--Ns, --Np other than 1) or a "
+                       "second diode (--J02 other than 0) gets these alone, since the stepping "
+                       "sweep models one cell with one diode");
   exactFlag->excludes(csvFlag);
   std::string fit;
   std::vector<std::string> fixTexts;
   std::vector<std::string> givenOptions;
-  for (const TParameterId id : kFormParameters) {
-    const TParameter& row = ParameterRow(id);
+  for (const TParameter& row : kParameters) {
     if ((row.Roads & kFitRoad) && row.FitRole == TFitRole::Given) {
       givenOptions.push_back(OptionName(row));
     }
@@ -124,8 +208,8 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
   const std::vector<std::string> fitted = SymbolsOf(kFittedParameters);
   auto* fitOption =
       app.add_option("--fit", fit,
-                     "fit " + Listed(fitted, ", ", " and ") +
-                         " to the measured curve in FILE (- for standard input), with " +
+                     "fit the model's parameters (" + ModelParameters() +
+                         ") to the measured curve in FILE (- for standard input), with " +
                          Listed(givenOptions, ", ", " and ") + " given")
           ->type_name("FILE");
   app.add_option("--fix", fixTexts,
@@ -134,13 +218,42 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
       ->type_name("NAME=VALUE")
       ->allow_extra_args(false)
       ->needs(fitOption);
+  const std::vector<std::string> models = ModelNames();
+  std::string model = models.front();
+  app.add_option("--model", model,
+                 "the model the fit takes: " + Listed(models, ", ", " or "))
+      ->type_name("NAME")
+      ->capture_default_str()
+      ->allow_extra_args(false)
+      ->needs(fitOption);
+  const std::vector<TParameterId> held = HeldRows();
+  std::vector<std::string> freeTexts;
+  std::string heldText;
+  for (const TParameterId id : held) {
+    const TParameter& row = ParameterRow(id);
+    heldText += (heldText.empty() ? "" : ", ") + std::string(row.Symbol) + " at " +
+                std::string(row.StartText);
+  }
+  app.add_option("--free", freeTexts,
+                 "let the fit move a parameter its model holds (" + heldText + "); repeatable")
+      ->type_name("NAME")
+      ->allow_extra_args(false)
+      ->needs(fitOption);
   // The fit finds its fitted parameters: they are not given.
-  for (std::size_t i = 0; i < parameterOptions.size(); ++i) {
-    if (ParameterRow(kFormParameters[i]).FitRole == TFitRole::Fitted) {
-      fitOption->excludes(parameterOptions[i]);
-    }
+  for (const TParameter& row : kParameters) {
+    if (!IsFitted(row.FitRole)) continue;
+    fitOption->excludes(parameterOptions[static_cast<std::size_t>(row.Id)]);
   }
   fitOption->excludes(batchOption)->excludes(pngOption)->excludes(sizeOption)->excludes(exactFlag);
+  TExactRoadOptions exactRoad;
+  AddExactRoadOptions(app, exactRoad);
+  exactRoad.ExactOnly->needs(batchOption)->excludes(exactFlag);
+  for (CLI::Option* curve : {exactRoad.Curve, exactRoad.CurveFile}) {
+    for (CLI::Option* other :
+         {batchOption, fitOption, jsonFlag, csvFlag, pngOption, sizeOption, exactFlag}) {
+      curve->excludes(other);
+    }
+  }
 
   try {
     app.parse(argc, argv);
@@ -191,6 +304,30 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
       }
     }
     command.Fixed.push_back(*fixed);
+  }
+  const std::optional<TDiodeModel> chosen = DiodeModelNamed(model);
+  if (!chosen) {
+    return TUsageError{"--model wants " + Listed(models, ", ", " or ") + ", not '" +
+                       Echoed(model) + "'"};
+  }
+  command.Model = *chosen;
+  for (const std::string& text : freeTexts) {
+    const auto named = std::ranges::find(held, text, [](TParameterId id) {
+      return ParameterRow(id).Symbol;
+    });
+    if (named == held.end()) {
+      return TUsageError{"--free wants " + Listed(SymbolsOf(held), ", ", " or ") + ", not '" +
+                         Echoed(text) + "'"};
+    }
+    const auto j = static_cast<std::size_t>(*FitParameterOf(*named));
+    if (command.Freed[j]) {
+      return TUsageError{"--free " + std::string(ParameterRow(*named).Symbol) +
+                         " is given twice"};
+    }
+    command.Freed[j] = true;
+  }
+  if (std::optional<TUsageError> error = TakeExactRoadOptions(exactRoad, command)) {
+    return *error;
   }
   command.Exact = exact;
   command.Mode = json ? TOutputMode::Json : csv ? TOutputMode::Csv : TOutputMode::Summary;

@@ -8,7 +8,10 @@
 #include <variant>
 #include <vector>
 
-#include "core/parameters.h"
+#include "cli/curve_output.h"
+#include "core/diode_model.h"
+#include "core/fit.h"
+#include "report/exact_rows.h"
 #include "report/fixed_text.h"
 
 namespace ketrano {
@@ -34,14 +37,21 @@ inline constexpr std::string_view kStandardStreamName = "-";
 std::optional<TFixedText> ParseFixedText(std::string_view text);
 
 struct TCommand {
-  TParameterTexts Texts;  // the window's start texts where none is given
+  TRowTexts Texts;  // every row's; the start texts where none is given
   TOutputMode Mode = TOutputMode::Summary;
   std::optional<std::string> Png;  // a file name, or "-" for standard output
   TPixelSize Size;
   std::optional<std::string> Batch;  // a file name, or "-" for standard input
   std::optional<std::string> Fit;    // a measured curve's file, or "-" for standard input
   std::vector<TFixedText> Fixed;     // --fix, in the order given
+  TDiodeModel Model = TDiodeModel::OneDiode;  // --model
+  TFitFlags Freed{};                 // --free, by TFitParameter
   bool Exact = false;                // --exact: the cell's exact figures as well
+  bool ExactOnly = false;            // --exact-only: a batch of the exact road alone
+  // --curve's range or --curve-file's file ("-" for standard input): the exact curve of the
+  // cell of every row's text.
+  std::optional<TVoltageRange> Curve;
+  std::optional<std::string> CurveFile;
 };
 
 // Help or version: printed on standard output, exit status 0.

@@ -22,9 +22,16 @@ std::string ErrorMessage(const TRunReport& report) {
 std::string ToJson(const TRunReport& report) {
   using json = nlohmann::ordered_json;  // keys stay in the documented order
   json parameters = json::object();
+  const auto add = [&parameters](TParameterId id, const std::optional<double>& value) {
+    parameters[std::string(ParameterRow(id).Symbol)] = value ? JsonNumber(*value) : json(nullptr);
+  };
   for (std::size_t i = 0; i < report.Parameters.size(); ++i) {
-    const auto& value = report.Parameters[i];
-    parameters[std::string(kParameterNames[i])] = value ? JsonNumber(*value) : json(nullptr);
+    add(kFormParameters[i], report.Parameters[i]);
+  }
+  if (ListsRowsBeyondForm(report)) {
+    for (std::size_t i = 0; i < report.BeyondForm.size(); ++i) {
+      add(kBeyondFormParameters[i], report.BeyondForm[i]);
+    }
   }
   json points = json::array();
   for (const TIVPoint& point : report.Points) {
@@ -63,6 +70,7 @@ std::string ToJson(const TRunReport& report) {
     }
     document["exact"] = exact;
   }
+  if (report.ExactOnly) document["note"] = kExactOnlyNote;
   document["error"] = error;
   return document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
@@ -103,6 +111,7 @@ std::string ToSummary(const TRunReport& report) {
   out += "points: " + std::to_string(report.Points.size()) + "\n";
   if (report.RangeError) out += "note: exp: OVERFLOW error\n";
   if (report.WorkLimit) out += "note: " + std::string(kWorkLimitNote) + "\n";
+  if (report.ExactOnly) out += "note: " + std::string(kExactOnlyNote) + "\n";
   if (report.Error) {
     out += "error (" + std::string(ErrorKindName(report.Error->Kind)) +
            "): " + report.Error->Message + "\n";

@@ -9,12 +9,15 @@
 namespace ketrano {
 
 // The report as one JSON object (see ketrano-cli --help), without a trailing newline; with the
-// exact figures asked, the object "exact" after "results". Bytes of the texts it echoes that are
-// not UTF-8 are written as U+FFFD, so that the JSON is always valid.
+// exact figures asked, the object "exact" after "results"; "parameters" with the rows beyond the
+// form's where the report lists them (ListsRowsBeyondForm), and "note" (kExactOnlyNote) before
+// "error" where the run took the exact road alone. Bytes of the texts it echoes that are not
+// UTF-8 are written as U+FFFD, so that the JSON is always valid.
 std::string ToJson(const TRunReport& report);
 
 // A short readable summary: the seven results with units, the maximum power point, the exact
-// figures when asked ("Voc (exact) = ..."), the number of points, notes and the error.
+// figures when asked or taken alone ("Voc (exact) = ..."), the number of points, notes (the
+// exact road's alone among them) and the error.
 std::string ToSummary(const TRunReport& report);
 
 // ErrorLine as ketrano-cli's stderr says it: the text that failed to convert echoed as messages

@@ -1,29 +1,18 @@
 #include "core/cell_curve.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "core/fit_scale.h"
+#include "core/junction_figures.h"
 
 namespace ketrano {
 
 namespace {
 
 std::variant<TExactCurve, TTwoDiodeCurve> ModelOf(const TParameterValues& values) {
-  const TScaledValues cell = ScaledValues(values);
-  if (values[TParameterId::J02] > 0) return TTwoDiodeCurve(cell);
-  return TExactCurve(cell);
-}
-
-bool PositiveFinite(double x) { return x > 0 && std::isfinite(x); }
-
-// The rules of ExactFigures (cell_curve.h).
-bool Generates(const TParameterValues& v) {
-  using enum TParameterId;
-  const bool secondDiode = v[J02] > 0;
-  return PositiveFinite(v[S]) && PositiveFinite(v[Jo]) && PositiveFinite(v[Jph]) &&
-         PositiveFinite(v[n]) && PositiveFinite(v[T]) && PositiveFinite(v[Ns]) &&
-         PositiveFinite(v[Np]) && v[Rsh] > 0 && v[Rs] >= 0 && std::isfinite(v[Rs]) && v[J02] >= 0 &&
-         std::isfinite(v[J02]) && (!secondDiode || PositiveFinite(v[n2]));
+  if (values[TParameterId::J02] > 0) return TTwoDiodeCurve(ScaledValues(values));
+  return TExactCurve(CircuitOf(values));
 }
 
 }  // namespace
@@ -36,12 +25,18 @@ double TCellCurve::Current(double voltage) const {
 
 std::optional<TExactFigures> ExactFigures(const TParameterValues& values,
                                           double incidentPowerDensity) {
-  if (!Generates(values)) return std::nullopt;
+  if (BrokenExactRule(values, TExactUse::Figures)) return std::nullopt;
   using enum TParameterId;
   // S Ns Np: for a single cell S itself, exactly, as ExactFigures of its seven takes it.
   const double area = values[S] * values[Ns] * values[Np];
   return std::visit(
-      [&](const auto& model) { return ExactFiguresOf(model, incidentPowerDensity * area); },
+      [&](const auto& model) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(model)>, TExactCurve>) {
+          return JunctionFigures(model, incidentPowerDensity * area);
+        } else {
+          return ExactFiguresOf(model, incidentPowerDensity * area);
+        }
+      },
       TCellCurve(values).Model());
 }
 

@@ -19,17 +19,6 @@ bool PositiveFinite(double x) { return x > 0 && std::isfinite(x); }
 
 TTranslation Refused(TTranslationRefusal refusal) { return {std::nullopt, refusal}; }
 
-// ln(Jo/Jo_ref) [1] = 3 ln(T/T_ref) + Eg_ref/(k T_ref) - Eg(T)/(k T). The difference of the two
-// band-gap terms (each near 45 for silicon) is formed as the one product it equals,
-//   Eg_ref (1 - dEgdT T_ref) / (k T_ref) * (T - T_ref)/T,
-// which cancels nothing and is 0 exactly at T = T_ref. T/T_ref leaves the doubles only where
-// T_ref or T lies below 1e-300 K, and there the band-gap term takes Jo out of them too.
-double LogSaturationFactor(const TDeSotoCoefficients& c, double referenceT, double t) {
-  const double gapScale =
-      c.BandGap * (1 - c.BandGapSlope * referenceT) / (kBoltzmannElectronvolts * referenceT);
-  return 3 * std::log(t / referenceT) + gapScale * ((t - referenceT) / t);
-}
-
 // Jo_ref exp(logFactor) [A/cm^2]: directly while the exponential is a normal double, else as one
 // exponential of the sum of logarithms, which overflows or underflows only where Jo does.
 double ScaledSaturationCurrent(double referenceJo, double logFactor) {
@@ -38,6 +27,16 @@ double ScaledSaturationCurrent(double referenceJo, double logFactor) {
 }
 
 }  // namespace
+
+TSaturationExponent SaturationExponent(const TDeSotoCoefficients& c, double referenceT,
+                                       double t) {
+  const double gapFactor = 1 - c.BandGapSlope * referenceT;  // [1]
+  const double thermalEnergy = kBoltzmannElectronvolts * referenceT;  // k T_ref [eV]
+  const double step = (t - referenceT) / t;  // [1]
+  // Eg_ref times gapFactor first, as TranslateCell has always rounded it.
+  const double gapScale = c.BandGap * gapFactor / thermalEnergy;  // [1]
+  return {3 * std::log(t / referenceT) + gapScale * step, gapFactor / thermalEnergy * step};
+}
 
 TTranslation TranslateCell(const TCellParameters& reference,
                            const TDeSotoCoefficients& coefficients, const TConditions& target) {
@@ -60,7 +59,8 @@ TTranslation TranslateCell(const TCellParameters& reference,
   // In calcparams_desoto's order of operations.
   cell.Jph = g / referenceG * (reference.Jph + coefficients.Alpha * (t - referenceT));
   if (!std::isfinite(cell.Jph)) return Refused(R::Photocurrent);
-  cell.Jo = ScaledSaturationCurrent(reference.Jo, LogSaturationFactor(coefficients, referenceT, t));
+  cell.Jo =
+      ScaledSaturationCurrent(reference.Jo, SaturationExponent(coefficients, referenceT, t).Log);
   if (!PositiveFinite(cell.Jo)) return Refused(R::SaturationCurrent);
   cell.Rsh = reference.Rsh * (referenceG / g);
   if (!(cell.Rsh > 0) || (std::isinf(cell.Rsh) && std::isfinite(reference.Rsh))) {

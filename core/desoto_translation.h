@@ -111,6 +111,19 @@ constexpr std::string_view RefusalMessage(TTranslationRefusal refusal) {
   return kTranslationRefusals[static_cast<std::size_t>(refusal)].Message;
 }
 
+// ln(Jo/Jo_ref) [1] at T for a reference cell at T_ref,
+//   3 ln(T/T_ref) + Eg_ref (1 - dEgdT T_ref) / (k T_ref) * (T - T_ref)/T,
+// the difference of the two band-gap terms (each near 45 for silicon) formed as the one product
+// it equals, which cancels nothing and is 0 exactly at T = T_ref; and its slope by Eg_ref
+// [1/eV], the same product without Eg_ref. T/T_ref leaves the doubles only where T_ref or T lies
+// below 1e-300 K, and there the band-gap term takes Jo out of them too. For T and T_ref positive.
+struct TSaturationExponent {
+  double Log = 0;         // [1]
+  double PerBandGap = 0;  // d Log / d Eg_ref [1/eV]
+};
+TSaturationExponent SaturationExponent(const TDeSotoCoefficients& coefficients,
+                                       double referenceT, double t);
+
 // The translated cell, or why there is none.
 struct TTranslation {
   std::optional<TCellParameters> Cell;

@@ -20,6 +20,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 
 #include "core/cell_model.h"
 #include "core/exact_model.h"
@@ -56,6 +57,9 @@ struct TCircuit {
 TCircuit CircuitOf(const TCellParameters& cell);
 // The circuit of a cell in the fit's scales: the same quantities, row by row.
 TCircuit CircuitOf(const TScaledValues& cell);
+// The circuit of a cell or module by every row of the table: CircuitOf(ScaledValues(values)),
+// without the rows it does not take (the second diode's).
+TCircuit CircuitOf(const TParameterValues& values);
 
 // The current and its derivatives at one voltage.
 struct TCurrentSlopes {
@@ -77,8 +81,12 @@ class TExactCurve {
   explicit TExactCurve(const TCircuit& circuit);
   explicit TExactCurve(const TScaledValues& cell) : TExactCurve(CircuitOf(cell)) {}
 
-  // I(V) [A]; +inf where the current exceeds the double range.
+  // I(V) [A] for any real V; +inf where the current exceeds the double range.
   double Current(double voltage) const;
+  // V(I) [V], the inverse of Current: for every current with a shunt (G > 0), and above
+  // -(Iph + Io) without one, where the current tends to -(Iph + Io) as V falls without bound:
+  // there -inf, below it NaN. +-inf where the voltage exceeds the double range.
+  double Voltage(double current) const;
 
   // I(V) with its derivatives by V and by each parameter of the circuit (T is taken as exact).
   TCurrentSlopes CurrentAndSlopes(double voltage) const;
@@ -109,6 +117,13 @@ class TExactCurve {
     double Diode;    // Io exp((V - Rs I)/a) [A]: the diode's current plus Io
   };
   TSolution Solve(double voltage) const;
+  // The junction's voltage over a, u = (V - Rs I)/a, at which the diode and the shunt carry
+  // Io expm1(u) + G a u = k [A].
+  double JunctionVoltage(double k) const;
+  // The same without the shunt: ln(1 + k/Io).
+  double DiodeVoltage(double k) const;
+  // JunctionVoltage by Halley's iteration from the closed form's u, where that cancels.
+  double PolishedJunctionVoltage(double k, double start, double logX) const;
 
   TCircuit Circuit_;
   double Io_;   // exp(LogIo) [A]; may underflow to 0, which only Io's own terms notice
@@ -116,6 +131,14 @@ class TExactCurve {
   double D_;    // 1 + Rs G [1]
   double LogScale_;  // ln(Rs Io / (a D)): ln z at V = -Rs (Io + Iph); unused for Rs = 0
 };
+
+// The curve at many points, its constants built once: currents[k] = curve.Current(voltages[k]),
+// and voltages[k] = curve.Voltage(currents[k]). The spans must have the same size; otherwise
+// std::invalid_argument, and nothing is written.
+void ExactCurrents(const TExactCurve& curve, std::span<const double> voltages,
+                   std::span<double> currents);
+void ExactVoltages(const TExactCurve& curve, std::span<const double> currents,
+                   std::span<double> voltages);
 
 static_assert(CExactModel<TExactCurve>);
 static_assert(
@@ -133,5 +156,8 @@ static_assert(
 // The Wright omega function for large arguments: the w > 0 with w + ln w = x, for x >= 1, to
 // within a few units in the last place.
 double WrightOmega(double x);
+// W0(z) from ln z: the Wright omega function of ln z where z would overflow, and the series
+// z (1 - z) where z lies so far below 1 that it equals W0(z) to 1e-18 relative.
+double LambertW0OfLog(double logZ);
 
 }  // namespace ketrano

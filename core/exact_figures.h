@@ -10,10 +10,16 @@
 //    (dI/dV = g / (1 + Rs g) grows with the diodes' conductance g);
 //    Vmp, Imp = |I(Vmp)| and Pmax = Vmp Imp;
 //  - FF = Pmax / (Voc Isc) and eta = Pmax * 100 / P_in [%] for the incident power P_in, as the
-//    window defines them: 0.1 W/cm^2 on the cell's area S unless told otherwise.
-// The roots come from Boost.Math's TOMS 748 solver on brackets that are checked.
+//    window defines them: 0.1 W/cm^2 on the cell's area S unless told otherwise;
+//  - Roc and Rsc: the slope resistance dV/dI at Voc and at 0 V, from the model's analytic dI/dV.
+// ExactFiguresOf takes the roots from Boost.Math's TOMS 748 solver on brackets that are checked,
+// for any model. The one-diode cell's figures, which the outputs print (ExactFigures), come from
+// its curve in the junction's voltage (junction_figures.h): the same figures to within a few units
+// in the last place, at a quarter of the cost, and kept by every cell that generates down to the
+// double range.
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -34,22 +40,69 @@ struct TExactFigures {
   double Eta = 0;   // %
   double Vmp = 0;   // V
   double Imp = 0;   // A
+  // The slope resistance dV/dI (-dV/dI where the generated current counts positive) [ohm], at
+  // Voc and at 0 V: positive, and +inf only where the cell's conductance there lies below the
+  // double range.
+  double Roc = 0;
+  double Rsc = 0;
 };
 
-// The values in the order of kExactFigures (figure_table.h).
+// The member of a figure in kExactOnlyFigures (figure_table.h); null for any other.
+constexpr double TExactFigures::*ExactFigureMember(TFigureId id) {
+  switch (id) {
+    case TFigureId::Voc: return &TExactFigures::Voc;
+    case TFigureId::Isc: return &TExactFigures::Isc;
+    case TFigureId::Pmax: return &TExactFigures::Pmax;
+    case TFigureId::FF: return &TExactFigures::FF;
+    case TFigureId::Eta: return &TExactFigures::Eta;
+    case TFigureId::Vmp: return &TExactFigures::Vmp;
+    case TFigureId::Imp: return &TExactFigures::Imp;
+    case TFigureId::Roc: return &TExactFigures::Roc;
+    case TFigureId::Rsc: return &TExactFigures::Rsc;
+  }
+  return nullptr;
+}
+static_assert(
+    [] {
+      for (const TFigureId id : kExactOnlyFigures) {
+        if (ExactFigureMember(id) == nullptr) return false;
+      }
+      return true;
+    }(),
+    "every figure the exact road lists has a member");
+
+// The values of a list of figures, in its order.
+template <std::size_t N>
+std::array<double, N> ExactFigureValues(const TExactFigures& f,
+                                        const std::array<TFigureId, N>& figures) {
+  std::array<double, N> values{};
+  for (std::size_t i = 0; i < N; ++i) values[i] = f.*ExactFigureMember(figures[i]);
+  return values;
+}
+// The values in the order of kExactFigures: the seven printed beside a run's figures.
 inline std::array<double, kExactFigures.size()> ExactFigureValues(const TExactFigures& f) {
-  return {f.Voc, f.Isc, f.Pmax, f.FF, f.Eta, f.Vmp, f.Imp};
+  return ExactFigureValues(f, kExactFigures);
+}
+// The values in the order of kExactOnlyFigures: the seven, then Roc and Rsc.
+inline std::array<double, kExactOnlyFigures.size()> ExactOnlyFigureValues(const TExactFigures& f) {
+  return ExactFigureValues(f, kExactOnlyFigures);
 }
 
 // The figures of a cell that generates power under the incident power density [W/cm^2]: absent
 // unless S, Jo, Jph, Rsh, n and T are positive and finite (Rsh may be infinite), Rs >= 0 is
-// finite, and every figure comes out finite and positive.
+// finite, and the seven of kExactFigures come out normal, finite and positive.
 std::optional<TExactFigures> ExactFigures(const TCellParameters& cell,
                                           double incidentPowerDensity = kStandardPowerDensity);
 
-// The figures of a model under the incident power [W] that eta is referred to: absent when the
-// model gives no bracket for Voc, a root is not bracketed, or a figure comes out not finite and
-// positive. Instantiated in exact_figures.cc for every model.
+// The figures of the points Voc [V], Isc [A] and (Vmp [V], Imp [A]) under the incident power [W]:
+// Pmax = Vmp Imp, FF = Pmax / (Voc Isc), eta = Pmax * 100 / P_in [%]; Roc and Rsc left at 0.
+// Absent unless the seven are finite and positive.
+std::optional<TExactFigures> FiguresOfPoints(double voc, double isc, double vmp, double imp,
+                                             double incidentPower);
+
+// The figures of a model under the incident power [W] that eta is referred to, by TOMS 748 alone:
+// absent when the model gives no bracket for Voc, a root is not bracketed, or one of the seven
+// comes out not finite and positive. Instantiated in exact_figures.cc for every model.
 template <CExactModel M>
 std::optional<TExactFigures> ExactFiguresOf(const M& model, double incidentPower);
 extern template std::optional<TExactFigures> ExactFiguresOf(const TExactCurve&, double);

@@ -1,8 +1,8 @@
 #pragma once
-// Every figure of merit once: its symbol, names and units, and which of the three sets of figures
-// have it (the specified run's, the exact curve's, the measured points'). Whatever lists figures
-// (the window's fields and the fit box, the clipboard, ketrano-cli's JSON, summaries and columns,
-// Python's names) iterates over this table.
+// Every figure of merit once: its symbol, names and units, and which sets of figures have it (the
+// specified run's, the exact curve's, the measured points'). Whatever lists figures (the window's
+// fields and the fit box, the clipboard, ketrano-cli's JSON, summaries and columns, Python's
+// names) iterates over this table or over a list built from it below.
 
 #include <array>
 #include <cstddef>
@@ -20,8 +20,12 @@ enum TFigureSet : unsigned {
   // A run of the specified sweep: the seven results (the window's fields) and the maximum power
   // point of the accepted points.
   kRunFigure = 1u << 0,
-  kExactFigure = 1u << 1,     // the cell's exact continuous curve (exact_figures.h)
+  // The cell's exact continuous curve (exact_figures.h): the figures printed beside a run's.
+  kExactFigure = 1u << 1,
   kMeasuredFigure = 1u << 2,  // read off measured points (measured_figures.h)
+  // The exact curve's slope resistances at Voc and at 0 V: listed only where the exact figures
+  // stand alone (kExactOnlyFigures), after the others.
+  kExactSlopeFigure = 1u << 3,
 };
 
 struct TFigure {
@@ -41,8 +45,8 @@ inline constexpr std::array<TFigure, 9> kFigures = {{
     {TFigureId::Pmax, "Pmax", "Pmax", "W", "W", kRunFigure | kExactFigure | kMeasuredFigure},
     {TFigureId::FF, "FF", "FF", "", "", kRunFigure | kExactFigure | kMeasuredFigure},
     {TFigureId::Eta, "η", "eta", "%", "%", kRunFigure | kExactFigure | kMeasuredFigure},
-    {TFigureId::Roc, "Roc", "Roc", "Ω", "ohm", kRunFigure},
-    {TFigureId::Rsc, "Rsc", "Rsc", "Ω", "ohm", kRunFigure},
+    {TFigureId::Roc, "Roc", "Roc", "Ω", "ohm", kRunFigure | kExactSlopeFigure},
+    {TFigureId::Rsc, "Rsc", "Rsc", "Ω", "ohm", kRunFigure | kExactSlopeFigure},
     {TFigureId::Vmp, "Vmp", "Vmp", "V", "V", kRunFigure | kExactFigure | kMeasuredFigure},
     {TFigureId::Imp, "Imp", "Imp", "A", "A", kRunFigure | kExactFigure | kMeasuredFigure},
 }};
@@ -95,8 +99,21 @@ inline constexpr std::array<TResultKind, kResultCount> kResultOrder = [] {
 // The ASCII name of a result: "eta" for η.
 constexpr std::string_view ResultName(TResultKind kind) { return FigureRow(kind).Name; }
 
+// One list after another.
+template <std::size_t N, std::size_t M>
+constexpr std::array<TFigureId, N + M> Concatenated(const std::array<TFigureId, N>& first,
+                                                    const std::array<TFigureId, M>& second) {
+  std::array<TFigureId, N + M> ids{};
+  for (std::size_t i = 0; i < N; ++i) ids[i] = first[i];
+  for (std::size_t i = 0; i < M; ++i) ids[N + i] = second[i];
+  return ids;
+}
+
 inline constexpr auto kRunFigures = FiguresOf<kRunFigure>();
 inline constexpr auto kExactFigures = FiguresOf<kExactFigure>();
 inline constexpr auto kMeasuredFigures = FiguresOf<kMeasuredFigure>();
+// What a road that gives the exact figures alone lists: the exact figures, then the slopes.
+inline constexpr auto kExactOnlyFigures =
+    Concatenated(kExactFigures, FiguresOf<kExactSlopeFigure>());
 
 }  // namespace ketrano

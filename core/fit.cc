@@ -1,12 +1,12 @@
 #include "core/fit.h"
 
 #include <ceres/ceres.h>
-#include <glog/logging.h>
 
 #include <Eigen/Dense>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -33,17 +33,6 @@ std::string Text(double value) {
   char buffer[32];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
   return std::string(buffer, end);
-}
-
-// Ceres tells of trouble it recovers from (a line search along a bound that cannot interpolate,
-// say) through glog, which writes to stderr; the fit reports its own outcome, so glog is told
-// once to keep quiet below FATAL. Safe from any thread: a function-local static.
-void QuietenCeres() {
-  static const bool quiet = [] {
-    FLAGS_minloglevel = google::GLOG_FATAL;
-    return true;
-  }();
-  static_cast<void>(quiet);
 }
 
 // The value a request holds a fitted row at, if any.
@@ -314,7 +303,6 @@ std::unique_ptr<ceres::LossFunction> LossFunction(TFitLoss loss, double scale) {
 }  // namespace
 
 TFitResult FitModel(const TFitRequest& request, const TFitModel& model) {
-  QuietenCeres();
   const TFitSetup setup = Setup(request, model);
   const TResidualForm form(request.Objective.Residuals, request.Points);
   TFitResult result;
@@ -324,7 +312,7 @@ TFitResult FitModel(const TFitRequest& request, const TFitModel& model) {
   }
   const std::unique_ptr<ceres::LossFunction> loss =
       LossFunction(request.Objective.Loss, result.Objective.LossScale.value_or(0));
-  const TFitContext fit{model, setup, form, loss.get()};
+  const TFitContext fit{model, setup, form, loss.get(), request.Proceed};
   const TRun best =
       SearchOptimum(fit, request.Points, Starts(request, model, setup), !request.Start);
   result.Points = static_cast<int>(request.Points.size());
@@ -345,7 +333,8 @@ TFitResult FitModel(const TFitRequest& request, const TFitModel& model) {
 }
 
 TScaledValues FitFromStarts(const TFitModel& model, const std::vector<TIVPoint>& sorted,
-                            const TScaledValues& held, const TParameterMask& free) {
+                            const TScaledValues& held, const TParameterMask& free,
+                            const std::function<bool()>& proceed) {
   TFitSetup setup;
   setup.Held = held;
   for (const TParameterId id : model.Variables()) {
@@ -355,7 +344,7 @@ TScaledValues FitFromStarts(const TFitModel& model, const std::vector<TIVPoint>&
   }
   setup.Sorted = sorted;
   const TResidualForm form(TFitResiduals::Absolute, sorted);
-  const TFitContext fit{model, setup, form, nullptr};
+  const TFitContext fit{model, setup, form, nullptr, proceed};
   return SearchOptimum(fit, sorted, model.Starts(sorted, held, setup.Free), false).Cell;
 }
 

@@ -47,6 +47,7 @@
 // (one_diode_fit.h, two_diode_fit.h).
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -134,7 +135,13 @@ struct TFitRequest {
   std::optional<TFitStart> Start;
   // What the fit minimises (fit_objective.h): by default the sum of squared current residuals.
   TFitObjective Objective;
+  // Asked after every step of the solver, on every start, on the fit's thread: false stops the
+  // fit at that step, and FitCurve raises EFitError(kFitStoppedMessage). It must not throw (the
+  // solver's frames are below it). None: the fit runs to its end.
+  std::function<bool()> Proceed;
 };
+
+inline constexpr std::string_view kFitStoppedMessage = "the fit was stopped";
 
 struct TFitResult {
   // S and T as given, the fixed parameters as given, the others fitted. Rsh is +inf when the
@@ -179,9 +186,10 @@ class EFitError : public std::runtime_error {
 // Ns or Np not positive and finite or outside its range (S from 1e-6 to 1e6 cm^2, T from 1 to
 // 1000 K, Ns and Np from 1 to 1e6), a point that is not finite, a parameter both fixed and
 // freed, a fixed value outside its row's range (FitRangeText), a loss's scale without a loss or
-// not positive and finite, fewer points than free parameters, or one voltage only. A result
-// that would hold a value, an RMSE or a standard error that is not finite where it should be is
-// not converged, with the reason in Problem; so is one where Ceres fails.
+// not positive and finite, fewer points than free parameters, or one voltage only; and when
+// Proceed stops it. A result that would hold a value, an RMSE or a standard error that is not
+// finite where it should be is not converged, with the reason in Problem; so is one where Ceres
+// fails.
 TFitResult FitCurve(const TFitRequest& request);
 
 }  // namespace ketrano

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -91,8 +92,9 @@ TFitResult FitModel(const TFitRequest& request, const TFitModel& model);
 // The best of a model's fits from its own starts to points sorted by voltage (two voltages at
 // least), in the fit's scales; `held` and `free` as TFitModel::Starts takes them, of which only
 // the model's variables count. For the starts of a model that build on another's optimum (the
-// two-diode fit on the one-diode one).
+// two-diode fit on the one-diode one). `proceed` as TFitRequest::Proceed.
 TScaledValues FitFromStarts(const TFitModel& model, const std::vector<TIVPoint>& sorted,
-                            const TScaledValues& held, const TParameterMask& free);
+                            const TScaledValues& held, const TParameterMask& free,
+                            const std::function<bool()>& proceed = {});
 
 }  // namespace ketrano

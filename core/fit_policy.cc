@@ -107,7 +107,8 @@ TRun ScoutAndFinish(const TFitContext& fit, const TFitProblem& problem,
   const std::size_t stride = (count + kScoutPoints - 1) / kScoutPoints;
   std::vector<TIVPoint> scout;
   for (std::size_t i = 0; i < count; i += stride) scout.push_back(setup.Sorted[i]);
-  const TFitProblem scoutProblem(fit.Model, scout, setup.Held, setup.Bounds, fit.Form, fit.Loss);
+  const TFitProblem scoutProblem(fit.Model, scout, setup.Held, setup.Bounds, fit.Form, fit.Loss,
+                                 fit.Proceed);
   const TFitProblem& first = stride > 1 ? scoutProblem : problem;
   std::vector<TRun> runs;
   for (const TScaledValues& start : starts) {
@@ -205,8 +206,9 @@ TRun SetAsideFit(const TFitContext& fit, const TFitProblem& problem,
       keptSetup.Sorted.front().Voltage == keptSetup.Sorted.back().Voltage) {
     return {};
   }
-  const TFitContext keptFit{fit.Model, keptSetup, fit.Form, fit.Loss};
-  const TFitProblem keptProblem(fit.Model, kept, setup.Held, setup.Bounds, fit.Form, fit.Loss);
+  const TFitContext keptFit{fit.Model, keptSetup, fit.Form, fit.Loss, fit.Proceed};
+  const TFitProblem keptProblem(fit.Model, kept, setup.Held, setup.Bounds, fit.Form, fit.Loss,
+                                fit.Proceed);
   std::vector<TScaledValues> starts = fit.Model.Starts(keptSetup.Sorted, setup.Held, setup.Free);
   starts.push_back(best.Cell);
   const TRun rest =
@@ -221,7 +223,8 @@ TRun SetAsideFit(const TFitContext& fit, const TFitProblem& problem,
 TRun SearchOptimum(const TFitContext& fit, std::span<const TIVPoint> points,
                    std::vector<TScaledValues> starts, bool widen) {
   const TFitSetup& setup = fit.Setup;
-  const TFitProblem problem(fit.Model, points, setup.Held, setup.Bounds, fit.Form, fit.Loss);
+  const TFitProblem problem(fit.Model, points, setup.Held, setup.Bounds, fit.Form, fit.Loss,
+                            fit.Proceed);
   TRun best = ScoutAndFinish(fit, problem, points, Repaired(problem, setup, std::move(starts)));
   if (setup.FreeCount == 0) return best;
   best = Restarted(problem, std::move(best), setup.Free);

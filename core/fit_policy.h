@@ -5,6 +5,7 @@
 // speak of, fits with the worst points set aside, each finished on every point. Written against
 // a model (fit_model.h); single-threaded and deterministic.
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -30,12 +31,13 @@ struct TFitSetup {
 };
 
 // What the problems of one fit share: the model, the request after its checks, the objective's
-// residuals and its robust loss (null without one).
+// residuals, its robust loss (null without one) and the request's Proceed.
 struct TFitContext {
   const TFitModel& Model;
   const TFitSetup& Setup;
   const TResidualForm& Form;
   const ceres::LossFunction* Loss;
+  const std::function<bool()>& Proceed;
 };
 
 // The best run from the starts on the points (in the request's order; fit.Setup.Sorted holds

@@ -8,18 +8,11 @@
 #include <utility>
 
 #include "core/exact_curve.h"
+#include "core/fit_solve.h"
 
 namespace ketrano {
 
 namespace {
-
-constexpr int kMaxIterations = 200;  // per solve
-// Relative changes of the cost and of the parameters, and a gradient, below which Ceres stops:
-// near the rounding of double arithmetic, so that the optimum is reached as closely as the
-// residuals allow.
-constexpr double kFunctionTolerance = 1e-15;
-constexpr double kParameterTolerance = 1e-14;
-constexpr double kGradientTolerance = 1e-16;
 
 // The diodes a model may have, as the rows of their saturation current (in the fit's scale ln Io)
 // and their ideality.
@@ -31,19 +24,6 @@ static_assert(ParameterRow(TParameterId::Jo).FitScale == TFitScale::LogOfCurrent
               ParameterRow(TParameterId::J02).FitScale == TFitScale::LogOfCurrent &&
               ParameterRow(TParameterId::n).FitScale == TFitScale::Same &&
               ParameterRow(TParameterId::n2).FitScale == TFitScale::Same);
-
-ceres::Solver::Options SolverOptions() {
-  ceres::Solver::Options options;
-  options.linear_solver_type = ceres::DENSE_QR;
-  options.num_threads = 1;
-  options.max_num_iterations = kMaxIterations;
-  options.function_tolerance = kFunctionTolerance;
-  options.parameter_tolerance = kParameterTolerance;
-  options.gradient_tolerance = kGradientTolerance;
-  options.logging_type = ceres::SILENT;
-  options.minimizer_progress_to_stdout = false;
-  return options;
-}
 
 // The weight rho'(r^2) a loss gives a squared residual; 1 without a loss.
 double LossWeight(const ceres::LossFunction* loss, double square) {
@@ -129,9 +109,10 @@ class TCurveCost final : public ceres::CostFunction {
 
 TFitProblem::TFitProblem(const TFitModel& model, std::span<const TIVPoint> points,
                          const TScaledValues& held, const TFitBounds& bounds,
-                         const TResidualForm& form, const ceres::LossFunction* loss)
+                         const TResidualForm& form, const ceres::LossFunction* loss,
+                         const std::function<bool()>& proceed)
     : Model_(model), Points_(points), Held_(held), Bounds_(bounds), Form_(form), Loss_(loss),
-      Costs_(Costs({})) {}
+      Proceed_(proceed), Costs_(Costs({})) {}
 
 TFitProblem::~TFitProblem() = default;
 
@@ -219,18 +200,11 @@ TRun TFitProblem::SolveOnce(const TCosts& costs, const TScaledValues& start,
       problem.SetParameterUpperBound(&run.Cell[id], 0, Bounds_[id].Upper);
     }
   }
-  ceres::Solver::Summary summary;
-  ceres::Solve(SolverOptions(), &problem, &summary);
-  run.Iterations = std::max(summary.num_successful_steps, 0) +
-                   std::max(summary.num_unsuccessful_steps, 0);
-  run.Converged = summary.termination_type == ceres::CONVERGENCE;
-  if (summary.termination_type == ceres::NO_CONVERGENCE) {
-    run.Problem = "no convergence in " + std::to_string(kMaxIterations) + " iterations";
-  } else if (!run.Converged) {
-    run.Problem = "the solver stopped where the model's current is not finite";
-  }
-  run.Cost = summary.IsSolutionUsable() ? summary.final_cost : HUGE_VAL;
-  if (!std::isfinite(run.Cost)) run.Converged = false;
+  const TFitSolve solve = SolveFitProblem(problem, Proceed_);
+  run.Iterations = solve.Iterations;
+  run.Converged = solve.Converged;
+  run.Cost = solve.Cost;
+  run.Problem = solve.Problem;
   return run;
 }
 

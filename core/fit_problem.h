@@ -8,6 +8,7 @@
 // variables.
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -40,11 +41,12 @@ class TCurveCost;
 class TFitProblem {
  public:
   // `held` holds the rows that are not variables (S, T, ...) and the held variables' values;
-  // `loss` may be null (no robust loss). The model, the points, the form and the loss must
-  // outlive the problem.
+  // `loss` may be null (no robust loss); `proceed` as TFitRequest::Proceed (a solve it stops
+  // raises EFitError). The model, the points, the form, the loss and `proceed` must outlive the
+  // problem.
   TFitProblem(const TFitModel& model, std::span<const TIVPoint> points, const TScaledValues& held,
               const TFitBounds& bounds, const TResidualForm& form,
-              const ceres::LossFunction* loss);
+              const ceres::LossFunction* loss, const std::function<bool()>& proceed);
   ~TFitProblem();
   TFitProblem(const TFitProblem&) = delete;
   TFitProblem& operator=(const TFitProblem&) = delete;
@@ -81,6 +83,7 @@ class TFitProblem {
   TFitBounds Bounds_;
   const TResidualForm& Form_;
   const ceres::LossFunction* Loss_;
+  const std::function<bool()>& Proceed_;
   TCosts Costs_;  // in the fit's own variables
 };
 

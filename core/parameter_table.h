@@ -26,8 +26,9 @@ enum TRoad : unsigned {
   kFormRoad = 1u << 0,
   kBatchRoad = 1u << 1,  // a column of ketrano-cli --batch and of Python's frames
   kExactRoad = 1u << 2,  // the exact continuous curve and its figures
-  // The fit's options and reports list it, as given or as fitted (TFitRole). The fit itself takes
-  // every given row and the fitted rows of its model, whether they have this bit or not.
+  // The fit's options take it, and its reports list it where the fit used it, as given or as
+  // fitted (TFitRole). The fit itself takes every given row and the fitted rows of its model,
+  // whether they have this bit or not.
   kFitRoad = 1u << 3,
 };
 
@@ -107,17 +108,21 @@ inline constexpr std::array<TParameter, 11> kParameters = {{
      kFormRoad | kBatchRoad | kExactRoad | kFitRoad, TFitRole::Given, TFitScale::None,
      {1, 1000}},
     // The second diode, of recombination: J02 = 0 is the one-diode cell, whose outputs these
-    // defaults leave as they are.
+    // defaults leave as they are. A run given J02 > 0 takes the exact road alone (the sweep
+    // models one diode); the fit moves J02 and n2 in the two-diode model only.
     {TParameterId::J02, "J02", "A/cm^2", "A/cm^2", "second diode's saturation current density",
-     "0", nullptr, kExactRoad, TFitRole::Fitted, TFitScale::LogOfCurrent, {1e-300, 1}},
-    {TParameterId::n2, "n2", "", "", "second diode's ideality factor", "2", nullptr, kExactRoad,
-     TFitRole::HeldUnlessFreed, TFitScale::Same, {0.01, 100}},
+     "0", nullptr, kBatchRoad | kExactRoad | kFitRoad, TFitRole::Fitted, TFitScale::LogOfCurrent,
+     {1e-300, 1}},
+    {TParameterId::n2, "n2", "", "", "second diode's ideality factor", "2", nullptr,
+     kBatchRoad | kExactRoad | kFitRoad, TFitRole::HeldUnlessFreed, TFitScale::Same,
+     {0.01, 100}},
     // A module of identical cells: Ns in series make a string, Np strings in parallel. Its Rs and
-    // Rsh are the whole module's, as a tracer measures them.
-    {TParameterId::Ns, "Ns", "", "", "cells in series", "1", nullptr, kExactRoad,
-     TFitRole::Given, TFitScale::None, {1, 1e6}},
-    {TParameterId::Np, "Np", "", "", "strings in parallel", "1", nullptr, kExactRoad,
-     TFitRole::Given, TFitScale::None, {1, 1e6}},
+    // Rsh are the whole module's, as a tracer measures them. A run of a module takes the exact
+    // road alone (the sweep models one cell).
+    {TParameterId::Ns, "Ns", "", "", "cells in series", "1", nullptr,
+     kBatchRoad | kExactRoad | kFitRoad, TFitRole::Given, TFitScale::None, {1, 1e6}},
+    {TParameterId::Np, "Np", "", "", "strings in parallel", "1", nullptr,
+     kBatchRoad | kExactRoad | kFitRoad, TFitRole::Given, TFitScale::None, {1, 1e6}},
 }};
 
 inline constexpr std::size_t kParameterCount = kParameters.size();
@@ -203,8 +208,8 @@ constexpr std::array<TParameterId, FittedCount(Road)> FittedOf() {
 
 // Every row a fit may move, in table order: Jo, Jph, Rs, Rsh, n, J02, n2.
 inline constexpr auto kFittedRows = FittedOf<0>();
-// Those the fit's options and reports list (the fit road): Jo, Jph, Rs, Rsh, n. They come first
-// among kFittedRows, so that a fit parameter (fit.h) has one index in both.
+// Those the fit's options and reports take (the fit road): all of them. They come first among
+// kFittedRows, so that a fit parameter (fit.h) has one index in both.
 inline constexpr auto kFittedParameters = FittedOf<kFitRoad>();
 static_assert(
     [] {

@@ -10,25 +10,25 @@ namespace ketrano {
 std::string PointsClipboardText(const std::vector<TIVPoint>& points,
                                 const TDecimalSeparator& separator,
                                 const TMeasuredColumns& measured) {
-  const bool shown = !measured.Points.empty();
-  const bool fitted = !measured.FittedCurrents.empty();
+  return PointsClipboardText(points, separator, CurveColumnsOf(measured));
+}
+
+std::string PointsClipboardText(const std::vector<TIVPoint>& points,
+                                const TDecimalSeparator& separator,
+                                const std::vector<TCurveColumns>& curves) {
   std::string text(kPointsClipboardHeader.substr(0, kPointsClipboardHeader.size() - 1));
-  if (shown) text += kMeasuredClipboardHeader;
-  if (shown && fitted) text += kFittedClipboardHeader;
+  for (const std::string& cell : CurveHeaderCells(curves, TColumnWords::Clipboard)) {
+    text += '\t' + cell;
+  }
   text += '\n';
   const auto number = [&separator](double value) {
     return separator.Localize(ShortestText(value));
   };
-  const std::size_t rows = std::max(points.size(), measured.Points.size());
+  const std::size_t rows = std::max(points.size(), CurveRows(curves));
   for (std::size_t i = 0; i < rows; ++i) {
     if (i < points.size()) text += number(points[i].Voltage) + '\t' + number(points[i].Current);
     else text += '\t';
-    if (i < measured.Points.size()) {
-      text += '\t' + number(measured.Points[i].Voltage) + '\t' + number(measured.Points[i].Current);
-      if (fitted) text += '\t' + number(measured.FittedCurrents.at(i));
-    } else if (shown) {
-      text += fitted ? "\t\t\t" : "\t\t";
-    }
+    for (const std::string& cell : CurveRowCells(curves, i, number)) text += '\t' + cell;
     text += '\n';
   }
   return text;

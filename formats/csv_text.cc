@@ -7,10 +7,19 @@
 namespace ketrano {
 
 std::string ShortestText(double value) {
-  if (std::isnan(value)) return "nan";
+  std::string text;
+  AppendShortestText(text, value);
+  return text;
+}
+
+void AppendShortestText(std::string& line, double value) {
+  if (std::isnan(value)) {
+    line += "nan";
+    return;
+  }
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+  line.append(buffer, result.ptr);
 }
 
 void AppendCsvField(std::string& line, std::string_view text) {
@@ -48,14 +57,19 @@ std::string CsvLine(const std::vector<std::string>& fields) {
 }
 
 std::string PointsCsv(const std::vector<TIVPoint>& points, const TMeasuredColumns& measured) {
-  const bool fitted = !measured.FittedCurrents.empty();
+  return PointsCsv(points, CurveColumnsOf(measured));
+}
+
+std::string PointsCsv(const std::vector<TIVPoint>& points,
+                      const std::vector<TCurveColumns>& curves) {
   std::string text = "voltage_V,current_A,power_W";
-  if (!measured.Points.empty()) {
-    text += fitted ? ",measured_voltage_V,measured_current_A,fitted_current_A"
-                   : ",measured_voltage_V,measured_current_A";
+  for (const std::string& cell : CurveHeaderCells(curves, TColumnWords::Csv)) {
+    text += ',';
+    AppendCsvField(text, cell);
   }
   text += "\n";
-  const std::size_t rows = std::max(points.size(), measured.Points.size());
+  const auto number = [](double value) { return ShortestText(value); };
+  const std::size_t rows = std::max(points.size(), CurveRows(curves));
   for (std::size_t i = 0; i < rows; ++i) {
     if (i < points.size()) {
       const TIVPoint& point = points[i];
@@ -64,18 +78,12 @@ std::string PointsCsv(const std::vector<TIVPoint>& points, const TMeasuredColumn
     } else {
       text += ",,";
     }
-    if (i < measured.Points.size()) {
-      // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "," + a temporary.
-      text += ',';
-      text += ShortestText(measured.Points[i].Voltage);
-      text += ',';
-      text += ShortestText(measured.Points[i].Current);
-      if (fitted) {
+    if (!curves.empty()) {
+      for (const std::string& cell : CurveRowCells(curves, i, number)) {
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "," + a temporary.
         text += ',';
-        text += ShortestText(measured.FittedCurrents.at(i));
+        text += cell;
       }
-    } else if (!measured.Points.empty()) {
-      text += fitted ? ",,," : ",,";
     }
     text += "\n";
   }

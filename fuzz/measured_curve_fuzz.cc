@@ -1,51 +1,81 @@
-// Feeds any bytes to the measured-curve reader. It must never crash or read outside the text; a
-// curve it accepts must have what a fit needs (at least 5 finite points, 3 distinct voltages, a
-// negative current at the point nearest 0 V and a current >= 0 elsewhere, the current higher at
-// the highest voltage than at the lowest), and a refusal must be one line naming the file.
-#include <algorithm>
+// Feeds any bytes to the measured-curve reader, with the default options and with each of a few
+// others (decimal commas, chosen columns, a curve column, units). It must never crash or read
+// outside the text; every curve it accepts must have what a fit needs (at least 5 finite points,
+// 3 distinct voltages, a current that rises with the voltage: a rank correlation, counted here
+// afresh, that is positive and tells the sign), and every refusal and note must be one line
+// naming the file.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "formats/curve_shape.h"
 #include "formats/measured_curve.h"
+#include "tests/support/counted_ranks.h"
+
+namespace {
+
+using namespace ketrano;
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+bool OneLineNamingTheFile(const std::string& message) {
+  return message.rfind("f", 0) == 0 && message.find_first_of("\r\n") == std::string::npos;
+}
+
+std::vector<TCurveReadOptions> OptionRows() {
+  std::vector<TCurveReadOptions> rows(7);
+  rows[1].DecimalComma = true;
+  rows[2].Columns = ParseColumnChoice("2,1");
+  rows[3].Columns = ParseColumnChoice("V,I");
+  rows[4].CurveColumn = ParseColumnRef("1");
+  rows[5].CurveColumn = ParseColumnRef("curve");
+  rows[5].Columns = ParseColumnChoice("1,3");
+  const TUnitChoice units = ParseUnitChoice("mV,mA/cm2");
+  rows[6].VoltageUnit = units.Voltage;
+  rows[6].CurrentUnit = units.Current;
+  return rows;
+}
+
+void Check(std::string_view text, const TCurveReadOptions& options) {
+  TMeasuredCurves read;
+  try {
+    read = ReadMeasuredCurves(text, "f", options);
+  } catch (const EMeasuredCurveError& error) {
+    Require(OneLineNamingTheFile(error.what()));
+    return;
+  }
+  Require(!read.Curves.empty());
+  for (const TMeasuredCurve& curve : read.Curves) {
+    Require(curve.Name.rfind("f", 0) == 0);
+    const auto& points = curve.Points;
+    Require(points.size() >= kMinMeasuredPoints);
+    std::set<double> voltages;
+    for (const TIVPoint& p : points) {
+      Require(std::isfinite(p.Voltage) && std::isfinite(p.Current));
+      voltages.insert(p.Voltage);
+    }
+    Require(voltages.size() >= kMinMeasuredVoltages);
+    // Units scale after the reader's count (a factor may flush the least currents to 0, which
+    // ties them), so the count is made only without them.
+    if (points.size() <= 200 && !options.VoltageUnit && !options.CurrentUnit) {
+      const double correlation = testing_support::CountedRankCorrelation(points);
+      Require(correlation > 0 && TellsSign(correlation, points.size()));
+    }
+  }
+  for (const TCurveNote& note : read.Notes) Require(OneLineNamingTheFile(CurveNoteMessage(note)));
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::vector<TCurveReadOptions> kOptions = OptionRows();
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  ketrano::TMeasuredCurve curve;
-  try {
-    curve = ketrano::ReadMeasuredCurve(text, "f");
-  } catch (const ketrano::EMeasuredCurveError& error) {
-    const std::string message = error.what();
-    if (message.rfind("f:", 0) != 0 || message.find_first_of("\r\n") != std::string::npos) {
-      std::abort();
-    }
-    return 0;
-  }
-  const auto& points = curve.Points;
-  if (points.size() < ketrano::kMinMeasuredPoints) std::abort();
-  std::set<double> voltages;
-  for (const ketrano::TIVPoint& p : points) {
-    if (!std::isfinite(p.Voltage) || !std::isfinite(p.Current)) std::abort();
-    voltages.insert(p.Voltage);
-  }
-  if (voltages.size() < ketrano::kMinMeasuredVoltages) std::abort();
-  const auto nearest = std::min_element(points.begin(), points.end(), [](auto& a, auto& b) {
-    return std::fabs(a.Voltage) < std::fabs(b.Voltage);
-  });
-  if (!(nearest->Current < 0)) std::abort();
-  if (std::none_of(points.begin(), points.end(), [](auto& p) { return p.Current >= 0; })) {
-    std::abort();
-  }
-  const auto byVoltage = [](auto& a, auto& b) { return a.Voltage < b.Voltage; };
-  // The first point of the lowest voltage and the last of the highest, as the reader takes them.
-  const auto lowest = std::min_element(points.begin(), points.end(), byVoltage);
-  auto highest = points.begin();
-  for (auto it = points.begin(); it != points.end(); ++it) {
-    if (it->Voltage >= highest->Voltage) highest = it;
-  }
-  if (!(highest->Current > lowest->Current)) std::abort();
+  for (const TCurveReadOptions& options : kOptions) Check(text, options);
   return 0;
 }

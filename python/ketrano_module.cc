@@ -10,20 +10,16 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
-#include <exception>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "core/diode_model.h"
 #include "core/field_text.h"
 #include "core/figure_table.h"
 #include "core/fit.h"
@@ -31,9 +27,9 @@
 #include "core/parameter_table.h"
 #include "core/parameters.h"
 #include "report/fit_report.h"
-#include "report/non_finite_name.h"
 #include "report/run_report.h"
-#include "report/usable_cores.h"
+#include "python/exact_module.h"
+#include "python/parallel_work.h"
 
 namespace py = pybind11;
 
@@ -43,12 +39,16 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kFigureCount = kRunFigures.size();  // the results, then Vmp and Imp
 constexpr std::size_t kExactCount = kExactFigures.size();
-// The parameters a cell is given by, in the order the functions take them.
-constexpr std::size_t kCellParameterCount = kFormParameters.size();
+// The parameters a cell or module is given by, every row of the table, in the order the
+// functions take them: table order.
+constexpr std::size_t kCellParameterCount = kParameterCount;
 using TCellArguments = std::array<py::object, kCellParameterCount>;
+static_assert(ParameterCount(kBatchRoad) == kParameterCount,
+              "the batch and the run take every row of the table");
 // Cells a worker takes at a time: large enough that the shared counter costs nothing beside
 // cells of some 15 us each, small enough that the last blocks spread over the threads.
 constexpr std::size_t kCellsPerBlock = 64;
+// A cell that ends at the sweep's work limit takes some 0.1 s, the longest wait for Ctrl-C.
 
 // The text a parameter's field is given for a number: one it reads back to the same double.
 // An infinity or a NaN, which no field takes, is written as std::to_chars writes it ("nan",
@@ -74,10 +74,9 @@ struct TBatchColumns {
 
 // One cell of a batch as ketrano-cli --batch writes its row, with the figures' values beside
 // their texts. The only place the module reads a TRunReport for the batch.
-void ComputeCell(const TParameterTexts& texts, std::size_t c, TBatchColumns& out) {
+void ComputeCell(const TRowTexts& texts, std::size_t c, TBatchColumns& out) {
   const bool exact = out.Exact[0] != nullptr;
-  TRunReport report = RunCell(texts);
-  if (exact) AddExactFigures(report);
+  const TRunReport report = RunRows(texts, {}, TReportContent::Everything, exact);
   for (std::size_t k = 0; k < kFigureCount; ++k) {
     const std::optional<TShownFigure> shown = ShownFigure(report, kRunFigures[k]);
     out.Values[k][c] = shown && shown->Value ? *shown->Value : kNaN;
@@ -108,8 +107,8 @@ struct TCellColumns {
   std::array<bool, kCellParameterCount> IsText{};
   std::size_t Cells = 0;
 
-  TParameterTexts CellTexts(std::size_t cell) const {
-    TParameterTexts texts;
+  TRowTexts CellTexts(std::size_t cell) const {
+    TRowTexts texts;
     for (std::size_t p = 0; p < kCellParameterCount; ++p) {
       texts[p] = IsText[p] ? Texts[p][cell] : ParameterText(Numbers[p][cell]);
     }
@@ -131,7 +130,7 @@ TCellColumns ReadColumns(const TCellArguments& columns) {
       using TArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
       const TArray array = TArray::ensure(column);
       if (!array || array.ndim() != 1) {
-        throw py::type_error(std::string(kParameterNames[p]) +
+        throw py::type_error(std::string(kParameters[p].Symbol) +
                              ": a one-dimensional array of numbers or a list of texts is needed");
       }
       out.Numbers[p].assign(array.data(), array.data() + array.size());
@@ -147,46 +146,13 @@ TCellColumns ReadColumns(const TCellArguments& columns) {
 }
 
 // Runs every cell on `threads` threads (0: one per core the process may run on) with the GIL
-// released. Each cell writes its own index of every column, so the columns do not depend on the
-// number of threads. A thread that cannot be started leaves its share to the others and to the
-// calling thread.
+// released, each writing its own index of every column, so that the columns do not depend on the
+// number of threads. A signal's exception (KeyboardInterrupt) stops every thread after its cell
+// and is raised.
 void ComputeCells(const TCellColumns& columns, TBatchColumns& out, unsigned threads) {
-  const std::size_t cells = columns.Cells;
-  std::atomic<std::size_t> next{0};
-  // The first failure that is no cell's error (memory running out), raised once all have
-  // stopped: an exception must not leave a worker thread.
-  std::mutex failureMutex;
-  std::exception_ptr failure;
-  const auto work = [&] {
-    try {
-      for (;;) {
-        const std::size_t first = next.fetch_add(kCellsPerBlock, std::memory_order_relaxed);
-        if (first >= cells) return;
-        const std::size_t last = std::min(cells, first + kCellsPerBlock);
-        for (std::size_t c = first; c < last; ++c) ComputeCell(columns.CellTexts(c), c, out);
-      }
-    } catch (...) {
-      next = cells;
-      const std::lock_guard lock(failureMutex);
-      if (!failure) failure = std::current_exception();
-    }
-  };
-  const unsigned wanted = threads ? threads : UsableCores();
-  const std::size_t blocks = (cells + kCellsPerBlock - 1) / kCellsPerBlock;
-  const auto helpers = static_cast<unsigned>(
-      std::min<std::size_t>(wanted - 1, blocks > 0 ? blocks - 1 : 0));
-  py::gil_scoped_release release;
-  std::vector<std::jthread> workers;
-  for (unsigned t = 0; t < helpers; ++t) {
-    try {
-      workers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  work();
-  workers.clear();  // joins
-  if (failure) std::rethrow_exception(failure);
+  ParallelWork(columns.Cells, kCellsPerBlock, 1, threads, [&](std::size_t first, std::size_t last) {
+    for (std::size_t c = first; c < last; ++c) ComputeCell(columns.CellTexts(c), c, out);
+  });
 }
 
 py::array_t<double> NumberColumn(std::size_t cells, double*& data) {
@@ -247,6 +213,24 @@ py::dict Figures(const TCellArguments& parameterColumns, bool exact, bool texts,
   return result;
 }
 
+// The text a field is given for a Python number: the one that reads back to its double; for an
+// integer beyond the double range its decimal digits, which the window's conversion reads as it
+// reads them typed (above the double range, the overflow; beyond the extended range, no number).
+// Decimal writes them without the limit Python puts on int's own text (4300 digits).
+std::string NumberText(const py::handle& value) {
+  const double number = PyFloat_AsDouble(value.ptr());
+  if (number == -1.0 && PyErr_Occurred()) {
+    if (!PyErr_ExceptionMatches(PyExc_OverflowError) || !PyIndex_Check(value.ptr())) {
+      throw py::error_already_set();
+    }
+    PyErr_Clear();
+    const py::object integer = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+    if (!integer) throw py::error_already_set();
+    return py::str(py::module_::import("decimal").attr("Decimal")(integer));
+  }
+  return ParameterText(number);
+}
+
 // A text or a number for a parameter, as run() takes it.
 std::string ArgumentText(const py::handle& value, std::string_view name) {
   if (py::isinstance<py::str>(value)) return value.cast<std::string>();
@@ -256,7 +240,7 @@ std::string ArgumentText(const py::handle& value, std::string_view name) {
     throw py::type_error(std::string(name) + ": a number or a text is needed, not " +
                          std::string(py::str(py::type::handle_of(value).attr("__name__"))));
   }
-  return ParameterText(value.cast<double>());
+  return NumberText(value);
 }
 
 py::object Optional(const std::optional<TFigureValue>& figure, bool text) {
@@ -265,17 +249,17 @@ py::object Optional(const std::optional<TFigureValue>& figure, bool text) {
   return py::float_(figure->Value);
 }
 
-// One run as the window's run command makes it, as a dict the package turns into its Run.
+// One run as the window's run command makes it, or the exact road alone of a module or of a
+// second diode, as a dict the package turns into its Run.
 py::dict Run(const TCellArguments& arguments, bool exact) {
-  TParameterTexts texts;
+  TRowTexts texts;
   for (std::size_t p = 0; p < kCellParameterCount; ++p) {
-    texts[p] = ArgumentText(arguments[p], kParameterNames[p]);
+    texts[p] = ArgumentText(arguments[p], kParameters[p].Symbol);
   }
   TRunReport report;
   {
     py::gil_scoped_release release;
-    report = RunCell(texts);
-    if (exact) AddExactFigures(report);
+    report = RunRows(texts, {}, TReportContent::Everything, exact);
   }
   py::array_t<double> points({static_cast<py::ssize_t>(report.Points.size()), py::ssize_t{2}});
   auto p = points.mutable_unchecked<2>();
@@ -283,11 +267,22 @@ py::dict Run(const TCellArguments& arguments, bool exact) {
     p(static_cast<py::ssize_t>(i), 0) = report.Points[i].Voltage;
     p(static_cast<py::ssize_t>(i), 1) = report.Points[i].Current;
   }
+  // The texts and values of the form's rows, and of the rows beyond them where the report lists
+  // them (ListsRowsBeyondForm), as ketrano-cli --json lists them.
   py::dict parameters, values, fieldTexts;
-  for (std::size_t i = 0; i < kCellParameterCount; ++i) {
-    const auto& v = report.Parameters[i];
-    parameters[py::str(std::string(kParameterNames[i]))] =
+  py::list runTexts;
+  const auto add = [&](TParameterId id, const std::optional<double>& v) {
+    runTexts.append(py::str(texts[static_cast<std::size_t>(id)]));
+    parameters[py::str(std::string(ParameterRow(id).Symbol))] =
         v ? py::object(py::float_(*v)) : py::none();
+  };
+  for (std::size_t i = 0; i < kFormParameters.size(); ++i) {
+    add(kFormParameters[i], report.Parameters[i]);
+  }
+  if (ListsRowsBeyondForm(report)) {
+    for (std::size_t i = 0; i < kBeyondFormParameters.size(); ++i) {
+      add(kBeyondFormParameters[i], report.BeyondForm[i]);
+    }
   }
   for (TResultKind kind : kResultOrder) {
     const auto& update = report.Results[static_cast<std::size_t>(kind)];
@@ -300,7 +295,7 @@ py::dict Run(const TCellArguments& arguments, bool exact) {
   fieldTexts["Vmp"] = Optional(report.Vmp, true);
   fieldTexts["Imp"] = Optional(report.Imp, true);
   py::dict out;
-  out["texts"] = texts;
+  out["texts"] = runTexts;
   out["parameters"] = parameters;
   out["progress"] = py::array_t<int>(static_cast<py::ssize_t>(report.Progress.size()),
                                      report.Progress.data());
@@ -309,7 +304,7 @@ py::dict Run(const TCellArguments& arguments, bool exact) {
   out["work_limit"] = report.WorkLimit;
   out["figures"] = values;
   out["figure_texts"] = fieldTexts;
-  if (exact) {
+  if (report.ExactAsked) {
     py::object exactValues = py::none(), exactTexts = py::none();
     if (report.Exact) {
       py::dict v, t;
@@ -324,6 +319,7 @@ py::dict Run(const TCellArguments& arguments, bool exact) {
     out["exact"] = exactValues;
     out["exact_texts"] = exactTexts;
   }
+  if (report.ExactOnly) out["note"] = std::string(kExactOnlyNote);
   py::object error = py::none();
   if (report.Error) {
     py::dict e;
@@ -338,15 +334,6 @@ py::dict Run(const TCellArguments& arguments, bool exact) {
   return out;
 }
 
-// A double of the fit's dict: a float, or for a value that JSON has no number for the string
-// ketrano-cli --fit --json writes ("NaN", "Infinity"), as the dict has always held it.
-py::object FitNumber(double value) {
-  if (const std::optional<std::string_view> name = NonFiniteName(value)) {
-    return py::str(std::string(*name));
-  }
-  return py::float_(value);
-}
-
 // A set of figures by name: each a dict of its value and its text, or None where there is none.
 template <std::size_t N, typename TValueOf>
 py::dict FitFigures(const std::array<TFigureId, N>& set, TValueOf valueOf) {
@@ -356,7 +343,7 @@ py::dict FitFigures(const std::array<TFigureId, N>& set, TValueOf valueOf) {
     py::object entry = py::none();
     if (value) {
       py::dict figure;
-      figure["value"] = FitNumber(*value);
+      figure["value"] = py::float_(*value);
       figure["text"] = FormatResult(*value);
       entry = figure;
     }
@@ -373,26 +360,26 @@ py::dict FitDict(const TFitReport& report) {
              results = py::none(), measured = py::none();
   if (report.Fit) {
     const TFitResult& fit = *report.Fit;
-    const TParameterValues values(fit.Cell);
+    const TParameterValues& values = fit.Values;
     py::dict p, t, e;
-    for (const TParameterId id : ParametersOf<kFitRoad>()) {
+    for (const TParameterId id : ReportedRows(report)) {
       const py::str name(std::string(ParameterRow(id).Symbol));
-      p[name] = FitNumber(values[id]);
+      p[name] = py::float_(values[id]);
       const std::optional<std::string> text = FieldText(values[id]);
       t[name] = text ? py::object(py::str(*text)) : py::none();
     }
     py::list u;
-    for (std::size_t j = 0; j < kFitParameterCount; ++j) {
-      const auto parameter = static_cast<TFitParameter>(j);
+    for (const TFitParameter parameter : ReportedFitParameters(report)) {
       const py::str name(std::string(FitParameterRow(parameter).Symbol));
-      const std::optional<double>& error = fit.StandardErrors[j];
-      e[name] = error ? FitNumber(*error) : py::none();
+      const std::optional<double>& error =
+          fit.StandardErrors[static_cast<std::size_t>(parameter)];
+      e[name] = error ? py::object(py::float_(*error)) : py::none();
       if (std::ranges::find(fit.Undetermined, parameter) != fit.Undetermined.end()) u.append(name);
     }
     parameters = p;
     texts = t;
     errors = e;
-    rmse = FitNumber(fit.Rmse);
+    rmse = py::float_(fit.Rmse);
     points = py::int_(fit.Points);
     iterations = py::int_(fit.Iterations);
     undetermined = u;
@@ -429,52 +416,115 @@ py::dict FitDict(const TFitReport& report) {
   return out;
 }
 
-// The fit of a measured curve given as arrays, on the fit's road: the points numbered from 1,
-// as the lines of a file would be, named "<arrays>" in messages; S, T and the fixed values as
-// run() takes parameters.
-py::dict Fit(const py::object& voltages, const py::object& currents, const py::object& s,
-             const py::object& t, const std::vector<std::pair<std::string, py::object>>& fixed) {
+// A measured quantity's array as doubles; complex numbers are refused, not cut to their real
+// parts.
+py::array_t<double, py::array::c_style | py::array::forcecast> MeasuredArray(
+    const py::object& values) {
   using TArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
-  const TArray v = TArray::ensure(voltages);
-  const TArray i = TArray::ensure(currents);
-  if (!v || !i || v.ndim() != 1 || i.ndim() != 1) {
+  const py::array given = py::array::ensure(values);
+  if (given && given.dtype().kind() == 'c') {
+    throw py::type_error("v and i: real numbers are needed, not complex ones");
+  }
+  const TArray array = TArray::ensure(values);
+  if (!array || array.ndim() != 1) {
     throw py::type_error("v and i: one-dimensional arrays of numbers are needed");
   }
+  return array;
+}
+
+// The fit parameter a name of the package's calls stands for, or `option`'s error naming those
+// of `names`.
+TFitParameter FitParameterNamed(const std::string& name, const std::vector<TParameterId>& names,
+                                std::string_view option) {
+  const auto known =
+      std::ranges::find(names, name, [](TParameterId id) { return ParameterRow(id).Symbol; });
+  if (known == names.end()) {
+    std::string expected;
+    for (const TParameterId id : names) {
+      expected.append(expected.empty() ? "" : ", ").append(ParameterRow(id).Symbol);
+    }
+    throw py::value_error(std::string(option) + ": unknown parameter '" + name + "' (expected " +
+                          expected + ")");
+  }
+  return *FitParameterOf(*known);
+}
+
+// The fit of a measured curve given as arrays, on the fit's road: the points numbered from 1,
+// as the lines of a file would be, named "<arrays>" in messages; the given rows (S, T, Ns, Np,
+// each None for its start text) and the fixed values as run() takes parameters; the model by its
+// name, the freed parameters by theirs. A point that is not finite refuses the curve as a reader
+// refuses a line that holds no two numbers. A signal (Ctrl-C) stops the fit at the solver's next
+// step and raises its exception.
+py::dict Fit(const py::object& voltages, const py::object& currents,
+             const std::vector<std::pair<std::string, py::object>>& given,
+             const std::vector<std::pair<std::string, py::object>>& fixed,
+             const std::string& model, const std::vector<std::string>& freed) {
+  const auto v = MeasuredArray(voltages);
+  const auto i = MeasuredArray(currents);
   if (v.size() != i.size()) throw py::value_error("v and i differ in length");
   std::vector<TNumberedPoint> points;
+  std::optional<std::string> refusal;
   points.reserve(static_cast<std::size_t>(v.size()));
   for (py::ssize_t k = 0; k < v.size(); ++k) {
     const TIVPoint point{v.data()[k], i.data()[k]};
     if (!std::isfinite(point.Voltage) || !std::isfinite(point.Current)) {
-      throw py::value_error("v and i: point " + std::to_string(k) + " is not finite");
+      refusal = "v and i: point " + std::to_string(k) + " is not finite";
+      break;
     }
     points.push_back({point, points.size() + 1});
   }
   TFitInput input{.Source = "<arrays>",
                   .Curve = {},
-                  .Texts = StartTexts(TDecimalSeparator()),
+                  .Texts = StartRowTexts(TDecimalSeparator()),
                   .Fixed = {},
                   .Separator = TDecimalSeparator()};
-  for (const auto& [name, value] : fixed) {
-    const auto known = std::find(kFitParameterNames.begin(), kFitParameterNames.end(), name);
-    if (known == kFitParameterNames.end()) {
-      std::string expected;
-      for (const std::string_view n : kFitParameterNames) {
-        expected.append(expected.empty() ? "" : ", ").append(n);
-      }
-      throw py::value_error("fix: unknown parameter '" + name + "' (expected " + expected + ")");
+  const std::optional<TDiodeModel> chosen = DiodeModelNamed(model);
+  if (!chosen) {
+    std::string names;
+    for (const TDiodeModelRow& row : kDiodeModels) {
+      names.append(names.empty() ? "" : ", ").append(row.Name);
     }
-    input.Fixed.push_back({static_cast<TFitParameter>(known - kFitParameterNames.begin()),
-                           ArgumentText(value, name)});
+    throw py::value_error("model: unknown model '" + model + "' (expected " + names + ")");
   }
-  input.Texts[static_cast<std::size_t>(TParameterId::S)] = ArgumentText(s, "S");
-  input.Texts[static_cast<std::size_t>(TParameterId::T)] = ArgumentText(t, "T");
+  input.Model = *chosen;
+  const std::vector<TParameterId> fitted(kFittedParameters.begin(), kFittedParameters.end());
+  for (const auto& [name, value] : fixed) {
+    input.Fixed.push_back({FitParameterNamed(name, fitted, "fix"), ArgumentText(value, name)});
+  }
+  std::vector<TParameterId> held;
+  for (const TParameterId id : kFittedParameters) {
+    if (ParameterRow(id).FitRole == TFitRole::HeldUnlessFreed) held.push_back(id);
+  }
+  for (const std::string& name : freed) {
+    input.Freed[static_cast<std::size_t>(FitParameterNamed(name, held, "free"))] = true;
+  }
+  // The package passes the given rows by their symbols, None where not given.
+  for (const auto& [name, value] : given) {
+    const auto row = std::ranges::find(kParameters, name, &TParameter::Symbol);
+    if (row == kParameters.end() || row->FitRole != TFitRole::Given) {
+      throw py::value_error("no given parameter '" + name + "'");
+    }
+    if (!value.is_none()) {
+      input.Texts[static_cast<std::size_t>(row->Id)] = ArgumentText(value, row->Symbol);
+    }
+  }
   TFitReport report;
+  bool interrupted = false;
   {
     py::gil_scoped_release release;
-    input.Curve = FitCurveOfPoints(points, input.Source);
-    report = FitPoints(input, FitCurve);
+    if (refusal) {
+      input.Curve.Refusal = std::move(refusal);
+    } else {
+      input.Curve = FitCurveOfPoints(points, input.Source);
+    }
+    // Asked after every step of the solver: a signal's exception (Ctrl-C) stops the fit there.
+    TSignalPoll signals;
+    report = FitPoints(input, FitCurve, [&] {
+      if (!interrupted && signals.Raised()) interrupted = true;
+      return !interrupted;
+    });
   }
+  if (interrupted) throw py::error_already_set();
   return FitDict(report);
 }
 
@@ -506,7 +556,9 @@ py::list ParameterTable() {
     row["description"] = std::string(p.Description);
     row["start_text"] = std::string(p.StartText);
     row["roads"] = py::tuple(roads);
-    row["fit_role"] = p.FitRole == TFitRole::Given ? "given" : "fitted";
+    row["fit_role"] = p.FitRole == TFitRole::Given            ? "given"
+                      : p.FitRole == TFitRole::HeldUnlessFreed ? "held"
+                                                               : "fitted";
     rows.append(row);
   }
   return rows;
@@ -520,11 +572,24 @@ PYBIND11_MODULE(_ketrano, m) {
   m.def("run", &ketrano::Run, py::arg("parameters"), py::arg("exact") = false);
   m.def("figures", &ketrano::Figures, py::arg("columns"), py::arg("exact") = false,
         py::arg("texts") = false, py::arg("threads") = 0u);
-  m.def("fit", &ketrano::Fit, py::arg("v"), py::arg("i"), py::arg("S"), py::arg("T"),
-        py::arg("fixed"));
+  m.def("fit", &ketrano::Fit, py::arg("v"), py::arg("i"), py::arg("given"), py::arg("fixed"),
+        py::arg("model"), py::arg("freed"));
+  // The models by name, in table order, each with the symbols of the parameters it fits.
+  m.attr("models") = [] {
+    std::vector<std::pair<std::string, std::vector<std::string>>> models;
+    for (const ketrano::TDiodeModelRow& row : ketrano::kDiodeModels) {
+      std::vector<std::string> symbols;
+      for (const ketrano::TParameterId id : row.Variables) {
+        symbols.emplace_back(ketrano::ParameterRow(id).Symbol);
+      }
+      models.emplace_back(row.Name, std::move(symbols));
+    }
+    return models;
+  }();
   m.def(
       "field_text",
       [](double value) { return ketrano::ParameterText(value); }, py::arg("value"));
+  m.def("argument_text", &ketrano::ArgumentText, py::arg("value"), py::arg("name"));
   m.attr("figure_names") = [] {
     std::vector<std::string> names;
     for (std::string_view name : ketrano::FigureNames()) names.emplace_back(name);
@@ -532,4 +597,5 @@ PYBIND11_MODULE(_ketrano, m) {
   }();
   m.attr("exact_figure_names") = ketrano::ExactFigureNames();
   m.attr("parameter_table") = ketrano::ParameterTable();
+  ketrano::AddExactRoad(m);
 }

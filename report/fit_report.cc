@@ -2,31 +2,15 @@
 
 #include <cmath>
 
+#include "core/cell_curve.h"
 #include "core/field_text.h"
 #include "core/fit.h"
-#include "core/float_faults.h"
 #include "core/parameter_table.h"
-#include "core/text_to_float.h"
+#include "report/text_value.h"
 
 namespace ketrano {
 
 namespace {
-
-// The value of a parameter's text by the window's rules, or the error it gives.
-std::optional<TReportError> Convert(TParameterId id, const std::string& text,
-                                    const TDecimalSeparator& separator, double& value) {
-  const TConversion conversion = TryTextToFloat(text, separator);
-  switch (conversion.Status) {
-    case TConversionStatus::Ok:
-      value = conversion.Value;
-      return std::nullopt;
-    case TConversionStatus::NotANumber:
-      return TReportError{TErrorKind::Conversion, EConvertError(text).Message(), id};
-    case TConversionStatus::Overflow:
-      break;
-  }
-  return TReportError{TErrorKind::Overflow, kOverflowMessage, id};
-}
 
 // The curve that `read` returns, or its refusal.
 template <typename TRead>
@@ -52,7 +36,8 @@ TFitCurve FitCurveOfPoints(const std::vector<TNumberedPoint>& points, std::strin
   return CurveOrRefusal([&] { return MeasuredCurveOf(points, name); });
 }
 
-TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit) {
+TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
+                     std::function<bool()> proceed) {
   TFitReport report;
   report.Source = input.Source;
   // The given rows' values in a cell whose other rows hold their start values, for which the
@@ -60,23 +45,30 @@ TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit) {
   TParameterValues cell;
   for (const TParameterId id : ParametersOf<kFitRoad>()) {
     if (ParameterRow(id).FitRole != TFitRole::Given) continue;
-    if (auto error = Convert(id, input.Texts[static_cast<std::size_t>(id)], input.Separator,
-                             cell[id])) {
+    if (auto error =
+            ConvertText(input.Texts[static_cast<std::size_t>(id)], input.Separator, cell[id], id)) {
       report.Error = std::move(error);
       return report;
     }
   }
-  if (auto message = ValidateParameters(cell.Cell())) {
-    report.Error = TReportError{TErrorKind::Validation, std::move(*message)};
+  std::optional<std::string> broken = ValidateParameters(cell.Cell());
+  if (!broken) broken = ValidateBeyondForm(cell);
+  if (broken) {
+    report.Error = TReportError{TErrorKind::Validation, std::move(*broken)};
     return report;
   }
   TFitRequest request;
   request.S = cell[TParameterId::S];
   request.T = cell[TParameterId::T];
+  request.Ns = cell[TParameterId::Ns];
+  request.Np = cell[TParameterId::Np];
+  request.Model = report.Model = input.Model;
+  request.Freed = report.Freed = input.Freed;
+  request.Proceed = std::move(proceed);
   for (const TFixedText& f : input.Fixed) {
     const auto j = static_cast<std::size_t>(f.Parameter);
     double value = 0;
-    if (auto error = Convert(kFittedParameters[j], f.Text, input.Separator, value)) {
+    if (auto error = ConvertText(f.Text, input.Separator, value, ParameterOf(f.Parameter))) {
       report.Error = std::move(error);
       return report;
     }
@@ -97,8 +89,9 @@ TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit) {
     report.Error = TReportError{TErrorKind::Fit, error.what()};
     return report;
   }
-  report.Exact = ExactFigures(report.Fit->Cell);
-  report.Measured = MeasuredFigures(report.Points, request.S);
+  report.Exact = ExactFigures(report.Fit->Values);
+  // The light falls on every cell of the module: S for one cell, exactly.
+  report.Measured = MeasuredFigures(report.Points, request.S * request.Ns * request.Np);
   if (!report.Fit->Converged) {
     report.Error =
         TReportError{TErrorKind::Convergence, "the fit did not converge: " + report.Fit->Problem};
@@ -106,22 +99,58 @@ TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit) {
   return report;
 }
 
+std::vector<TParameterId> ReportedRows(TDiodeModel model, const TParameterValues& values) {
+  std::vector<TParameterId> rows;
+  const bool module = !(values[TParameterId::Ns] == 1 && values[TParameterId::Np] == 1);
+  for (const TParameterId id : ParametersOf<kFitRoad>()) {
+    const TParameter& row = ParameterRow(id);
+    const bool shown = (row.Roads & kFormRoad) ||
+                       (row.FitRole == TFitRole::Given ? module : TakesParameter(model, id));
+    if (shown) rows.push_back(id);
+  }
+  return rows;
+}
+
+std::vector<TParameterId> ReportedRows(const TFitReport& report) {
+  return ReportedRows(report.Model, report.Fit ? report.Fit->Values : TParameterValues());
+}
+
+std::vector<TFitParameter> ReportedFitParameters(const TFitReport& report) {
+  std::vector<TFitParameter> parameters;
+  for (const TParameterId id : ReportedRows(report)) {
+    if (const std::optional<TFitParameter> parameter = FitParameterOf(id)) {
+      parameters.push_back(*parameter);
+    }
+  }
+  return parameters;
+}
+
+std::string UndeterminedNote(std::string_view symbol) {
+  return std::string(symbol) +
+         " is not determined by the data: its standard error is not below its value";
+}
+
+std::vector<std::string> CellNotes(const TCellParameters& cell) {
+  std::vector<std::string> notes;
+  if (std::isinf(cell.Rsh)) {
+    notes.push_back(
+        "Rsh is infinite (no shunt conductance), which no field takes; 1e300 gives the same curve");
+  }
+  if (!(cell.n >= 1 && cell.n <= 2)) {
+    notes.push_back("n = " + *FieldText(cell.n) +
+                    " lies outside the window's 1 to 2, which its field does not take");
+  }
+  return notes;
+}
+
 std::vector<std::string> FitNotes(const TFitReport& report) {
   std::vector<std::string> notes;
   if (!report.Fit) return notes;
   const TFitResult& fit = *report.Fit;
   for (const TFitParameter p : fit.Undetermined) {
-    notes.push_back(std::string(FitParameterRow(p).Symbol) +
-                    " is not determined by the data: its standard error is not below its value");
+    notes.push_back(UndeterminedNote(FitParameterRow(p).Symbol));
   }
-  if (std::isinf(fit.Cell.Rsh)) {
-    notes.push_back(
-        "Rsh is infinite (no shunt conductance), which no field takes; 1e300 gives the same curve");
-  }
-  if (!(fit.Cell.n >= 1 && fit.Cell.n <= 2)) {
-    notes.push_back("n = " + *FieldText(fit.Cell.n) +
-                    " lies outside the window's 1 to 2, which its field does not take");
-  }
+  for (std::string& note : CellNotes(fit.Cell)) notes.push_back(std::move(note));
   return notes;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The fit of a measured curve as data, the one road that ketrano-cli, Python and the window take:
-// the measured points, the texts of S and T and of the values held fixed, and the fit function
-// in; one report out, which each of them shows in its own way.
+// the measured points, the texts of the given rows (S, T, Ns, Np) and of the values held fixed,
+// the model and the parameters it frees, and the fit function in; one report out, which each of
+// them shows in its own way.
 
 #include <array>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "core/measured_figures.h"
 #include "core/parameters.h"
 #include "formats/measured_curve.h"
+#include "report/exact_rows.h"
 #include "report/fixed_text.h"
 #include "report/report_error.h"
 
@@ -40,11 +42,13 @@ TFitCurve FitCurveOfPoints(const std::vector<TNumberedPoint>& points, std::strin
 struct TFitInput {
   std::string Source;  // what the outputs call the curve: its file's name, "<arrays>"
   TFitCurve Curve;
-  // The form's texts by TParameterId: the fit reads those of the rows it is given (S and T) and
-  // no other, since it finds the others.
-  TParameterTexts Texts;
+  // Every row's text: the fit reads those of the rows it is given (S, T, Ns and Np) and no
+  // other, since it finds the others.
+  TRowTexts Texts;
   std::vector<TFixedText> Fixed;  // in the order given
   TDecimalSeparator Separator;    // of Texts and of the fixed values' texts
+  TDiodeModel Model = TDiodeModel::OneDiode;
+  TFitFlags Freed{};  // by TFitParameter: the parameters the model holds unless freed (n2)
   // What the fit minimises (core/fit_objective.h), by default the sum of squared current
   // residuals; the report's Fit says which it used and, under a robust loss, which points it
   // down-weighted. (With its initializer, so that an input made member by member without it
@@ -57,9 +61,12 @@ struct TFitReport {
   std::optional<TSignConvention> Sign;   // absent until the curve was taken
   std::vector<TIVPoint> Points;          // the measured points, Ketrano's convention
   std::optional<TFitResult> Fit;         // absent when no fit was made
-  std::array<bool, kFitParameterCount> Fixed{};
-  std::optional<TExactFigures> Exact;    // of the fitted cell
-  TMeasuredFigures Measured;             // read off the points
+  TDiodeModel Model = TDiodeModel::OneDiode;
+  TFitFlags Fixed{};                     // by TFitParameter
+  TFitFlags Freed{};
+  std::optional<TExactFigures> Exact;    // of the fitted cell or module, every row
+  // Read off the points; eta over the module's area S Ns Np.
+  TMeasuredFigures Measured;
   std::optional<TReportError> Error;
 };
 
@@ -67,20 +74,38 @@ struct TFitReport {
 // (cli/fit_loader.h), which keeps Ceres Solver out of every run that does not fit.
 using TFitFunction = std::function<TFitResult(const TFitRequest&)>;
 
-// Converts the given rows' texts, S then T (the window's conversion and messages with
-// input.Separator; a text that is no number is an error of kind Conversion, one above the double
-// range of kind Overflow, both naming the parameter), checks the window's rules for them (T > 0
-// before S > 0; kind Validation, the rule's message), converts the fixed values in their order
-// (as S and T), takes the curve (its refusal: kind Input), and fits with input.Objective. Never
-// throws for bad input: the first failure, in that order, goes into Error and ends the report
-// there. A refusal of the fit function (EFitError) is kind Fit; a fit that did not converge is
-// kept, with an error of kind Convergence. Other exceptions of the fit function (a module that
-// cannot be loaded) pass.
-TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit);
+// Converts the given rows' texts in table order, S, T, Ns, Np (the window's conversion and
+// messages with input.Separator; a text that is no number is an error of kind Conversion, one
+// above the double range of kind Overflow, both naming the parameter), checks the window's rules
+// for them (T > 0 before S > 0, then the counts Ns and Np, ValidateBeyondForm; kind Validation,
+// the rule's message), converts the fixed values in their order (as S and T), takes the curve
+// (its refusal: kind Input), and fits with the model, the freed parameters and input.Objective.
+// Never throws for bad input: the first failure, in that order, goes into Error and ends the
+// report there. A refusal of the fit function (EFitError) is kind Fit; a fit that did not
+// converge is kept, with an error of kind Convergence. Other exceptions of the fit function (a
+// module that cannot be loaded) pass. `proceed` goes into the fit's request (core/fit.h's
+// TFitRequest::Proceed).
+TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
+                     std::function<bool()> proceed = {});
+
+// The rows a report of a fit of `model` to `values` lists, in table order: the form's seven; J02
+// and n2 where the model takes them; Ns and Np where the curve is a module's (either is not 1).
+// For a one-diode fit of one cell, exactly the seven the reports always listed.
+std::vector<TParameterId> ReportedRows(TDiodeModel model, const TParameterValues& values);
+// Those of a report (of one cell where no fit was made).
+std::vector<TParameterId> ReportedRows(const TFitReport& report);
+// Those of them the fit may move (the model's), in TFitParameter's order.
+std::vector<TFitParameter> ReportedFitParameters(const TFitReport& report);
 
 // What the user should know of a fit that is not an error, one line each: parameters the data do
 // not determine, an ideality factor outside the window's 1 to 2, a shunt without a finite
 // resistance (no text the window takes).
 std::vector<std::string> FitNotes(const TFitReport& report);
+
+// The note of a parameter, by its symbol, that the data do not determine.
+std::string UndeterminedNote(std::string_view symbol);
+// The notes of a fitted cell: a shunt without a finite resistance, then an ideality factor
+// outside the window's 1 to 2.
+std::vector<std::string> CellNotes(const TCellParameters& cell);
 
 }  // namespace ketrano

@@ -5,10 +5,10 @@
 namespace ketrano {
 
 std::string_view ErrorKindName(TErrorKind kind) {
-  constexpr std::array<std::string_view, 8> names = {
-      "conversion", "validation", "overflow", "zerodivide",
-      "invalid",    "input",      "fit",      "convergence"};
-  static_assert(names.size() == static_cast<std::size_t>(TErrorKind::Convergence) + 1);
+  constexpr std::array<std::string_view, 9> names = {
+      "conversion", "validation", "overflow",    "zerodivide", "invalid",
+      "input",      "fit",        "convergence", "memory"};
+  static_assert(names.size() == static_cast<std::size_t>(TErrorKind::Memory) + 1);
   return names[static_cast<std::size_t>(kind)];
 }
 

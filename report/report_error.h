@@ -20,11 +20,15 @@ enum class TErrorKind {
   Input,        // a measured curve that cannot be read or used
   Fit,          // the fit refused its request (EFitError)
   Convergence,  // the fit ended without converging; its result is kept
+  Memory,       // memory ran out (std::bad_alloc, or a module whose mapping failed under a limit)
 };
 
 // "conversion", "validation", "overflow", "zerodivide", "invalid", "input", "fit",
-// "convergence".
+// "convergence", "memory".
 std::string_view ErrorKindName(TErrorKind kind);
+
+// The message of an error of kind Memory.
+inline constexpr std::string_view kOutOfMemoryMessage = "out of memory";
 
 struct TReportError {
   TReportError(TErrorKind kind, std::string message,

@@ -12,6 +12,7 @@
 #include "core/cell_run.h"
 #include "core/figure_table.h"
 #include "core/parameters.h"
+#include "report/exact_rows.h"
 #include "report/report_error.h"
 
 namespace ketrano {
@@ -23,10 +24,16 @@ struct TFigureValue {
 };
 
 struct TRunReport {
-  TParameterTexts Texts;
-  // Converted values in the order of kFormParameters, as Texts; absent for the text that failed
-  // to convert and for those after it, which are never read.
+  TRowTexts Texts;  // every row's, the start texts of those not given
+  // Converted values in the order of kFormParameters; absent for the text that failed to convert
+  // and for those after it, which are never read.
   std::array<std::optional<double>, kFormParameters.size()> Parameters;
+  // The same for the rows beyond the form's, in the order of kBeyondFormParameters; absent also
+  // where they were not read (RunCell reads the form's alone).
+  std::array<std::optional<double>, kBeyondFormParameters.size()> BeyondForm;
+  // The rows beyond the form's describe more than one cell with one diode (Ns or Np other than
+  // 1, J02 other than 0): the run took the exact road alone, without the sweep (kExactOnlyNote).
+  bool ExactOnly = false;
   std::vector<int> Progress;
   std::vector<TIVPoint> Points;
   bool RangeError = false;
@@ -40,10 +47,10 @@ struct TRunReport {
   std::optional<TFigureValue> Imp;
   // A conversion's, a rule's or a fault's error (kinds Conversion to InvalidOp).
   std::optional<TReportError> Error;
-  // --exact: whether the exact figures were asked for, and then the cell's exact figures
-  // (core/exact_figures.h) in the order of kExactFigures, formatted as the others; absent
-  // when the cell has none (it does not generate, or its texts did not convert or pass the
-  // rules).
+  // --exact: whether the exact figures were asked for (or the run took the exact road alone),
+  // and then the exact figures of the cell or module of every row (core/cell_curve.h) in the
+  // order of kExactFigures, formatted as the others; absent when it has none (it does not
+  // generate, or its texts did not convert or pass the rules).
   bool ExactAsked = false;
   std::optional<std::array<TFigureValue, kExactFigures.size()>> Exact;
 };
@@ -69,11 +76,31 @@ std::optional<TShownFigure> ShownFigure(const TRunReport& report, TFigureId id);
 
 // Runs the cell as the run command does (RunCellFromTexts); never throws for a bad cell. Each
 // result's text is the one its last update would show in the window, formatted once, at the end.
+// The rows beyond the form's keep their start texts.
 TRunReport RunCell(const TParameterTexts& texts, const TDecimalSeparator& separator = {},
                    TReportContent content = TReportContent::Everything);
 
 // Adds the exact figures of the report's cell (--exact), texts with the given separator.
 void AddExactFigures(TRunReport& report, const TDecimalSeparator& separator = {});
+
+// What a run says when the rows beyond the form's ask for what the sweep does not model.
+inline constexpr std::string_view kExactOnlyNote =
+    "Ns, Np or J02 is given: the stepping sweep models one cell with one diode; only the exact "
+    "figures are given";
+
+// A run of every row's texts; never throws for a bad cell. The rows beyond the form's are read
+// first, silently, since they choose the road. Where they convert and describe one cell with one
+// diode (IsOneCellWithOneDiode), RunCell of the form's seven, with AddExactFigures when `exact`:
+// the same report as before there were such rows. Otherwise the exact road alone, ExactOnly
+// where they converted: the form's texts are converted as the run converts them (its errors
+// first), then the error of the first row beyond them that did not convert, the form's rules
+// (ValidateParameters), the rules of the rows beyond (ValidateBeyondForm), and the exact figures.
+TRunReport RunRows(const TRowTexts& texts, const TDecimalSeparator& separator = {},
+                   TReportContent content = TReportContent::Everything, bool exact = false);
+
+// Whether a report lists the rows beyond the form's beside the form's (JSON, Python): where they
+// took the run off the sweep, or one of them failed to convert.
+bool ListsRowsBeyondForm(const TRunReport& report);
 
 // Fills a report's run flags, and its progress values and points unless it keeps the figures
 // alone, while the run goes; RunCell takes the figures from the run's record at its end.
@@ -108,7 +135,8 @@ std::string ErrorLine(const TRunReport& report);
 inline constexpr std::string_view kWorkLimitNote =
     "the search stopped at its work limit; the steps after it have no point";
 
-// The error column of a batch row: ErrorLine, then the work-limit note when the run reached it.
+// The error column of a batch row: ErrorLine, then the work-limit note when the run reached it
+// and kExactOnlyNote when the run took the exact road alone, "; " between them.
 std::string BatchErrorText(const TRunReport& report);
 
 // The names of every figure a report lists, those of kRunFigures: the seven results, then Vmp
@@ -119,6 +147,8 @@ std::vector<std::string> FigureTexts(const TRunReport& report);
 // The batch columns of the exact figures, Voc_exact ... Imp_exact, and their texts in a report
 // (empty where the cell has none).
 std::vector<std::string> ExactFigureNames();
+// The batch column of an exact figure: its name and "_exact", "Roc_exact".
+std::string ExactColumnName(TFigureId id);
 std::vector<std::string> ExactFigureTexts(const TRunReport& report);
 
 }  // namespace ketrano

@@ -12,7 +12,9 @@
 #include <random>
 
 #include "cli/io.h"
+#include "core/cell_curve.h"
 #include "core/figure_table.h"
+#include "core/format_result.h"
 #include "core/parameters.h"
 #include "report/run_report.h"
 
@@ -113,6 +115,64 @@ TEST(RunBatch, ExactFiguresComeLast) {
   EXPECT_EQ(rows[3].size(), 19u);
   EXPECT_EQ(rows[3][11], "line 4: 1 field where the header has 2");
   EXPECT_EQ(std::count(rows[3].begin() + 12, rows[3].end(), ""), 7);
+}
+
+// A header that names a row beyond the form's (Ns, J02) brings the exact columns without
+// --exact. A module's or a second diode's row has the exact figures alone, of every row, and the
+// note in its error column; a row of one cell with one diode among them is the plain row of its
+// seven with its exact figures; a broken rule of such a row is its error, before the note.
+TEST(RunBatch, ColumnsBeyondTheFormGiveExactFiguresAndTheNote) {
+  const std::string input =
+      "S,Jo,Jph,Rs,Rsh,n,T,Ns,J02\n"
+      "1,5e-10,1.0,0.1,3000,1.0096319742806763209,298.15,72,0\n"  // pvlib's set1_03
+      "1,5e-10,1.0,0.1,3000,1.0096319742806763209,298.15,1,0\n"   // one of its cells
+      "1,5e-10,1.0,0.1,3000,1.0096319742806763209,298.15,1,1e-9\n"
+      "1,5e-10,1.0,0.1,3000,1.0096319742806763209,298.15,72.5,0\n";
+  const auto rows = Rows(RunBatch(input, WithThreads(2)));
+  ASSERT_EQ(rows.size(), 5u);
+  std::vector<std::string> header = {"S", "Jo", "Jph", "Rs", "Rsh", "n", "T", "Ns", "J02"};
+  for (const std::string_view name : FigureNames()) header.emplace_back(name);
+  header.emplace_back("error");
+  for (std::string& name : ExactFigureNames()) header.push_back(std::move(name));
+  ASSERT_EQ(rows[0], header);
+  for (const std::vector<std::string>& row : rows) ASSERT_EQ(row.size(), header.size());
+  constexpr std::size_t kFigures = 9 + 9;  // where the run's figures start, and the error
+  const auto expectRow = [&](std::size_t r, const TRunReport& report) {
+    SCOPED_TRACE(r);
+    std::vector<std::string> expected(rows[r].begin(), rows[r].begin() + 9);
+    for (std::string& text : FigureTexts(report)) expected.push_back(std::move(text));
+    expected.push_back(BatchErrorText(report));
+    for (std::string& text : ExactFigureTexts(report)) expected.push_back(std::move(text));
+    EXPECT_EQ(rows[r], expected);
+  };
+  TRowTexts texts = StartRowTexts(TDecimalSeparator());
+  const auto row = [&](std::size_t r) {
+    for (std::size_t c = 0; c < 9; ++c) {
+      const auto id = std::ranges::find(kParameters, rows[0][c], &TParameter::Symbol)->Id;
+      texts[static_cast<std::size_t>(id)] = rows[r][c];
+    }
+    return RunRows(texts, {}, TReportContent::FiguresOnly, true);
+  };
+  const TRunReport module = row(1);
+  ASSERT_TRUE(module.Exact.has_value());
+  expectRow(1, module);
+  EXPECT_EQ(std::count(rows[1].begin() + 9, rows[1].begin() + kFigures, ""), 9);
+  EXPECT_EQ(rows[1][kFigures], kExactOnlyNote);
+  // The module's figures are those of the exact road of every row, not its cell's.
+  TParameterValues values(
+      TCellParameters{1, 5e-10, 1.0, 0.1, 3000, 1.0096319742806763209, 298.15});
+  values[TParameterId::Ns] = 72;
+  EXPECT_EQ(rows[1][kFigures + 1], FormatResult(ExactFigures(values)->Voc));
+  // The cell: the plain row of its seven (all rows share them), then its exact figures.
+  const std::vector<std::string> plain = SingleRun(FormTexts(texts));
+  EXPECT_EQ(std::vector<std::string>(rows[2].begin() + 9, rows[2].begin() + kFigures + 1), plain);
+  EXPECT_FALSE(rows[2][kFigures + 1].empty());
+  expectRow(2, row(2));
+  expectRow(3, row(3));
+  EXPECT_EQ(rows[3][kFigures], kExactOnlyNote);
+  EXPECT_NE(rows[3][kFigures + 1], rows[2][kFigures + 1]) << "the second diode lowers Voc";
+  EXPECT_EQ(rows[4][kFigures], " Ns エラー　; " + std::string(kExactOnlyNote));
+  EXPECT_EQ(std::count(rows[4].begin() + kFigures + 1, rows[4].end(), ""), 7);
 }
 
 TEST(RunBatch, ResultsDoNotDependOnTheNumberOfThreads) {
@@ -472,31 +532,34 @@ TEST_P(BadHeader, StopsTheBatchWithAClearMessage) {
   }
 }
 
+// What an unknown column's message lists: every parameter a batch takes.
+const std::string kExpectedColumns = " (expected S, Jo, Jph, Rs, Rsh, n, T, J02, n2, Ns, Np)";
+
 INSTANTIATE_TEST_SUITE_P(
     Headers, BadHeader,
     testing::Values(THeaderCase{"empty", "", "the batch has no header line"},
                     THeaderCase{"unknown_column", "S,X\n1,2\n",
-                                "unknown column 'X' (expected S, Jo, Jph, Rs, Rsh, n, T)"},
+                                "unknown column 'X'" + kExpectedColumns},
                     THeaderCase{"repeated_column", "S,Rs,S\n", "column 'S' appears twice"},
                     THeaderCase{"broken_header", "\"S,Rs\n",
                                 "the header line cannot be read: line 1: "
                                 "unterminated quoted field"},
                     // Names are echoed as one clean line, cut when long.
                     THeaderCase{"utf16_name", std::string("\xFF\xFES\0,\0T\0\n\0", 10),
-                                "unknown column '\xEF\xBF\xBD\xEF\xBF\xBDS\\x00' "
-                                "(expected S, Jo, Jph, Rs, Rsh, n, T)"},
+                                "unknown column '\xEF\xBF\xBD\xEF\xBF\xBDS\\x00'" +
+                                    kExpectedColumns},
                     THeaderCase{"name_with_a_line_break", "\"S\nX\",T\n",
-                                "unknown column 'S\\nX' (expected S, Jo, Jph, Rs, Rsh, n, T)"},
+                                "unknown column 'S\\nX'" + kExpectedColumns},
                     THeaderCase{"repeated_name_with_an_escape", "S\x1B,T,S\x1B\n",
-                                "unknown column 'S\\x1b' (expected S, Jo, Jph, Rs, Rsh, n, T)"},
+                                "unknown column 'S\\x1b'" + kExpectedColumns},
                     THeaderCase{"long_name", "S," + std::string(200, 'x') + "\n",
                                 "unknown column '" + std::string(120, 'x') +
-                                    "\xE2\x80\xA6' (expected S, Jo, Jph, Rs, Rsh, n, T)"},
+                                    "\xE2\x80\xA6'" + kExpectedColumns},
                     // Refused with its count before the names are kept.
                     THeaderCase{"too_many_columns", std::string(10'000, ',') + "\n",
                                 "the header has 10001 columns, more than 10000"},
                     THeaderCase{"just_enough_columns", std::string(9'999, ',') + "\n",
-                                "unknown column '' (expected S, Jo, Jph, Rs, Rsh, n, T)"},
+                                "unknown column ''" + kExpectedColumns},
                     // Four lines of 999,999 separators, joined by quoted line breaks.
                     THeaderCase{"million_columns_over_four_lines",
                                 std::string(999'999, ',') + "\"\n" +

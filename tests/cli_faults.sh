@@ -58,8 +58,15 @@ rtc="$data/rtc_france.csv"
 printf '0,-0.03\n0.3,-0.028\n0.5;abc\n0.6,0.02\n' >"$work/letters.txt"
 printf '0,-0.03\n0.1,-0.03\n0.5,-0.01\n0.6,0.02\n' >"$work/four.txt"
 printf '0,-0.03\n0,-0.031\n0.6,0.02\n0.6,0.021\n0,-0.029\n' >"$work/two_voltages.txt"
-printf '0,-0.03\n0.1,-0.03\n0.3,-0.028\n0.5,-0.01\n0.6,-0.001\n' >"$work/no_voc.txt"
-printf '0.3,-0.028\n0,0\n0.5,-0.01\n0.55,0.01\n0.6,0.02\n' >"$work/zero.txt"
+printf '0,-1\n0.1,-0.5\n0.2,-0.9\n0.3,-0.6\n0.4,-0.8\n' >"$work/no_sign.txt"
+printf '0.3,-0.028\nT = 25\n0.5,-0.01\n0.55,0.01\n0.6,0.02\n' >"$work/between.txt"
+# Runs its arguments with stdout a pipe whose reader is gone already, and exits as a shell
+# reports their end (128 + the signal that ended them).
+closed_pipe='import os, subprocess, sys
+reader, writer = os.pipe()
+os.close(reader)
+code = subprocess.run(sys.argv[1:], stdout=writer).returncode
+sys.exit(128 - code if code < 0 else code)'
 for mode in '' --json --csv; do
   check "fit: a directory ($mode)" 1 "ketrano-cli: cannot read $work: Is a directory" \
     "\"\$cli\" --fit \"\$work\" $mode >\"\$work/fit.out\""
@@ -76,19 +83,21 @@ for mode in '' --json --csv; do
   check "fit: two voltages ($mode)" 1 \
     "ketrano-cli: $work/two_voltages.txt: 2 distinct voltages; a fit needs at least 3" \
     "\"\$cli\" --fit \"\$work/two_voltages.txt\" $mode >\"\$work/fit.out\""
-  check "fit: no open-circuit voltage ($mode)" 1 \
-    "ketrano-cli: $work/no_voc.txt: no open-circuit voltage in the data: the current never changes sign" \
-    "\"\$cli\" --fit \"\$work/no_voc.txt\" $mode >\"\$work/fit.out\""
-  check "fit: no sign at 0 V ($mode)" 1 \
-    "ketrano-cli: standard input:2: the current nearest 0 V is 0, which tells neither sign convention" \
-    "\"\$cli\" --fit - $mode <\"\$work/zero.txt\" >\"\$work/fit.out\""
+  check "fit: no sign convention ($mode)" 1 \
+    "ketrano-cli: $work/no_sign.txt: the current neither clearly rises nor clearly falls as the voltage rises, which tells neither sign convention" \
+    "\"\$cli\" --fit \"\$work/no_sign.txt\" $mode >\"\$work/fit.out\""
+  check "fit: not data between data ($mode)" 1 \
+    "ketrano-cli: standard input:2: not two numbers: 'T = 25'" \
+    "\"\$cli\" --fit - $mode <\"\$work/between.txt\" >\"\$work/fit.out\""
   if [ "$mode" = --json ]; then
     expect_true "fit: the JSON carries the error" \
-      'grep -q "\"error\":{\"kind\":\"input\",\"message\":\"standard input:2: the current nearest" "$work/fit.out"'
+      'grep -q "\"error\":{\"kind\":\"input\",\"message\":\"standard input:2: not two numbers" "$work/fit.out"'
   else
     expect_true "fit: nothing on standard output ($mode)" '[ ! -s "$work/fit.out" ]'
   fi
   check "fit: full output ($mode)" 1 "$full" "\"\$cli\" --fit \"\$rtc\" $mode >/dev/full"
+  check "fit: pipe closed before the output ($mode)" 141 '' \
+    "/usr/bin/python3 -c \"\$closed_pipe\" \"\$cli\" --fit \"\$rtc\" --S 1 --T 306.15 $mode"
   check "fit: closed output ($mode)" 1 "$closed" "\"\$cli\" --fit \"\$rtc\" $mode >&-"
 done
 check "fit from standard input" 0 '' '"$cli" --fit - --S 1 --T 306.15 <"$rtc" >"$work/fit.out"'

@@ -195,7 +195,29 @@ check_exact "json with a byte that is not UTF-8" 1 "ketrano-cli: S: '$fffd' $not
 json_error="\"error\":{\"kind\":\"conversion\",\"message\":\"'$fffd' $not_a_number\"}}"
 expect_true "json with a byte that is not UTF-8: valid UTF-8 with the error" \
   'iconv -f UTF-8 -t UTF-8 "$work/ff.json" >/dev/null && [ "$(tail -n 1 "$work/ff.json" | grep -cF -- "$json_error")" -eq 1 ]'
-expected_columns='(expected S, Jo, Jph, Rs, Rsh, n, T)'
+# A fit's JSON as well, after a good fit of a file whose name is not UTF-8 and with a data line
+# quoted in its error; the summary echoes the name as the messages do.
+"$cli" --S 1 --Jph 0.03 --csv >"$work/curve.csv" || fail "no curve"
+ff_curve="$work/cell"$'\xFF'".csv"
+cp "$work/curve.csv" "$ff_curve"
+check "fit json of a file name that is not UTF-8" 0 '' \
+  '"$cli" --fit "$ff_curve" --S 1 --json >"$work/ff-fit.json"'
+expect_true "fit json of a file name that is not UTF-8: valid UTF-8 with U+FFFD" \
+  'iconv -f UTF-8 -t UTF-8 "$work/ff-fit.json" >/dev/null &&
+   grep -qF "{\"source\":\"$work/cell$fffd.csv\",\"parameters\":{\"S\":1.0," "$work/ff-fit.json"'
+points=$(($(wc -l <"$work/curve.csv") - 1))
+check "fit summary of a file name that is not UTF-8" 0 '' \
+  '"$cli" --fit "$ff_curve" --S 1 >"$work/ff-fit.txt"'
+expect_true "fit summary of a file name that is not UTF-8: U+FFFD" \
+  '[ "$(head -n 1 "$work/ff-fit.txt")" = "measured: $work/cell$fffd.csv, $points points, load convention (current negative at short circuit)" ]'
+printf '0,-0.03\n0.3,-0.028\n0.5;ab\xFFc\n0.6,0.02\n' >"$work/ff-line.txt"
+check_exact "fit json of a data line that is not UTF-8" 1 \
+  "ketrano-cli: $work/ff-line.txt:3: not two numbers: '0.5;ab${fffd}c'" \
+  '"$cli" --fit "$work/ff-line.txt" --json >"$work/ff-line.json"'
+expect_true "fit json of a data line that is not UTF-8: valid UTF-8 with the error" \
+  'iconv -f UTF-8 -t UTF-8 "$work/ff-line.json" >/dev/null &&
+   grep -qF "\"error\":{\"kind\":\"input\",\"message\":\"$work/ff-line.txt:3: not two numbers: '"'"'0.5;ab${fffd}c'"'"'\"}}" "$work/ff-line.json"'
+expected_columns='(expected S, Jo, Jph, Rs, Rsh, n, T, J02, n2, Ns, Np)'
 printf '\xFF\xFES\x00,\x00T\x00\n\x00' >"$work/utf16.csv"
 check_exact "UTF-16 header" 1 "ketrano-cli: unknown column '$fffd${fffd}S\\x00' $expected_columns" \
   '"$cli" --batch "$work/utf16.csv" >/dev/null'

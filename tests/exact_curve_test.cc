@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <limits>
+#include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "core/sweep.h"
 #include "tests/exact_model_checks.h"
 #include "tests/quad_cell.h"
+#include "tests/support/reference_table.h"
 #include "tests/support/default_cell.h"
 #include "tests/support/sweep_recorder.h"
 
@@ -60,6 +63,13 @@ const TCurveCase kCurveCases[] = {
     {"dark_cell", {4, 1e-12, 0, 0.5, 5000, 1.3, 298}, kUsual},
     {"lab_4cm2_up_to_40V", {4, 1e-12, 0.035, 0.5, 5000, 1.3, 298}, Voltages(-1, 40, 2000)},
     {"wafer_up_to_1000V", {243, 1e-12, 0.04, 0.005, 1000, 1.2, 300}, Voltages(1, 1000, 300)},
+    // Io = 1e-320 A, below the normal range: without series resistance the diode's current is
+    // formed from ln Io; it exceeds Iph from 7 V on.
+    {"subnormal_saturation_current", {1e-200, 1e-120, 0.01, 0, kInf, 1, 300},
+     Voltages(-0.5, 8, 171)},
+    // Io/a, the diode's conductance at 0 V, is 1e4 times the shunt's: near I = -Iph the two closed
+    // forms of the voltage at a current both cancel.
+    {"diode_outconducts_shunt", {0.5, 1e-5, 0.01, 10, 50000, 1, 300}, kUsual},
 };
 
 class ExactCurve : public testing::TestWithParam<TCurveCase> {};
@@ -255,6 +265,157 @@ TEST(ExactCurve, OpenCircuitBracketIsAbsentWithoutPower) {
   for (const TNoPower& c : cases) {
     EXPECT_FALSE(TExactCurve(CircuitOf(c.Cell)).OpenCircuitBracket().has_value()) << c.Name;
   }
+}
+
+// Without series resistance, exp(V/a) overflows near V/a = 709.78 while Io exp(V/a) may not:
+// the current stays finite up to where Io exp(V/a) itself leaves the double range. Its relative
+// error is that of the exponent V/a, a few units of |V/a| in the last place.
+TEST(ExactCurve, CurrentBeyondTheOverflowOfTheExponential) {
+  const TCellParameters cell = {4, 1e-12, 0.035, 0, 5000, 1.3, 20};  // a = 2.24 mV
+  const TExactCurve curve(CircuitOf(cell));
+  const TQuadCell quad = QuadCellOf(cell);
+  int beyond = 0;
+  for (const double v : Voltages(1.55, 1.645, 96)) {
+    const double exponent = v / curve.ThermalVoltage();
+    beyond += exponent > 709.8;
+    const double reference = static_cast<double>(QuadCurrent(quad, v));
+    EXPECT_LE(std::fabs(curve.Current(v) - reference),
+              (4 + 2 * exponent) * 0x1p-52 * std::fabs(reference))
+        << "V = " << v << ", V/a = " << exponent;
+  }
+  EXPECT_GT(beyond, 40);
+}
+
+// Every point of a generator-written table (tests/data/make_exact_references.py): 48 random
+// cells, half of them wafer cells and half across many decades (Rs = 0 and no shunt among
+// them), at random voltages from -5 V to 5 V, against mpmath at 60 digits. The current is within
+// 1e-13 of max(|I|, Iph) (the largest error seen is 1.8e-14, where V/a reaches 230 and the
+// exponent's rounding, |V/a| units in its last place, dominates).
+TEST(ExactCurve, CurrentMatchesStoredReferences) {
+  const testing_support::TReferenceTable table(KETRANO_TEST_DATA_DIR "/exact_curve_points.csv");
+  ASSERT_GE(table.Size(), 1000u);
+  for (std::size_t row = 0; row < table.Size(); ++row) {
+    const TCellParameters cell = table.Cell(row);
+    const double v = table.Number(row, "V");
+    const double reference = table.Number(row, "I");
+    const double current = TExactCurve(CircuitOf(cell)).Current(v);
+    EXPECT_LE(std::fabs(current - reference),
+              1e-13 * std::max(std::fabs(reference), cell.Jph * cell.S))
+        << "row " << row + 2 << ": " << current << " against " << reference;
+  }
+}
+
+// The voltage at the current I of a voltage V is V again, to within 1e-12 max(1, |V|) plus what
+// the current's own error moves it by: |dV/dI| times its distance from the reference and a unit
+// in its last place, wherever that error moves V by less than a, the scale of the diode's
+// exponential (beyond it, on the flat parts of the curve, a current a unit apart may lie volts
+// away). Everywhere, the current at that voltage is I again, to within the current's own error
+// bound (2^-44 of the magnitudes it is formed from, as above).
+// Without a shunt, where the curve flattens towards -(Iph + Io) in reverse bias, a current
+// within its error of -(Iph + Io) has no voltage (NaN) or -inf.
+void ExpectVoltageInverts(const TExactCurve& curve, double v, double reference,
+                          const std::string& label) {
+  const double current = curve.Current(v);
+  const double slope = 1 / curve.CurrentAndConductance(v).Conductance;  // dV/dI [ohm]
+  const double currentError = std::fabs(current - reference) +
+                              (std::nextafter(std::fabs(current), kInf) - std::fabs(current));
+  const double back = curve.Voltage(current);
+  const TCircuit& c = curve.Circuit();
+  if (!std::isfinite(back) && c.G == 0) {
+    EXPECT_TRUE(std::isnan(back) || back == -kInf) << label;
+    EXPECT_LE(current + c.Iph + std::exp(c.LogIo), 2 * currentError) << label;
+    return;
+  }
+  if (slope * currentError < curve.ThermalVoltage()) {
+    EXPECT_LE(std::fabs(back - v), 1e-12 * std::max(1.0, std::fabs(v)) + slope * currentError)
+        << label << " at I = " << current;
+  }
+  const double magnitudes = std::fabs(current) + (std::fabs(c.G * back) + std::exp(c.LogIo) +
+                                                   c.Iph) / (1 + c.Rs * c.G);
+  EXPECT_LE(std::fabs(curve.Current(back) - current), 0x1p-44 * magnitudes)
+      << label << " at I = " << current << ", V(I) = " << back;
+}
+
+// At every point of the stored references.
+TEST(ExactCurve, VoltageInvertsCurrentAtStoredReferences) {
+  const testing_support::TReferenceTable table(KETRANO_TEST_DATA_DIR "/exact_curve_points.csv");
+  ASSERT_GE(table.Size(), 1000u);
+  for (std::size_t row = 0; row < table.Size(); ++row) {
+    ExpectVoltageInverts(TExactCurve(CircuitOf(table.Cell(row))), table.Number(row, "V"),
+                         table.Number(row, "I"), "row " + std::to_string(row + 2));
+  }
+}
+
+// At each voltage of the cases, from far in reverse bias (currents below -Iph) to a thousand
+// volts forward, the quad curve's current as the reference.
+TEST_P(ExactCurve, VoltageInvertsCurrent) {
+  const TCurveCase& c = GetParam();
+  const TExactCurve curve(CircuitOf(c.Cell));
+  const TQuadCell quad = QuadCellOf(c.Cell);
+  for (const double v : c.Voltages) {
+    const double reference = static_cast<double>(QuadCurrent(quad, v));
+    if (!std::isfinite(reference)) continue;
+    ExpectVoltageInverts(curve, v, reference, "V = " + std::to_string(v));
+  }
+}
+
+// Where the diode conducts as a plain resistor (the extreme cells of the stored figures), the
+// voltage's two closed forms both cancel and the junction's equation is solved instead: the
+// voltages at the reference currents of open circuit, short circuit and the maximum power
+// point are those points' voltages, to 1e-12 of Voc.
+TEST(ExactCurve, VoltageAtTheFiguresOfExtremeCells) {
+  const testing_support::TReferenceTable table(KETRANO_TEST_DATA_DIR "/extreme_figures.csv");
+  ASSERT_GE(table.Size(), 10u);
+  for (std::size_t row = 0; row < table.Size(); ++row) {
+    const TExactCurve curve(CircuitOf(table.Cell(row)));
+    const double voc = table.Number(row, "Voc");
+    const std::string& name = table.Text(row, "cell");
+    EXPECT_NEAR(curve.Voltage(0), voc, 1e-12 * voc) << name;
+    EXPECT_NEAR(curve.Voltage(-table.Number(row, "Isc")), 0, 1e-12 * voc) << name;
+    EXPECT_NEAR(curve.Voltage(-table.Number(row, "Imp")), table.Number(row, "Vmp"), 1e-12 * voc)
+        << name;
+  }
+}
+
+// Without a shunt the current tends to -(Iph + Io) as the voltage falls without bound: no
+// voltage carries a current below it. With one, every current has its voltage.
+TEST(ExactCurve, VoltageExistsWhereTheCurrentDoes) {
+  // Io = 4e-6 A, so that a current 4e-12 A above -(Iph + Io) is a double apart from it.
+  const TCellParameters noShunt = {4, 1e-6, 0.035, 0.5, kInf, 1.3, 298};
+  const TExactCurve curve(CircuitOf(noShunt));
+  const double iph = noShunt.Jph * noShunt.S, io = noShunt.Jo * noShunt.S;
+  EXPECT_TRUE(std::isnan(curve.Voltage(-(iph + 2 * io))));
+  EXPECT_TRUE(std::isnan(curve.Voltage(-1)));
+  // 1e-6 Io above the floor the junction lies at a ln(1e-6), 0.46 V below 0.
+  const double nearFloor = -(iph + io * (1 - 1e-6));
+  const double v = curve.Voltage(nearFloor);
+  EXPECT_LT(v, -0.4);
+  EXPECT_NEAR(curve.Current(v), nearFloor, 1e-15);
+  const TExactCurve shunted(CircuitOf(TCellParameters{4, 1e-12, 0.035, 0.5, 5000, 1.3, 298}));
+  for (const double current : {-1e3, -1.0, -0.14, 0.0, 1.0, 1e3}) {
+    const double v = shunted.Voltage(current);
+    EXPECT_TRUE(std::isfinite(v)) << "I = " << current;
+    EXPECT_NEAR(shunted.Current(v), current, 1e-12 * std::max(1.0, std::fabs(current)))
+        << "I = " << current;
+  }
+}
+
+// The curve at many points is the single-point call at each; spans of different sizes are
+// refused before anything is written.
+TEST(ExactCurve, PointsAtOnceAreThePointsOneByOne) {
+  const TExactCurve curve(CircuitOf(TCellParameters{4, 1e-12, 0.035, 0.5, 5000, 1.3, 298}));
+  const std::vector<double> voltages = Voltages(-2, 2, 101);
+  std::vector<double> currents(voltages.size()), back(voltages.size());
+  ExactCurrents(curve, voltages, currents);
+  ExactVoltages(curve, currents, back);
+  for (std::size_t k = 0; k < voltages.size(); ++k) {
+    EXPECT_EQ(currents[k], curve.Current(voltages[k])) << k;
+    EXPECT_EQ(back[k], curve.Voltage(currents[k])) << k;
+  }
+  std::vector<double> shorter(3, -7.0);
+  EXPECT_THROW(ExactCurrents(curve, voltages, shorter), std::invalid_argument);
+  EXPECT_THROW(ExactVoltages(curve, currents, shorter), std::invalid_argument);
+  EXPECT_EQ(shorter, std::vector<double>(3, -7.0));
 }
 
 TEST(WrightOmega, SolvesItsEquationInQuadPrecision) {

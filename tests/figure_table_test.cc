@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace ketrano {
 namespace {
@@ -27,6 +28,16 @@ TEST(FigureTable, RunFiguresAreTheResultsThenThePowerPoint) {
   }
   EXPECT_EQ(kRunFigures[kResultCount], TFigureId::Vmp);
   EXPECT_EQ(kRunFigures[kResultCount + 1], TFigureId::Imp);
+}
+
+// The exact figures printed beside a run keep their seven and their order; where the exact figures
+// stand alone, the exact curve's slope resistances follow them.
+TEST(FigureTable, ExactOnlyFiguresAreTheExactOnesThenTheSlopes) {
+  using enum TFigureId;
+  const std::vector<TFigureId> exact(kExactFigures.begin(), kExactFigures.end());
+  EXPECT_EQ(exact, (std::vector<TFigureId>{Voc, Isc, Pmax, FF, Eta, Vmp, Imp}));
+  const std::vector<TFigureId> exactOnly(kExactOnlyFigures.begin(), kExactOnlyFigures.end());
+  EXPECT_EQ(exactOnly, (std::vector<TFigureId>{Voc, Isc, Pmax, FF, Eta, Vmp, Imp, Roc, Rsc}));
 }
 
 }  // namespace

@@ -23,11 +23,12 @@ namespace ketrano {
 namespace {
 
 using testing_support::kFitMembers;
+using testing_support::kOneDiodeCount;
 using testing_support::QuadCellOf;
 using testing_support::QuadCurrent;
 using testing_support::TQuadCell;
 
-constexpr std::array<bool, kFitParameterCount> kAllFree = {true, true, true, true, true};
+constexpr std::array<bool, kOneDiodeCount> kAllFree = {true, true, true, true, true};
 
 TEST(FitObjectiveNames, FindTheirRowsOnly) {
   for (const TFitResidualsRow& row : kFitResidualsRows) {
@@ -124,7 +125,7 @@ TEST_P(FitObjectives, NoiseFreeCurveGivesBackTheCell) {
       Curve(QuadCellOf(kLab), 40, -0.2, 0.75, 0, 0, 1), kLab, GetParam().Objective);
   const TFitResult fit = FitCurve(request);
   ASSERT_TRUE(fit.Converged) << fit.Problem;
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+  for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
     EXPECT_NEAR(fit.Cell.*kFitMembers[j] / (kLab.*kFitMembers[j]), 1, 1e-7)
         << kFitParameterNames[j];
   }
@@ -143,7 +144,7 @@ TEST_P(FitObjectives, ReachesItsOwnOptimum) {
   ASSERT_TRUE(fit.Converged) << fit.Problem;
   const auto cosines = testing_support::ResidualCosines(
       points, fit.Cell, kAllFree, testing_support::TQuadObjective(fit.Objective, points));
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+  for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
     EXPECT_LE(cosines[j], 1e-7) << "the residuals lean on " << kFitParameterNames[j];
   }
 }
@@ -175,21 +176,21 @@ TEST(FitObjectiveErrors, MatchTheScatterOfTheEstimates) {
   };
   constexpr int kCurves = 30;
   for (const auto& c : cases) {
-    std::array<double, kFitParameterCount> sum{}, squares{}, errors{};
+    std::array<double, kOneDiodeCount> sum{}, squares{}, errors{};
     for (int k = 1; k <= kCurves; ++k) {
       std::vector<TIVPoint> points =
           Curve(cell, 40, -0.2, 0.6, c.Absolute, c.Relative, static_cast<unsigned>(k));
       if (c.Wild) points[static_cast<std::size_t>(5 + k)].Current = 0;
       const TFitResult fit = FitCurve(Request(points, kRtcCell, c.Objective));
       ASSERT_TRUE(fit.Converged) << c.Name << " " << k << ": " << fit.Problem;
-      for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+      for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
         const double value = fit.Cell.*kFitMembers[j];
         sum[j] += value;
         squares[j] += value * value;
         errors[j] += *fit.StandardErrors[j];
       }
     }
-    for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+    for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
       const double mean = sum[j] / kCurves;
       const double scatter = std::sqrt(squares[j] / kCurves - mean * mean);
       const double ratio = scatter / (errors[j] / kCurves);
@@ -257,7 +258,7 @@ TEST(FitObjectiveLoss, NamesTheWildPointsItDownWeighted) {
     ASSERT_TRUE(fit.Converged) << name << ": " << fit.Problem;
     EXPECT_EQ(fit.DownWeighted, (std::vector<std::size_t>{1, 4})) << name;
     EXPECT_EQ(fit.Objective.LossScale, 0.01 * 0.764) << name;
-    for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+    for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
       EXPECT_LE(std::fabs(fit.Cell.*kFitMembers[j] - reference.Cell.*kFitMembers[j]),
                 3 * *fit.StandardErrors[j])
           << name << ": " << kFitParameterNames[j];
@@ -276,7 +277,7 @@ TEST(FitObjectiveLoss, AScaleAboveEveryResidualIsLeastSquares) {
   ASSERT_TRUE(plain.Converged && huber.Converged);
   EXPECT_EQ(huber.Objective.LossScale, 10.0);
   EXPECT_TRUE(huber.DownWeighted.empty());
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+  for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
     EXPECT_NEAR(huber.Cell.*kFitMembers[j] / (plain.Cell.*kFitMembers[j]), 1, 1e-7)
         << kFitParameterNames[j];
     EXPECT_NEAR(*huber.StandardErrors[j] / *plain.StandardErrors[j], 1, 1e-5)

@@ -10,13 +10,16 @@
 #include <cmath>
 #include <vector>
 
+#include "core/exact_curve.h"
 #include "core/fit.h"
 #include "tests/quad_cell.h"
 
 namespace ketrano::testing_support {
 
-// The fit's five, by TFitParameter.
-inline constexpr std::array<double TCellParameters::*, kFitParameterCount> kFitMembers = {
+// The one-diode model's parameters, the first of the fit's (TFitParameter).
+inline constexpr std::size_t kOneDiodeCount = TExactCurve::kVariables.size();
+// Their members of a cell, by TFitParameter.
+inline constexpr std::array<double TCellParameters::*, kOneDiodeCount> kFitMembers = {
     &TCellParameters::Jo, &TCellParameters::Jph, &TCellParameters::Rs, &TCellParameters::Rsh,
     &TCellParameters::n};
 
@@ -70,10 +73,10 @@ class TQuadObjective {
 // unconstrained optimum. A parameter at its bound (0, or an infinite Rsh: no shunt conductance)
 // gets instead the sign check of a constrained one: the cost must not fall as it leaves the
 // bound (value 0 when it does not, 1 when it does).
-inline std::array<double, kFitParameterCount> ResidualCosines(
+inline std::array<double, kOneDiodeCount> ResidualCosines(
     const std::vector<TIVPoint>& points, const TCellParameters& cell,
-    const std::array<bool, kFitParameterCount>& free, const TQuadObjective& objective = {}) {
-  std::array<double, kFitParameterCount> cosines{};
+    const std::array<bool, kOneDiodeCount>& free, const TQuadObjective& objective = {}) {
+  std::array<double, kOneDiodeCount> cosines{};
   std::vector<TQuad> residuals, weights;
   TQuad residualNorm = 0;
   for (const TIVPoint& p : points) {
@@ -81,7 +84,7 @@ inline std::array<double, kFitParameterCount> ResidualCosines(
     weights.push_back(objective.Weight(residuals.back()));
     residualNorm += weights.back() * residuals.back() * residuals.back();
   }
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+  for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
     if (!free[j]) continue;
     const double value = cell.*kFitMembers[j];
     TCellParameters up = cell, down = cell;

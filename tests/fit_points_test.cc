@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/cell_curve.h"
 #include "core/exact_figures.h"
 #include "core/float_faults.h"
 #include "core/measured_figures.h"
@@ -27,7 +28,7 @@ TFitInput RtcFrance() {
   TFitInput input;
   input.Source = "rtc_france.csv";
   input.Curve = FitCurveOfText(RtcFranceText(), input.Source);
-  input.Texts = StartTexts(".");
+  input.Texts = StartRowTexts(".");
   input.Texts[static_cast<std::size_t>(TParameterId::S)] = "1";
   input.Texts[static_cast<std::size_t>(TParameterId::T)] = "306.15";
   return input;
@@ -55,6 +56,9 @@ struct TRecordingFit {
     result.Cell = TParameterValues().Cell();
     result.Cell.S = request.S;
     result.Cell.T = request.T;
+    result.Values = TParameterValues(result.Cell);  // Cell's seven, one diode
+    result.Values[TParameterId::Ns] = request.Ns;
+    result.Values[TParameterId::Np] = request.Np;
     result.Points = static_cast<int>(request.Points.size());
     result.Converged = true;
     return result;
@@ -70,7 +74,7 @@ TEST(FitPoints, HandsTheFitThePointsAndTheConvertedTexts) {
   input.Source = "cell.csv";
   input.Curve.Points = {{0, -0.5}, {0.3, -0.4}, {0.5, -0.1}, {0.6, 0.2}, {0.7, 0.9}};
   input.Separator = TDecimalSeparator(",");
-  input.Texts = StartTexts(input.Separator);
+  input.Texts = StartRowTexts(input.Separator);
   WithText(input, TParameterId::S, "2,5");
   WithText(input, TParameterId::T, "298,15");
   // Not read: the fit finds these.
@@ -98,6 +102,64 @@ TEST(FitPoints, HandsTheFitThePointsAndTheConvertedTexts) {
   EXPECT_EQ(report.Measured.Voc, measured.Voc);
   EXPECT_EQ(report.Measured.Eta, measured.Eta);
   EXPECT_TRUE(report.Measured.Eta.has_value());
+}
+
+// A module's curve, the two-diode model, a parameter it holds freed and one fixed: the request
+// carries them, the report keeps the model and the flags, its exact figures are those of every
+// row and the measured eta is over the module's cells, S Ns Np.
+TEST(FitPoints, HandsTheFitTheModuleTheModelAndItsFlags) {
+  TFitInput input = RtcFrance();
+  WithText(input, TParameterId::Ns, "36");
+  WithText(input, TParameterId::Np, "2");
+  input.Model = TDiodeModel::TwoDiode;
+  input.Freed[static_cast<std::size_t>(TFitParameter::n2)] = true;
+  input.Fixed = {{TFitParameter::J02, "1e-9"}};
+  std::optional<TFitRequest> seen;
+  const TFitReport report = FitPoints(input, TRecordingFit{&seen});
+  ASSERT_FALSE(report.Error.has_value()) << ErrorLine(*report.Error);
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_EQ(seen->Ns, 36);
+  EXPECT_EQ(seen->Np, 2);
+  EXPECT_EQ(seen->Model, TDiodeModel::TwoDiode);
+  TFitFlags freed{};
+  freed[static_cast<std::size_t>(TFitParameter::n2)] = true;
+  EXPECT_EQ(seen->Freed, freed);
+  EXPECT_EQ(report.Freed, freed);
+  EXPECT_EQ(seen->Fixed[static_cast<std::size_t>(TFitParameter::J02)], 1e-9);
+  EXPECT_TRUE(report.Fixed[static_cast<std::size_t>(TFitParameter::J02)]);
+  EXPECT_EQ(report.Model, TDiodeModel::TwoDiode);
+  ASSERT_TRUE(report.Exact.has_value());
+  EXPECT_EQ(ExactFigureValues(*report.Exact),
+            ExactFigureValues(*ExactFigures(report.Fit->Values)));
+  EXPECT_NE(ExactFigureValues(*report.Exact), ExactFigureValues(*ExactFigures(report.Fit->Cell)));
+  const TMeasuredFigures measured = MeasuredFigures(report.Points, 1.0 * 36 * 2);
+  ASSERT_TRUE(measured.Eta.has_value());
+  EXPECT_EQ(report.Measured.Eta, measured.Eta);
+  // The reports list the model's rows and the module's.
+  EXPECT_EQ(ReportedRows(report),
+            (std::vector<TParameterId>{TParameterId::S, TParameterId::Jo, TParameterId::Jph,
+                                       TParameterId::Rs, TParameterId::Rsh, TParameterId::n,
+                                       TParameterId::T, TParameterId::J02, TParameterId::n2,
+                                       TParameterId::Ns, TParameterId::Np}));
+  EXPECT_EQ(ReportedFitParameters(report).size(), kFitRowCount);
+}
+
+// The rows a report lists: the form's seven for one cell with one diode, whatever the model's
+// other rows hold; the model's second diode; the module's counts where either is not 1.
+TEST(FitPoints, ReportedRowsAreThoseTheFitUsed) {
+  using enum TParameterId;
+  const std::vector<TParameterId> seven = {S, Jo, Jph, Rs, Rsh, n, T};
+  TParameterValues values;
+  EXPECT_EQ(ReportedRows(TDiodeModel::OneDiode, values), seven);
+  values[J02] = 1e-9;  // not the model's: not listed
+  EXPECT_EQ(ReportedRows(TDiodeModel::OneDiode, values), seven);
+  std::vector<TParameterId> twoDiodes = seven;
+  twoDiodes.insert(twoDiodes.end(), {J02, n2});
+  EXPECT_EQ(ReportedRows(TDiodeModel::TwoDiode, values), twoDiodes);
+  values[Np] = 2;
+  std::vector<TParameterId> strings = seven;
+  strings.insert(strings.end(), {Ns, Np});
+  EXPECT_EQ(ReportedRows(TDiodeModel::OneDiode, values), strings);
 }
 
 // The real fit on the road: the published optimum of the RTC France cell, the file's convention.
@@ -210,6 +272,20 @@ INSTANTIATE_TEST_SUITE_P(
                      TErrorKind::Validation, std::nullopt, " T エラー　", false},
         TRefusalCase{"S_rule", Rtc(TParameterId::S, "-0"), TErrorKind::Validation, std::nullopt,
                      " S エラー　", false},
+        TRefusalCase{"Ns_not_a_number", Rtc(TParameterId::Ns, "36 cells"),
+                     TErrorKind::Conversion, TParameterId::Ns, "'36 cells" + kNotANumber, false},
+        TRefusalCase{"Np_above_double_range", Rtc(TParameterId::Np, "1e400"),
+                     TErrorKind::Overflow, TParameterId::Np, kOverflowMessage, false},
+        TRefusalCase{"fraction_of_a_cell", Rtc(TParameterId::Ns, "1.5"), TErrorKind::Validation,
+                     std::nullopt, " Ns エラー　", false},
+        TRefusalCase{"no_strings", Rtc(TParameterId::Np, "0"), TErrorKind::Validation,
+                     std::nullopt, " Np エラー　", false},
+        TRefusalCase{"S_rule_before_the_counts",
+                     [] {
+                       TFitInput input = Rtc(TParameterId::S, "0");
+                       return WithText(input, TParameterId::Ns, "0");
+                     }(),
+                     TErrorKind::Validation, std::nullopt, " S エラー　", false},
         TRefusalCase{"fixed_not_a_number",
                      RtcFixed({{TFitParameter::Rs, "0.03"}, {TFitParameter::Rsh, " x"}}),
                      TErrorKind::Conversion, TParameterId::Rsh, "' x" + kNotANumber, false},
@@ -236,8 +312,8 @@ TEST(FitPoints, ReadsEveryTextWithTheGivenSeparator) {
   EXPECT_TRUE(report.Fixed[static_cast<std::size_t>(TFitParameter::Rs)]);
 }
 
-// Points handed over as numbered points make the curve the file's text makes, and a refusal names
-// the point's own number.
+// Points handed over as numbered points make the curve the file's text makes, and are refused by
+// the reader's rules for a curve's points.
 TEST(FitPoints, CurveOfPointsIsTheCurveOfTheirText) {
   const TFitCurve fromText = FitCurveOfText(RtcFranceText(), "rtc");
   ASSERT_FALSE(fromText.Refusal.has_value()) << *fromText.Refusal;
@@ -250,13 +326,20 @@ TEST(FitPoints, CurveOfPointsIsTheCurveOfTheirText) {
   EXPECT_FALSE(fromPoints.Refusal.has_value());
   EXPECT_EQ(Pairs(fromPoints.Points), Pairs(fromText.Points));
   EXPECT_EQ(fromPoints.Sign, TSignConvention::Generator);
-  numbered[0].Point.Voltage = 0;
-  numbered[0].Point.Current = 0;
-  numbered[0].Line = 17;
-  const TFitCurve zero = FitCurveOfPoints(numbered, "rtc");
-  EXPECT_TRUE(zero.Points.empty());
-  EXPECT_EQ(zero.Refusal,
-            "rtc:17: the current nearest 0 V is 0, which tells neither sign convention");
+  numbered.resize(3);
+  const TFitCurve few = FitCurveOfPoints(numbered, "rtc");
+  EXPECT_TRUE(few.Points.empty());
+  EXPECT_EQ(few.Refusal, "rtc: 3 points; a fit needs at least 5");
+  // A current that neither rises nor falls with the voltage tells no sign convention.
+  std::vector<TNumberedPoint> flat;
+  for (std::size_t k = 0; k < 8; ++k) {
+    flat.push_back({{0.1 * static_cast<double>(k), k % 2 == 0 ? -1.0 : 1.0}, k + 1});
+  }
+  const TFitCurve unclear = FitCurveOfPoints(flat, "rtc");
+  EXPECT_TRUE(unclear.Points.empty());
+  ASSERT_TRUE(unclear.Refusal.has_value());
+  EXPECT_NE(unclear.Refusal->find("neither clearly rises nor clearly falls"), std::string::npos)
+      << *unclear.Refusal;
 }
 
 }  // namespace

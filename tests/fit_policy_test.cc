@@ -22,6 +22,7 @@ namespace ketrano {
 namespace {
 
 using testing_support::kFitMembers;
+using testing_support::kOneDiodeCount;
 using testing_support::TReferenceRow;
 using testing_support::TReferenceTable;
 
@@ -65,7 +66,7 @@ TEST_P(FitShortCurves, ConvergeToTheirCell) {
   }
   const TFitResult fit = FitCurve(request);
   EXPECT_TRUE(fit.Converged) << fit.Problem;
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+  for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
     EXPECT_NEAR(fit.Cell.*kFitMembers[j] / (c.Cell.*kFitMembers[j]), 1, 1e-6)
         << kFitParameterNames[j] << " = " << fit.Cell.*kFitMembers[j];
   }
@@ -149,11 +150,11 @@ TEST_P(FitWildPoints, ReachTheLeastSquaresOptimum) {
   EXPECT_TRUE(fit.Converged) << fit.Problem;
   EXPECT_LE(fit.Rmse, c.ReferenceRmse * (1 + 1e-4));
   EXPECT_GE(fit.Rmse, c.ReferenceRmse * (1 - 1e-6)) << "below the reference's optimum";
-  for (const TParameterId id : kFittedParameters) {
+  for (const TParameterId id : TExactCurve::kVariables) {
     EXPECT_TRUE(InFitRange(ParameterRow(id), fit.Values[id])) << ParameterRow(id).Symbol;
   }
   // Every free parameter's standard error is a number (+inf where the data leave it open).
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+  for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
     const std::optional<double>& error = fit.StandardErrors[j];
     ASSERT_TRUE(error.has_value()) << kFitParameterNames[j];
     EXPECT_GE(*error, 0) << kFitParameterNames[j];

@@ -200,6 +200,8 @@ TEST(FitReport, NotConvergedAndNotes) {
     result.Problem = "no convergence in 200 iterations";
     result.Cell.Rsh = HUGE_VAL;
     result.Cell.n = 2.5;
+    result.Values[TParameterId::Rsh] = HUGE_VAL;  // Values holds Cell's seven too
+    result.Values[TParameterId::n] = 2.5;
     result.Undetermined = {TFitParameter::Rsh};
     return result;
   };
@@ -227,6 +229,78 @@ TEST(FitReport, NotConvergedAndNotes) {
                          "iterations\n"),
             std::string::npos)
       << summary;
+}
+
+// Names and messages hold whatever bytes the file system and the file gave. The JSON stays
+// valid UTF-8, every byte that is not UTF-8 written as U+FFFD as the run's JSON writes it; the
+// summary writes its name and error as the messages echo texts (message_text.h).
+struct TBytesCase {
+  const char* Name;
+  std::string Source;
+  std::string Text;       // of the file
+  std::string Problem;    // of a fit that did not converge; empty: the real fit
+  std::string JsonSource;
+  std::string JsonError;  // the message; empty for a fit without an error
+  std::string SummaryFirst;
+  std::string SummaryError;  // the summary's last line; empty when there is no summary
+};
+
+TEST(FitReport, BytesThatAreNotUtf8) {
+  const std::string fffd = "\xEF\xBF\xBD";  // U+FFFD
+  const std::string rtc = RtcFranceText();
+  const std::string badLine = "0,-0.03\n0.3,-0.028\n0.5;ab\xFF" "c\n0.6,0.02\n";
+  const std::string measured = ", 26 points, generator convention (current positive at short "
+                               "circuit)";
+  const TBytesCase cases[] = {
+      {"name_after_a_good_fit", "cell\xFF.csv", rtc, "", "cell" + fffd + ".csv", "",
+       "measured: cell" + fffd + ".csv" + measured, ""},
+      {"line_quoted_in_a_refusal", "cell.txt", badLine, "", "cell.txt",
+       "cell.txt:3: not two numbers: '0.5;ab" + fffd + "c'", "", ""},
+      {"cut_sequence_in_name_and_line", "\xE3\x81", badLine, "", fffd,
+       fffd + ":3: not two numbers: '0.5;ab" + fffd + "c'", "", ""},
+      {"error_of_a_fit_kept", "\xFE\n.csv", rtc, "\xC3(\n", fffd + "\n.csv",
+       "the fit did not converge: " + fffd + "(\n", "measured: " + fffd + "\\n.csv" + measured,
+       "error (convergence): the fit did not converge: " + fffd + "(\\n"},
+  };
+  for (const TBytesCase& c : cases) {
+    const auto fit = [&c](const TFitRequest& request) {
+      TFitResult result = FitCurve(request);
+      if (!c.Problem.empty()) {
+        result.Converged = false;
+        result.Problem = c.Problem;
+      }
+      return result;
+    };
+    const TFitReport report = FitMeasuredCurve(c.Text, c.Source, "1", "306.15", {}, fit);
+    json document;
+    ASSERT_NO_THROW(document = json::parse(FitJson(report))) << c.Name;
+    EXPECT_EQ(document["source"], c.JsonSource) << c.Name;
+    if (c.JsonError.empty()) {
+      EXPECT_TRUE(document["error"].is_null()) << c.Name;
+    } else {
+      EXPECT_EQ(document["error"]["message"], c.JsonError) << c.Name;
+    }
+    std::istringstream summary(FitSummary(report));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(summary, line);) lines.push_back(line);
+    if (c.SummaryFirst.empty()) {
+      EXPECT_TRUE(lines.empty()) << c.Name;
+      continue;
+    }
+    ASSERT_FALSE(lines.empty()) << c.Name;
+    EXPECT_EQ(lines.front(), c.SummaryFirst) << c.Name;
+    if (!c.SummaryError.empty()) {
+      EXPECT_EQ(lines.back(), c.SummaryError) << c.Name;
+    }
+  }
+}
+
+// A report of memory that ran out still makes its JSON, with the kind.
+TEST(FitReport, OutOfMemoryAsJson) {
+  const json document = json::parse(FitJson(FailedFitReport(
+      "cell.txt", {TErrorKind::Memory, std::string(kOutOfMemoryMessage)})));
+  EXPECT_EQ(document["error"], (json{{"kind", "memory"}, {"message", "out of memory"}}));
+  EXPECT_TRUE(document["parameters"].is_null());
 }
 
 }  // namespace

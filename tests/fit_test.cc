@@ -30,7 +30,9 @@ using testing_support::ResidualCosines;
 using testing_support::TQuad;
 
 constexpr std::size_t kJo = 0, kJph = 1, kRs = 2, kRsh = 3, kN = 4;
-using TMask = std::array<bool, kFitParameterCount>;
+// The one-diode model's parameters, the first of the fit's: those of this file's cells.
+constexpr std::size_t kOneDiodeCount = TExactCurve::kVariables.size();
+using TMask = std::array<bool, kOneDiodeCount>;
 constexpr TMask kAllFree = {true, true, true, true, true};
 
 constexpr const auto& kMembers = testing_support::kFitMembers;
@@ -85,7 +87,7 @@ void ExpectOptimum(const std::vector<TIVPoint>& points, const TFitResult& fit, c
                    const std::string& name) {
   EXPECT_TRUE(fit.Converged) << name << ": " << fit.Problem;
   const auto cosines = ResidualCosines(points, fit.Cell, free);
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+  for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
     EXPECT_LE(cosines[j], kOrthogonal) << name << ": the residuals lean on " << kFitParameterNames[j];
   }
 }
@@ -158,7 +160,7 @@ TEST_P(FitCells, NoiseFreeCurveGivesBackEveryParameter) {
   for (const int count : {26, 200}) {
     const TFitResult fit = FitCurve(Request(Synthetic(cell, count, 0), cell));
     EXPECT_TRUE(fit.Converged) << fit.Problem;
-    for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+    for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
       EXPECT_NEAR(fit.Cell.*kMembers[j] / (cell.*kMembers[j]), 1, 1e-7)
           << count << " points: " << kFitParameterNames[j] << " = " << fit.Cell.*kMembers[j];
     }
@@ -177,7 +179,7 @@ TEST_P(FitCells, NoisyCurveReachesTheOptimum) {
   ExpectNoLowerMinimum(request, fit, GetParam().Name);
   // The standard errors describe the noise: each parameter lies within five of them of the
   // truth (for the determined ones).
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+  for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
     ASSERT_TRUE(fit.StandardErrors[j].has_value()) << kFitParameterNames[j];
     const bool undetermined = std::find(fit.Undetermined.begin(), fit.Undetermined.end(),
                                         static_cast<TFitParameter>(j)) != fit.Undetermined.end();
@@ -213,7 +215,7 @@ class FitFixed : public testing::TestWithParam<TFixedCase> {};
 
 TFitValues FixedValues(const TCellParameters& values, const TMask& fixed) {
   TFitValues given;
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+  for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
     if (fixed[j]) given[j] = values.*kMembers[j];
   }
   return given;
@@ -221,7 +223,7 @@ TFitValues FixedValues(const TCellParameters& values, const TMask& fixed) {
 
 TMask Free(const TMask& fixed) {
   TMask free;
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) free[j] = !fixed[j];
+  for (std::size_t j = 0; j < kOneDiodeCount; ++j) free[j] = !fixed[j];
   return free;
 }
 
@@ -232,7 +234,7 @@ TEST_P(FitFixed, HeldAtTheTruthTheOthersComeBack) {
   const TFitResult fit =
       FitCurve(Request(Synthetic(c.Truth, 40, 0), c.Truth, FixedValues(c.Truth, c.Fixed)));
   EXPECT_TRUE(fit.Converged) << fit.Problem;
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+  for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
     const double value = fit.Cell.*kMembers[j], truth = c.Truth.*kMembers[j];
     if (c.Fixed[j]) {
       EXPECT_EQ(value, truth) << kFitParameterNames[j];
@@ -248,10 +250,10 @@ TEST_P(FitFixed, HeldAtTheTruthTheOthersComeBack) {
 TEST_P(FitFixed, HeldElsewhereTheOthersReachTheConstrainedOptimum) {
   const TFixedCase& c = GetParam();
   TCellParameters off = c.Truth;
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) off.*kMembers[j] *= 1.1;
+  for (std::size_t j = 0; j < kOneDiodeCount; ++j) off.*kMembers[j] *= 1.1;
   const std::vector<TIVPoint> points = Synthetic(c.Truth, 40, 1e-3, 3);
   const TFitResult fit = FitCurve(Request(points, c.Truth, FixedValues(off, c.Fixed)));
-  for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+  for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
     if (c.Fixed[j]) {
       EXPECT_EQ(fit.Cell.*kMembers[j], off.*kMembers[j]) << kFitParameterNames[j];
     }
@@ -289,7 +291,7 @@ TEST(FitDeterminism, SameResultOnConcurrentThreads) {
     }
     for (std::thread& thread : threads) thread.join();
     for (const TFitResult& result : results) {
-      for (std::size_t j = 0; j < kFitParameterCount; ++j) {
+      for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
         EXPECT_EQ(result.Cell.*kMembers[j], alone.Cell.*kMembers[j]);
         EXPECT_EQ(result.StandardErrors[j], alone.StandardErrors[j]);
       }
@@ -360,11 +362,42 @@ TEST(FitModule, NoiseFreeModulesGiveBackTheirCellAndResistances) {
     }
     const TFitResult fit = FitCurve(request);
     EXPECT_TRUE(fit.Converged) << fit.Problem;
-    for (const TParameterId id : kFittedParameters) {
+    for (const TParameterId id : TExactCurve::kVariables) {
       EXPECT_NEAR(fit.Values[id] / truth[id], 1, 1e-7)
           << shape.Ns << " x " << shape.Np << ": " << ParameterRow(id).Symbol << " = "
           << fit.Values[id];
     }
+  }
+}
+
+// Proceed is asked after every step: while it says yes the fit is the same as without it; its
+// first no stops the fit at once, whichever start or round is running.
+TEST(FitProceed, StopsAtTheFirstNo) {
+  const TFitRequest plain = Request(Synthetic(kLab, 200, 1e-3, 5), kLab);
+  const TFitResult alone = FitCurve(plain);
+  TFitRequest asked = plain;
+  int steps = 0;
+  asked.Proceed = [&steps] {
+    ++steps;
+    return true;
+  };
+  const TFitResult result = FitCurve(asked);
+  for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
+    EXPECT_EQ(result.Cell.*kMembers[j], alone.Cell.*kMembers[j]);
+  }
+  EXPECT_EQ(result.Iterations, alone.Iterations);
+  // Every start's steps, of which the winner's are a part.
+  ASSERT_GT(steps, alone.Iterations);
+  for (const int stopAt : {1, 2, alone.Iterations, steps}) {
+    int calls = 0;
+    asked.Proceed = [&calls, stopAt] { return ++calls < stopAt; };
+    try {
+      FitCurve(asked);
+      ADD_FAILURE() << "stopped at step " << stopAt << ": no error";
+    } catch (const EFitError& error) {
+      EXPECT_EQ(std::string(error.what()), kFitStoppedMessage) << stopAt;
+    }
+    EXPECT_EQ(calls, stopAt);
   }
 }
 

@@ -75,8 +75,16 @@ inline TQuad QuadCurrent(const TQuadCell& c, TQuad v) {
 
 inline TQuad QuadCurrent(const TCellParameters& p, TQuad v) { return QuadCurrent(QuadCellOf(p), v); }
 
+// dV/dI [ohm] at the point (V, I) of the curve: (1 + Rs g)/g for the conductance
+// g = G + Io exp((V - Rs I)/a)/a, from differentiating the equation.
+inline TQuad QuadSlopeResistance(const TQuadCell& c, TQuad v, TQuad i) {
+  const TQuad g = c.G + c.Io * expq((v - c.Rs * i) / c.A) / c.A;
+  return (1 + c.Rs * g) / g;
+}
+
 struct TQuadFigures {
   TQuad Voc, Isc, Pmax, Vmp, Imp;
+  TQuad Roc, Rsc;  // dV/dI at Voc and at 0 V
 };
 
 // A cell's figures: Voc by bisection of the quad current itself, Isc = -I(0), and the maximum
@@ -116,6 +124,8 @@ inline TQuadFigures QuadCellFigures(const TQuadCell& c) {
   f.Vmp = (a + b) / 2;
   f.Imp = -QuadCurrent(c, f.Vmp);
   f.Pmax = f.Vmp * f.Imp;
+  f.Roc = QuadSlopeResistance(c, f.Voc, 0);
+  f.Rsc = QuadSlopeResistance(c, 0, -f.Isc);
   return f;
 }
 

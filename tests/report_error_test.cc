@@ -13,7 +13,8 @@ TEST(ReportError, KindNames) {
       {TErrorKind::Conversion, "conversion"}, {TErrorKind::Validation, "validation"},
       {TErrorKind::Overflow, "overflow"},     {TErrorKind::ZeroDivide, "zerodivide"},
       {TErrorKind::InvalidOp, "invalid"},     {TErrorKind::Input, "input"},
-      {TErrorKind::Fit, "fit"},               {TErrorKind::Convergence, "convergence"}};
+      {TErrorKind::Fit, "fit"},               {TErrorKind::Convergence, "convergence"},
+      {TErrorKind::Memory, "memory"}};
   for (const auto& [kind, name] : names) EXPECT_EQ(ErrorKindName(kind), name);
 }
 

@@ -6,7 +6,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -23,8 +22,8 @@
 
 #include "chart/chart_png.h"
 #include "chart/fonts.h"
+#include "core/cell_curve.h"
 #include "core/cell_run.h"
-#include "core/exact_curve.h"
 #include "core/figure_table.h"
 #include "core/fit.h"
 #include "core/parameters.h"
@@ -32,10 +31,12 @@
 #include "formats/clipboard_text.h"
 #include "formats/csv_text.h"
 #include "formats/measured_curve.h"
+#include "formats/parameter_file.h"
 #include "report/fit_report.h"
 #include "ui/Unit2.h"
 #include "ui/application.h"
 #include "ui/chart_export.h"
+#include "ui/family_dialog.h"
 #include "ui/fit_box.h"
 #include "ui/japanese_messages.h"
 #include "ui/menu_keys.h"
@@ -226,10 +227,15 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int x, int y, int wid
   return button;
 }
 
-// A drag the window opens as a measured curve: exactly one file of this computer.
-bool IsOneLocalFile(const QMimeData* data) {
-  const QList<QUrl> urls = data->urls();
-  return urls.size() == 1 && urls.front().isLocalFile();
+// The files of a drag the window opens as measured curves: files of this computer, each named
+// once; none for any other drag.
+QStringList DroppedFiles(const QMimeData* data) {
+  QStringList paths;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile() || paths.contains(url.toLocalFile())) return {};
+    paths << url.toLocalFile();
+  }
+  return paths;
 }
 
 // What an edit field must not do with the keyboard here. A QLineEdit inserts the text of every
@@ -250,11 +256,15 @@ class TFieldKeyFilter final : public QObject {
     switch (event->type()) {
       case QEvent::DragEnter:
       case QEvent::DragMove:
-        if (!IsOneLocalFile(static_cast<const QDropEvent*>(event)->mimeData())) return false;
+        if (DroppedFiles(static_cast<const QDropEvent*>(event)->mimeData()).isEmpty()) {
+          return false;
+        }
         static_cast<QDragMoveEvent*>(event)->acceptProposedAction();
         return true;
       case QEvent::Drop:
-        if (!IsOneLocalFile(static_cast<const QDropEvent*>(event)->mimeData())) return false;
+        if (DroppedFiles(static_cast<const QDropEvent*>(event)->mimeData()).isEmpty()) {
+          return false;
+        }
         static_cast<QDropEvent*>(event)->acceptProposedAction();
         OpenDropped_(*static_cast<const QDropEvent*>(event)->mimeData());
         return true;
@@ -464,6 +474,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   move(kWindowPosition);
 
   ReadLocale();
+  FamilyTexts_ = StartFamilyTexts(DecimalSeparator_);
   const TParameterTexts starts = StartTexts(DecimalSeparator_);
   for (std::size_t i = 0; i < starts.size(); ++i) {
     inputs[i]->setText(QString::fromStdString(starts[i]));
@@ -493,12 +504,24 @@ void TForm1::BuildChartMenu() {
       add("FitMeasured1", QStringLiteral("測定データに合わせる"), &TForm1::FitMeasured1Click);
   ClearMeasured1 =
       add("ClearMeasured1", QStringLiteral("測定データを消す"), &TForm1::ClearMeasured1Click);
+  KeepRun1 = add("KeepRun1", QStringLiteral("この曲線を残す"), &TForm1::KeepRun1Click);
+  CurveFamily1 =
+      add("CurveFamily1", QStringLiteral("照度・温度を変えた曲線…"), &TForm1::CurveFamily1Click);
+  ClearKeptAndFamily1 = add("ClearKeptAndFamily1", QStringLiteral("残した曲線と曲線群を消す"),
+                            &TForm1::ClearKeptAndFamily1Click);
+  PopupMenu1->addSeparator();
+  SaveParameters1 =
+      add("SaveParameters1", QStringLiteral("パラメータを保存…"), &TForm1::SaveParameters1Click);
+  OpenParameters1 =
+      add("OpenParameters1", QStringLiteral("パラメータを開く…"), &TForm1::OpenParameters1Click);
   // The chart's own key: it has the focus after a click on it. In an edit field Home stays the
   // field's.
   ShowWhole1->setShortcut(QKeySequence(Qt::Key_Home));
   ShowWhole1->setShortcutVisibleInContextMenu(true);
   ConnectHandler(Chart1, &TChart::WholeViewRequested, this, &TForm1::ShowWhole1Click);
-  UpdateMeasuredActions();
+  connect(Chart1, &TChart::MeasuredLegendClicked, this,
+          [this](std::size_t measured) { RunHandler([&] { MeasuredLegendClick(measured); }); });
+  UpdateCurveActions();
 
   // The keys are shown in the menu; the window's shortcuts below carry them, because they must
   // look at the focus first, and the menu's own actions must not (the menu may be opened while an
@@ -526,11 +549,25 @@ void TForm1::BuildChartMenu() {
   SaveFolder_ = QDir::currentPath();
   OpenFolder_ = SaveFolder_;
   ChooseOpenFile = [this](const QString& caption, const QString& folder, const QString& filter) {
+    return TChosenFiles(QFileDialog::getOpenFileNames(this, caption, folder, filter));
+  };
+  ChooseParameterFile = [this](const QString& caption, const QString& folder,
+                               const QString& filter) {
     return QFileDialog::getOpenFileName(this, caption, folder, filter);
+  };
+  ChooseFamily = [this](const TFamilyTexts& start) -> std::optional<TFamilyTexts> {
+    TFamilyDialog dialog(start, DecimalSeparator_, this);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Texts();
   };
   ShowFitText = [this](const QString& text) {
     TFitBox box(text, this);
     box.exec();
+  };
+  ChooseFit = [this](const TFitChoices& start) -> std::optional<TFitChoices> {
+    TFitDialog dialog(start, this);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Choices();
   };
   ChooseSaveFile = [this](const QString& caption, const QString& fileName, const QString& filter) {
     return AskForSaveFile(caption, fileName, filter);
@@ -609,6 +646,13 @@ QLineEdit* TForm1::InputField(TParameterId id) const {
   return nullptr;
 }
 
+TParameterTexts TForm1::InputTexts() const {
+  TParameterTexts texts;
+  const std::array<QLineEdit*, 7> inputs = InputFields();
+  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = inputs[i]->text().toStdString();
+  return texts;
+}
+
 std::array<QLineEdit*, 7> TForm1::ResultFields() const {
   std::array<QLineEdit*, 7> fields{};
   for (std::size_t i = 0; i < kResultOrder.size(); ++i) fields[i] = ResultField(kResultOrder[i]);
@@ -666,9 +710,10 @@ void TForm1::Button1Click() {
   // Released before every box and when the handler is left, by a return or an exception.
   TPaintHold hold(*ProgressBar1);
   Chart1->ClearSeries();
-  TParameterTexts texts;
-  const std::array<QLineEdit*, 7> inputs = InputFields();
-  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = inputs[i]->text().toStdString();
+  const TParameterTexts texts = InputTexts();
+  RunTexts_ = texts;
+  // The kept runs' legends name what differs from this run.
+  if (!Curves_.Kept().empty()) ShowCurves();
   VocLimitTips_ = false;
   MarkResultsStale();
   // A text that is no number and a fault are exceptions, which reach the error box.
@@ -677,6 +722,7 @@ void TForm1::Button1Click() {
   TCellRunOptions options;
   options.Converted = &converted;
   RunCellFromTexts(texts, DecimalSeparator_, view, options);
+  UpdateCurveActions();
 }
 
 void TForm1::Button2Click() {
@@ -684,7 +730,10 @@ void TForm1::Button2Click() {
   StaleResults_ = {};
   ClearVocLimitTips();
   Chart1->ClearSeries();
-  ClearMeasured1Click();
+  Curves_.Clear();
+  ShowCurves();
+  Chart1->ReleaseBroughtView();
+  UpdateCurveActions();
 }
 
 std::array<QLineEdit*, 3> TForm1::VocLimitFields() const {
@@ -724,51 +773,167 @@ void TForm1::SaveKeyPressed() {
   if (!EditFieldHasFocus()) SaveCsv1->trigger();
 }
 
-void TForm1::Chart1ContextPopup(QPoint globalPos) { PopupMenu1->popup(globalPos); }
+void TForm1::Chart1ContextPopup(QPoint globalPos) {
+  UpdateCurveActions();
+  PopupMenu1->popup(globalPos);
+}
 
-void TForm1::UpdateMeasuredActions() {
-  const bool shown = !Measured_.Points.empty();
+namespace {
+
+// A name in an entry's text, where "&" would mark an access key.
+QString EntryName(const std::string& name) {
+  return QString::fromStdString(name).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+std::string_view BytesOf(const QByteArray& bytes) {
+  return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+}  // namespace
+
+void TForm1::UpdateCurveActions() {
+  const std::vector<TShownMeasured>& measured = Curves_.Measured();
+  const bool shown = !measured.empty();
   ClearMeasured1->setEnabled(shown);
   FitMeasured1->setEnabled(shown);
+  const QString fit = QStringLiteral("測定データに合わせる");
+  const QString clear = QStringLiteral("測定データを消す");
+  if (measured.size() < 2) {
+    FitMeasured1->setText(fit);
+    ClearMeasured1->setText(clear);
+  } else {
+    FitMeasured1->setText(fit + ": " + EntryName(measured[*Curves_.Target()].Name));
+    ClearMeasured1->setText(
+        clear + ": " +
+        (Curves_.Chosen() ? EntryName(measured[*Curves_.Chosen()].Name) : QStringLiteral("すべて")));
+  }
+  KeepRun1->setEnabled(Series1->Count() >= 2);
+  ClearKeptAndFamily1->setEnabled(!Curves_.Kept().empty() || !Curves_.Family().empty());
+}
+
+void TForm1::ShowCurves() {
+  Chart1->SetCurves(Curves_.ChartCurves(RunTexts_, DecimalSeparator_));
+}
+
+const TMeasuredColumns& TForm1::MeasuredColumns() const {
+  static const TMeasuredColumns kNone;
+  const std::optional<std::size_t> target = Curves_.Target();
+  return target ? Curves_.Measured()[*target].Columns : kNone;
 }
 
 void TForm1::OpenMeasured1Click() {
-  const QString path =
+  const QStringList paths =
       ChooseOpenFile(QStringLiteral("測定データを開く"), OpenFolder_,
-                     QStringLiteral("測定データ (*.csv *.txt *.dat);;すべてのファイル (*)"));
-  if (path.isEmpty()) return;
-  OpenFolder_ = QFileInfo(path).absolutePath();
-  OpenMeasured(path);
+                     QStringLiteral("測定データ (*.csv *.txt *.dat);;すべてのファイル (*)"))
+          .Paths;
+  if (paths.isEmpty()) return;
+  OpenFolder_ = QFileInfo(paths.back()).absolutePath();
+  OpenMeasuredFiles(paths);
 }
 
-void TForm1::OpenMeasured(const QString& path) {
-  QFile file(path);
-  const auto fail = [&path, &file] {
-    throw std::runtime_error(("'" + path + "' を開けません: " + file.errorString()).toStdString());
-  };
-  if (!file.open(QIODevice::ReadOnly)) fail();
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) fail();
-  const std::string name = QFileInfo(path).fileName().toStdString();
-  // Raises the reader's refusal in the window's words before anything of the window changes.
-  TMeasuredCurve curve;
-  try {
-    curve = ReadMeasuredCurve(
-        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), name);
-  } catch (const EMeasuredCurveError& error) {
-    throw std::runtime_error(CurveRefusalText(error.Detail()));
+void TForm1::OpenMeasuredFiles(const QStringList& paths) {
+  // Every file is read, and every refusal raised in the window's words, before anything of the
+  // window changes.
+  std::vector<TOpenedCurve> opened;
+  for (const QString& path : paths) {
+    const QByteArray bytes = ReadWhole(path);
+    const QFileInfo info(path);
+    const std::string name = info.fileName().toStdString();
+    try {
+      opened.push_back({info.absoluteFilePath().toStdString(), name,
+                        ReadMeasuredCurve(BytesOf(bytes), name).Points});
+    } catch (const EMeasuredCurveError& error) {
+      throw std::runtime_error(CurveRefusalText(error.Detail()));
+    }
   }
-  Measured_ = {std::move(curve.Points), {}};
-  MeasuredName_ = name;
-  Chart1->SetMeasured({Measured_.Points, {}, MeasuredName_});
-  UpdateMeasuredActions();
+  Curves_.AddMeasured(opened);
+  ShowCurves();
+  std::vector<TIVPoint> added;
+  for (const TOpenedCurve& curve : opened) {
+    added.insert(added.end(), curve.Points.begin(), curve.Points.end());
+  }
+  Chart1->BringIntoView(added);
+  UpdateCurveActions();
 }
 
 void TForm1::ClearMeasured1Click() {
-  Measured_ = {};
-  MeasuredName_.clear();
-  Chart1->ClearMeasured();
-  UpdateMeasuredActions();
+  Curves_.RemoveMeasured();
+  ShowCurves();
+  if (Curves_.Measured().empty() && Curves_.Family().empty()) Chart1->ReleaseBroughtView();
+  UpdateCurveActions();
+}
+
+void TForm1::MeasuredLegendClick(std::size_t measured) {
+  Curves_.Choose(measured);
+  ShowCurves();
+  UpdateCurveActions();
+}
+
+void TForm1::KeepRun1Click() {
+  const std::vector<TIVPoint> points = ChartPoints();
+  if (points.size() < 2) return;
+  Curves_.Keep(points, RunTexts_);
+  ShowCurves();
+  UpdateCurveActions();
+}
+
+void TForm1::CurveFamily1Click() {
+  const std::optional<TFamilyTexts> texts = ChooseFamily(FamilyTexts_);
+  if (!texts) return;
+  FamilyTexts_ = *texts;
+  // The fields' cell as a run converts and checks it: a text that is no number reaches the
+  // error box, a failed rule the run's message.
+  const TCellParameters cell = ParseParameters(InputTexts(), DecimalSeparator_);
+  if (const std::optional<std::string> rule = ValidateParameters(cell)) {
+    ShowMessage(QString::fromStdString(*rule));
+    return;
+  }
+  std::vector<TFamilyCurve> family = MakeFamily(cell, *texts, DecimalSeparator_);
+  std::vector<TIVPoint> added;
+  for (const TFamilyCurve& curve : family) {
+    added.insert(added.end(), curve.Points.begin(), curve.Points.end());
+  }
+  Curves_.SetFamily(std::move(family));
+  ShowCurves();
+  Chart1->BringIntoView(added);
+  UpdateCurveActions();
+}
+
+void TForm1::ClearKeptAndFamily1Click() {
+  Curves_.RemoveKeptAndFamily();
+  ShowCurves();
+  if (Curves_.Measured().empty()) Chart1->ReleaseBroughtView();
+  UpdateCurveActions();
+}
+
+void TForm1::SaveParameters1Click() {
+  SaveAs(QStringLiteral("パラメータを保存"), QStringLiteral("ketrano-parameters.json"),
+         QStringLiteral("パラメータ (*.json)"), [this] { return ParameterFileText(InputTexts()); });
+}
+
+void TForm1::OpenParameters1Click() {
+  const QString path =
+      ChooseParameterFile(QStringLiteral("パラメータを開く"), OpenFolder_,
+                          QStringLiteral("パラメータ (*.json);;すべてのファイル (*)"));
+  if (path.isEmpty()) return;
+  OpenFolder_ = QFileInfo(path).absolutePath();
+  OpenParameters(path);
+}
+
+void TForm1::OpenParameters(const QString& path) {
+  const QByteArray bytes = ReadWhole(path);
+  TParameterTexts texts;
+  try {
+    texts = ReadParameterFile(BytesOf(bytes), QFileInfo(path).fileName().toStdString());
+  } catch (const EParameterFileError& error) {
+    throw std::runtime_error(ParameterFileRefusalText(error.Detail()));
+  }
+  const std::array<QLineEdit*, 7> inputs = InputFields();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    inputs[i]->setText(QString::fromStdString(texts[i]));
+    inputs[i]->setCursorPosition(0);
+  }
+  Button1Click();
 }
 
 void TForm1::ShowWhole1Click() { Chart1->ShowWhole(); }
@@ -784,8 +949,8 @@ class TWaitCursor {
   TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
-// The fitted cell's curve at kFittedLinePoints voltages evenly over the measured ones.
-std::vector<TIVPoint> FittedLine(const TExactCurve& curve, const std::vector<TIVPoint>& points) {
+// The fitted cell's or module's curve at kFittedLinePoints voltages evenly over the measured ones.
+std::vector<TIVPoint> FittedLine(const TCellCurve& curve, const std::vector<TIVPoint>& points) {
   const auto [lowest, highest] = std::ranges::minmax(points, {}, &TIVPoint::Voltage);
   std::vector<TIVPoint> line;
   line.reserve(kFittedLinePoints);
@@ -802,16 +967,22 @@ std::vector<TIVPoint> FittedLine(const TExactCurve& curve, const std::vector<TIV
 }  // namespace
 
 void TForm1::FitMeasured1Click() {
-  if (Measured_.Points.empty()) return;
+  const std::optional<std::size_t> target = Curves_.Target();
+  if (!target) return;
+  const std::optional<TFitChoices> choices = ChooseFit(FitChoices_);
+  if (!choices) return;
+  FitChoices_ = *choices;
+  const TShownMeasured& measured = Curves_.Measured()[*target];
   // The fit reads the texts of S and T by the run's conversion and rules; the other fields'
   // texts do not matter, since it finds their values.
   TFitInput input;
-  input.Source = MeasuredName_;
-  input.Curve.Points = Measured_.Points;
-  for (std::size_t i = 0; i < kFormParameters.size(); ++i) {
-    input.Texts[i] = InputField(kFormParameters[i])->text().toStdString();
+  input.Source = measured.Name;
+  input.Curve.Points = measured.Columns.Points;
+  for (const TParameterId id : kFormParameters) {
+    input.Texts[static_cast<std::size_t>(id)] = InputField(id)->text().toStdString();
   }
   input.Separator = DecimalSeparator_;
+  ApplyFitChoices(*choices, input);
   TFitReport report;
   {
     const TWaitCursor wait;
@@ -832,35 +1003,44 @@ void TForm1::FitMeasured1Click() {
         break;
     }
   }
-  TFitOutcome outcome{report.Source, report.Fit,
+  TFitOutcome outcome{report.Source,
+                      report.Fit,
                       report.Error && report.Error->Kind == TErrorKind::Fit ? report.Error->Message
                                                                             : std::string(),
-                      report.Exact, report.Measured};
-  if (const auto fitted = FittedFieldTexts(outcome, DecimalSeparator_)) {
+                      report.Exact,
+                      report.Measured,
+                      report.Model,
+                      report.Fixed};
+  const std::optional<std::vector<TFittedText>> fitted =
+      FittedFieldTexts(outcome, DecimalSeparator_);
+  if (fitted) {
     for (const TFittedText& fittedText : *fitted) {
       QLineEdit* field = InputField(fittedText.Parameter);
       field->setText(QString::fromStdString(fittedText.Text));
       field->setCursorPosition(0);  // the text's start shows, as the results' fields do
     }
-    const TExactCurve curve(CircuitOf(outcome.Fit->Cell));
-    Measured_.FittedCurrents.clear();
-    for (const TIVPoint& p : Measured_.Points) {
-      Measured_.FittedCurrents.push_back(curve.Current(p.Voltage));
-    }
-    Chart1->SetMeasured({Measured_.Points, FittedLine(curve, Measured_.Points), MeasuredName_});
-    Button1Click();
   }
+  if (DrawsFittedCurve(outcome, DecimalSeparator_)) {
+    const TCellCurve curve(outcome.Fit->Values);
+    std::vector<double> fittedCurrents;
+    for (const TIVPoint& p : measured.Columns.Points) {
+      fittedCurrents.push_back(curve.Current(p.Voltage));
+    }
+    Curves_.SetFit(*target, std::move(fittedCurrents), FittedLine(curve, input.Curve.Points));
+    ShowCurves();
+  }
+  if (fitted) Button1Click();
   ShowFitText(QString::fromStdString(FitBoxText(outcome, DecimalSeparator_)));
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) try {
-  if (IsOneLocalFile(event->mimeData())) event->acceptProposedAction();
+  if (!DroppedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
 } catch (...) {
   HandleException(std::current_exception());
 }
 
 void TForm1::dropEvent(QDropEvent* event) try {
-  if (!IsOneLocalFile(event->mimeData())) return;
+  if (DroppedFiles(event->mimeData()).isEmpty()) return;
   event->acceptProposedAction();
   OpenDropped(*event->mimeData());
 } catch (...) {
@@ -868,9 +1048,9 @@ void TForm1::dropEvent(QDropEvent* event) try {
 }
 
 void TForm1::OpenDropped(const QMimeData& data) {
-  const QString path = data.urls().front().toLocalFile();
+  const QStringList paths = DroppedFiles(&data);
   // The handler's own boundary: a bad file shows the error box and the drop ends normally.
-  RunHandler([&] { OpenMeasured(path); });
+  RunHandler([&] { OpenMeasuredFiles(paths); });
 }
 
 std::vector<TIVPoint> TForm1::ChartPoints() const {
@@ -882,7 +1062,8 @@ std::vector<TIVPoint> TForm1::ChartPoints() const {
 
 void TForm1::CopyPoints1Click() {
   QGuiApplication::clipboard()->setText(
-      QString::fromStdString(PointsClipboardText(ChartPoints(), DecimalSeparator_, Measured_)));
+      QString::fromStdString(PointsClipboardText(ChartPoints(), DecimalSeparator_,
+                                                 Curves_.Columns(RunTexts_, DecimalSeparator_))));
 }
 
 void TForm1::CopyResults1Click() {
@@ -903,7 +1084,9 @@ void TForm1::SaveAs(const QString& caption, const QString& fileName, const QStri
 void TForm1::SaveCsv1Click() {
   SaveAs(QStringLiteral("CSVで保存"), QStringLiteral("ketrano.csv"),
          QStringLiteral("CSV ファイル (*.csv)"),
-         [this] { return PointsCsv(ChartPoints(), Measured_); });
+         [this] {
+           return PointsCsv(ChartPoints(), Curves_.Columns(RunTexts_, DecimalSeparator_));
+         });
 }
 
 void TForm1::SavePng1Click() {
@@ -911,7 +1094,7 @@ void TForm1::SavePng1Click() {
          QStringLiteral("PNG 画像 (*.png)"), [this] {
            TChartPngWriter writer;
            return writer.Draw(ChartPoints(), Chart1->width(), Chart1->height(), Chart1->View(),
-                              Chart1->Measured());
+                              Chart1->Curves());
          });
 }
 

@@ -12,8 +12,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QStringList>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,9 @@
 #include "core/figure_table.h"
 #include "core/parameter_table.h"
 #include "formats/csv_text.h"
+#include "ui/curve_family.h"
+#include "ui/curve_set.h"
+#include "ui/fit_dialog.h"
 
 class QMimeData;
 class QPrinter;
@@ -38,6 +43,17 @@ inline constexpr const char* kVocLimitTip =
 // earlier text, greyed, so that it is not taken for a figure of the cell now in the fields.
 inline constexpr const char* kStaleResultTip =
     "この値は前の実行のものです。今回の実行ではこの欄の値は求められていません。";
+
+// The files a file chooser gave; none when the user cancelled. A chooser of one file may give its
+// name alone, and an empty name for a cancel.
+struct TChosenFiles {
+  TChosenFiles() = default;
+  TChosenFiles(const QString& path) {  // NOLINT(google-explicit-constructor): a chooser's answer
+    if (!path.isEmpty()) Paths << path;
+  }
+  TChosenFiles(QStringList paths) : Paths(std::move(paths)) {}  // NOLINT(google-explicit-...)
+  QStringList Paths;
+};
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -119,11 +135,18 @@ class TForm1 : public QMainWindow {
   QAction* SavePng1;      // "画像で保存…"
   QAction* Print1;        // "印刷…"
   QAction* CopyResults1;  // "結果をコピー"
-  // The measured curve (after a separator): opened by the menu or by a file dropped on the window.
+  // The measured curves (after a separator): opened by the menu or by files dropped on the window.
   QAction* OpenMeasured1;   // "測定データを開く…"
   QAction* ClearMeasured1;  // "測定データを消す", enabled while a curve is shown
   QAction* ShowWhole1;      // "全体を表示", Home on the chart
   QAction* FitMeasured1;    // "測定データに合わせる", enabled while a curve is shown
+  // The lines beside the run.
+  QAction* KeepRun1;            // "この曲線を残す", enabled while the red line is drawn
+  QAction* CurveFamily1;        // "照度・温度を変えた曲線…"
+  QAction* ClearKeptAndFamily1; // "残した曲線と曲線群を消す", enabled while either is shown
+  // The seven input texts as a file (after a separator).
+  QAction* SaveParameters1;  // "パラメータを保存…"
+  QAction* OpenParameters1;  // "パラメータを開く…"
 
   // Opens the chart's menu at this place on the screen.
   void Chart1ContextPopup(QPoint globalPos);
@@ -138,36 +161,85 @@ class TForm1 : public QMainWindow {
   void Print1Click();
   // "結果をコピー": the seven result fields as "name<TAB>text<TAB>unit" lines.
   void CopyResults1Click();
-  // "測定データを開く…": asks for a file (ChooseOpenFile) and opens it (OpenMeasured).
+  // "測定データを開く…": asks for files (ChooseOpenFile) and opens them (OpenMeasuredFiles).
   void OpenMeasured1Click();
-  // Reads the file as ketrano-cli --fit reads a measured curve and shows its points as markers,
-  // with the file's name as the legend, in place of any curve shown before. A file that cannot be
-  // read or is no curve raises std::runtime_error with the reason in Japanese (the reader's
-  // refusal as CurveRefusalText words it, naming the file and line), and leaves the chart as it
-  // was.
-  void OpenMeasured(const QString& path);
-  // "測定データを消す": removes the measured curve, its fitted line and its legend.
+  // Reads the files as ketrano-cli --fit reads a measured curve and shows the points of each as
+  // markers of their own colour and shape, with the file's name in the legend, beside the curves
+  // shown before (a file shown already is read again in its place), and brings them into view
+  // when the view misses most of their points (TChart::BringIntoView). Every file is read before
+  // anything changes: a file that cannot be read or is no curve raises std::runtime_error with
+  // the reason in Japanese (the reader's refusal as CurveRefusalText words it, naming the file
+  // and line), and so do more curves than kMostMeasuredCurves; the chart stays as it was.
+  void OpenMeasuredFiles(const QStringList& paths);
+  void OpenMeasured(const QString& path) { OpenMeasuredFiles({path}); }
+  // "測定データを消す": removes the chosen measured curve, or all of them when none is chosen,
+  // with their fitted lines and legend lines; the view they brought returns to the one before.
   void ClearMeasured1Click();
-  // "全体を表示": the view that holds every accepted and measured point (TChart::ShowWhole).
+  // "全体を表示": the view that holds every accepted point and every curve (TChart::ShowWhole).
   void ShowWhole1Click();
-  // "測定データに合わせる": fits Jo, Jph, Rs, Rsh and n to the measured points with S and T from
-  // their fields (converted and checked by the run's rules and messages), writes the fitted texts
+  // "測定データに合わせる": asks how to fit (ChooseFit, starting from the choices made last while
+  // the program runs; a cancel fits nothing), then fits the chosen model to the points of the
+  // measured curve chosen in the legend, or of the last opened, with S and T from their fields
+  // and Ns and Np from the dialog (converted and checked by the run's rules and messages, as the
+  // held values are), writes the fitted texts of the form's cell (FormCell: a module's cell)
   // into Edit2..Edit6, draws the fitted curve over the measured voltages and runs as "実行" does,
-  // then shows the fit (FitBoxText). A fit that fails or is not determined changes no field.
+  // then shows the fit (FitBoxText). A fit that fails or is not determined changes no field and
+  // draws nothing; a two-diode fit draws its curve and changes no field either.
   void FitMeasured1Click();
+  // A click on a measured curve's legend line: chooses it for the fit and for 測定データを消す,
+  // or takes the choice back.
+  void MeasuredLegendClick(std::size_t measured);
 
-  // The measured curve shown, with the fitted current at each point after a fit; no points when
-  // none is shown.
-  const TMeasuredColumns& MeasuredColumns() const { return Measured_; }
+  // "この曲線を残す": the red line stays on the chart as a thin line of its own colour when the
+  // next run starts, named in the legend by what differs from the run beside it. Raises
+  // std::runtime_error with the Japanese reason beyond kMostKeptRuns.
+  void KeepRun1Click();
+  // "照度・温度を変えた曲線…": asks for the family's irradiances or temperatures (ChooseFamily)
+  // and draws the exact curves of the fields' cell (converted and checked as a run does, with
+  // its messages) at each, in place of the family shown before (MakeFamily's refusals as a run's
+  // field's or in Japanese).
+  void CurveFamily1Click();
+  // "残した曲線と曲線群を消す".
+  void ClearKeptAndFamily1Click();
+  // "パラメータを保存…": the seven input texts as the fields hold them, as a parameter file
+  // (formats/parameter_file.h), written whole or not at all.
+  void SaveParameters1Click();
+  // "パラメータを開く…": asks for a parameter file (ChooseParameterFile) and opens it.
+  void OpenParameters1Click();
+  // Puts the file's seven texts into the fields and runs as "実行" does. A file that cannot be
+  // read, or is no parameter file of this version, raises std::runtime_error with the reason in
+  // Japanese (ParameterFileRefusalText) and changes no field.
+  void OpenParameters(const QString& path);
 
-  // Asks for a file to open in `folder`; an empty name means the user cancelled. A QFileDialog
-  // unless replaced (tests replace it).
-  using TChooseOpenFile = std::function<QString(const QString& caption, const QString& folder,
-                                                const QString& filter)>;
+  // The measured curve the fit works on, with the fitted current at each point after a fit; no
+  // points when none is shown.
+  const TMeasuredColumns& MeasuredColumns() const;
+  // Every curve beside the run.
+  const TCurveSet& Curves() const { return Curves_; }
+
+  // Asks for the files to open in `folder`; none means the user cancelled. A QFileDialog that
+  // takes several unless replaced (tests replace it).
+  using TChooseOpenFile = std::function<TChosenFiles(const QString& caption,
+                                                     const QString& folder, const QString& filter)>;
   TChooseOpenFile ChooseOpenFile;
+  // Asks for one file to open; an empty name means the user cancelled. A QFileDialog unless
+  // replaced.
+  using TChooseParameterFile = std::function<QString(const QString& caption,
+                                                     const QString& folder, const QString& filter)>;
+  TChooseParameterFile ChooseParameterFile;
+  // Asks for a family, starting with the texts of the last one; none means the user cancelled.
+  // A TFamilyDialog unless replaced.
+  using TChooseFamily = std::function<std::optional<TFamilyTexts>(const TFamilyTexts& start)>;
+  TChooseFamily ChooseFamily;
   // Shows the fit's text: a TFitBox unless replaced.
   using TShowFitText = std::function<void(const QString& text)>;
   TShowFitText ShowFitText;
+  // Asks how to fit, starting with the last choices; none means the user cancelled. A TFitDialog
+  // unless replaced.
+  using TChooseFit = std::function<std::optional<TFitChoices>(const TFitChoices& start)>;
+  TChooseFit ChooseFit;
+  // The choices the next fit starts with: the last accepted, kept while the program runs.
+  const TFitChoices& FitChoices() const { return FitChoices_; }
 
   // Asks for the file to save to, starting at `fileName`; an empty name means the user cancelled.
   // AskForSaveFile unless replaced (tests replace it, since the dialog is modal).
@@ -207,6 +279,8 @@ class TForm1 : public QMainWindow {
   QLineEdit* ResultField(TResultKind kind) const;
   // Edit1 to Edit7, in the order S, Jo, Jph, Rs, Rsh, n, T.
   std::array<QLineEdit*, 7> InputFields() const;
+  // Their texts.
+  TParameterTexts InputTexts() const;
   // The field of a parameter of the form; null for a parameter the form has no field for.
   QLineEdit* InputField(TParameterId id) const;
   // Edit8 to Edit14, in the order Voc, Isc, Pmax, FF, η, Roc, Rsc.
@@ -216,7 +290,7 @@ class TForm1 : public QMainWindow {
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
-  // A file dropped on the window is opened as a measured curve.
+  // Files dropped on the window are opened as measured curves.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -229,8 +303,12 @@ class TForm1 : public QMainWindow {
   void MarkResultsStale();
   // Shows a result field's state: its text greyed when stale, and its tooltip's notes.
   void ShowResultState(TResultKind kind);
-  void UpdateMeasuredActions();
-  // Opens the one local file of a drop on the window or on an edit field.
+  // The chart's menu's entries as the curves and the red line stand: enabled or not, and the
+  // measured curve's entries naming the curve they work on when several are shown.
+  void UpdateCurveActions();
+  // Gives the chart the curves as they stand.
+  void ShowCurves();
+  // Opens the local files of a drop on the window or on an edit field.
   void OpenDropped(const QMimeData& data);
   // Ctrl+C and Ctrl+S outside an edit field.
   void CopyKeyPressed();
@@ -244,11 +322,13 @@ class TForm1 : public QMainWindow {
   TDecimalSeparator DecimalSeparator_;
   bool FramePlaced_ = false;
   QString SaveFolder_;  // where the last file was saved, for the next file dialog
-  QString OpenFolder_;  // where the last measured curve was opened from
-  TMeasuredColumns Measured_;
+  QString OpenFolder_;  // where the last measured curve or parameter file was opened from
+  TCurveSet Curves_;
+  TParameterTexts RunTexts_;   // the input texts of the last run, the red line's
+  TFamilyTexts FamilyTexts_;   // the last family asked for
+  TFitChoices FitChoices_ = StartFitChoices();  // the last accepted in the fit's dialog
   std::array<bool, kResultCount> StaleResults_{};  // by TResultKind
   bool VocLimitTips_ = false;
-  std::string MeasuredName_;
 };
 
 // The main window, created first by the program entry.

@@ -1,5 +1,6 @@
 #include "ui/chart_export.h"
 
+#include <QFile>
 #include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
@@ -33,6 +34,17 @@ void SaveWhole(const QString& path, std::string_view bytes) {
   // commit() syncs and renames; when it fails, or when the file is destroyed without it, the
   // temporary file is removed and the old one stays.
   if (!file.commit()) fail(file.errorString());
+}
+
+QByteArray ReadWhole(const QString& path) {
+  QFile file(path);
+  const auto fail = [&path, &file] {
+    throw std::runtime_error(("'" + path + "' を開けません: " + file.errorString()).toStdString());
+  };
+  if (!file.open(QIODevice::ReadOnly)) fail();
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) fail();
+  return bytes;
 }
 
 }  // namespace ketrano

@@ -1,8 +1,9 @@
 #pragma once
 // What the chart's menu does besides the clipboard (formats/clipboard_text.h), as plain functions:
-// the place of the chart on a printed page, and a file written whole or not at all. Nothing here
-// needs a widget or a display.
+// the place of the chart on a printed page, a file written whole or not at all, and a file read
+// whole. Nothing here needs a widget or a display.
 
+#include <QByteArray>
 #include <QString>
 #include <string_view>
 
@@ -22,5 +23,9 @@ TPagePlacement PlaceOnPage(int width, int height, double pageWidth, double pageH
 // file in the same folder, which is renamed over the old one only when every write has
 // succeeded. Raises std::runtime_error with "'<path>' に保存できません: <reason>" otherwise.
 void SaveWhole(const QString& path, std::string_view bytes);
+
+// The bytes of the file at `path`. Raises std::runtime_error with "'<path>' を開けません:
+// <reason>" when it cannot be opened or read.
+QByteArray ReadWhole(const QString& path);
 
 }  // namespace ketrano

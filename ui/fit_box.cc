@@ -21,29 +21,12 @@
 #include "core/figure_table.h"
 #include "core/format_result.h"
 #include "core/parameters.h"
+#include "report/fit_report.h"
 #include "ui/japanese_messages.h"
 
 namespace ketrano {
 
 namespace {
-
-// The fit's values (TFitValues) are indexed by TFitParameter: the fitted rows of the parameter
-// table in their order.
-static_assert(
-    [] {
-      if (kFittedParameters.size() != kFitParameterCount) return false;
-      for (std::size_t j = 0; j < kFitParameterCount; ++j) {
-        if (ParameterRow(kFittedParameters[j]).Symbol != kFitParameterNames[j]) return false;
-      }
-      return true;
-    }(),
-    "the fit's parameters are the table's fitted rows in order");
-
-// A fitted row's place in TFitValues.
-std::size_t FitIndex(TParameterId id) {
-  return static_cast<std::size_t>(std::ranges::find(kFittedParameters, id) -
-                                  kFittedParameters.begin());
-}
 
 // Significant digits of a fitted value that a refusal names.
 constexpr int kRefusalDigits = 4;
@@ -72,9 +55,9 @@ std::optional<TParameterId> RuleParameter(const std::string& message) {
   return std::nullopt;
 }
 
-// Why the fitted cell breaks the field rule whose message is `rule`, naming the value; for an
-// ideality factor above the field's range, what that suggests.
-std::string RuleRefusal(const TCellParameters& cell, const std::string& rule,
+// Why the form's cell breaks the field rule whose message is `rule`, naming the value; for an
+// ideality factor above the field's range in a fit of one cell, what that suggests.
+std::string RuleRefusal(const TCellParameters& cell, bool oneCell, const std::string& rule,
                         const TDecimalSeparator& separator) {
   const std::optional<TParameterId> id = RuleParameter(rule);
   if (!id) return "合わせた値が入力欄の規則に合いません:" + rule;
@@ -86,16 +69,21 @@ std::string RuleRefusal(const TCellParameters& cell, const std::string& rule,
   std::string text = "合わせた n = " + value + " は入力欄の範囲 1 ～ 2 の外です。";
   // A module's cells in series add their diodes' voltages, so its curve fits as one diode whose
   // ideality factor is the sum of theirs.
-  if (cell.n > kHighestFieldIdeality) {
+  if (oneCell && cell.n > kHighestFieldIdeality) {
     text += "\nセルを直列につないだモジュールの曲線かもしれません (その n はセルの数の倍に"
-            "なります)。このウィンドウはセル一枚の曲線に合わせます。";
+            "なります)。このウィンドウはセル一枚の曲線に合わせます。\n"
+            "入力欄はセル一枚ですが、合わせる前に尋ねる直列のセル数 Ns を与えれば、モジュールの"
+            "曲線からそのセルの値を求められます。";
   }
   return text;
 }
 
-}  // namespace
+bool IsOneCell(const TFitResult& fit) {
+  return fit.Values[TParameterId::Ns] == 1 && fit.Values[TParameterId::Np] == 1;
+}
 
-std::string FitRefusal(const TFitOutcome& outcome, const TDecimalSeparator& separator) {
+// The refusals that come before the form's: a fit refused, not converged or not determined.
+std::string FitFailure(const TFitOutcome& outcome) {
   if (!outcome.Fit) return "合わせられません: " + FitErrorText(outcome.Failure);
   const TFitResult& fit = *outcome.Fit;
   if (!fit.Converged) return "合わせ込みが収束しませんでした: " + FitProblemText(fit.Problem);
@@ -103,23 +91,50 @@ std::string FitRefusal(const TFitOutcome& outcome, const TDecimalSeparator& sepa
     std::string names;
     for (const TFitParameter p : fit.Undetermined) {
       if (!names.empty()) names += ", ";
-      names += ParameterRow(kFittedParameters[static_cast<std::size_t>(p)]).Symbol;
+      names += FitParameterRow(p).Symbol;
     }
     return names + " はデータから決まりません (標準誤差が値より小さくなりません)";
   }
-  if (!std::isfinite(fit.Cell.Rsh)) {
+  return {};
+}
+
+}  // namespace
+
+TCellParameters FormCell(const TFitResult& fit) {
+  TCellParameters cell = fit.Cell;
+  // Np / Ns: 1 exactly for a single cell, whose resistances stay the same doubles.
+  const double perCell = fit.Values[TParameterId::Np] / fit.Values[TParameterId::Ns];
+  cell.Rs *= perCell;
+  cell.Rsh *= perCell;
+  return cell;
+}
+
+std::string FitRefusal(const TFitOutcome& outcome, const TDecimalSeparator& separator) {
+  if (std::string failure = FitFailure(outcome); !failure.empty()) return failure;
+  const TFitResult& fit = *outcome.Fit;
+  if (outcome.Model != TDiodeModel::OneDiode) {
+    return "入力欄のセルはダイオードが一つなので、二つ目のダイオード (J02, n2) を持つこの結果は"
+           "入力欄に入れられません";
+  }
+  const TCellParameters cell = FormCell(fit);
+  if (!std::isfinite(cell.Rsh)) {
     return "Rsh が無限大 (並列の電流なし) になり、入力欄はこの値を取りません";
   }
-  if (const std::optional<std::string> rule = ValidateParameters(fit.Cell)) {
-    return RuleRefusal(fit.Cell, *rule, separator);
+  if (const std::optional<std::string> rule = ValidateParameters(cell)) {
+    return RuleRefusal(cell, IsOneCell(fit), *rule, separator);
   }
   return {};
+}
+
+bool DrawsFittedCurve(const TFitOutcome& outcome, const TDecimalSeparator& separator) {
+  if (!FitFailure(outcome).empty()) return false;
+  return outcome.Model != TDiodeModel::OneDiode || FitRefusal(outcome, separator).empty();
 }
 
 std::optional<std::vector<TFittedText>> FittedFieldTexts(const TFitOutcome& outcome,
                                                          const TDecimalSeparator& separator) {
   if (!FitRefusal(outcome, separator).empty()) return std::nullopt;
-  const TParameterValues values(outcome.Fit->Cell);
+  const TParameterValues values(FormCell(*outcome.Fit));
   std::vector<TFittedText> texts;
   for (const TParameterId id : kFittedParameters) {
     if (!(ParameterRow(id).Roads & kFormRoad)) continue;
@@ -135,15 +150,18 @@ std::string FitBoxText(const TFitOutcome& outcome, const TDecimalSeparator& sepa
   if (outcome.Fit) {
     const TFitResult& fit = *outcome.Fit;
     out += "点の数: " + std::to_string(fit.Points) + "\n\n";
-    const TParameterValues values(fit.Cell);
-    for (const TParameter& row : kParameters) {
-      if (!(row.Roads & kFitRoad)) continue;
-      const std::optional<std::string> text = FieldText(values[row.Id], separator);
+    for (const TParameterId id : ReportedRows(outcome.Model, fit.Values)) {
+      const TParameter& row = ParameterRow(id);
+      const std::optional<std::string> text = FieldText(fit.Values[id], separator);
       std::string line = std::string(row.Symbol) + " = " + (text ? *text : "inf");
       if (!row.Unit.empty()) line.append(" ").append(row.Unit);
-      if (row.FitRole == TFitRole::Given) {
+      const std::optional<TFitParameter> fitted = FitParameterOf(id);
+      const auto j = fitted ? static_cast<std::size_t>(*fitted) : 0;
+      if (!fitted) {
         line += "  (入力値)";
-      } else if (const std::optional<double>& error = fit.StandardErrors[FitIndex(row.Id)]) {
+      } else if (outcome.Fixed[j]) {
+        line += "  (固定)";
+      } else if (const std::optional<double>& error = fit.StandardErrors[j]) {
         line += "  ± " + Significant(*error, 2, separator);
       } else {
         line += "  ± —";
@@ -172,6 +190,14 @@ std::string FitBoxText(const TFitOutcome& outcome, const TDecimalSeparator& sepa
   if (!refusal.empty()) {
     if (outcome.Fit) out += "\n";
     out += refusal + "\n" + kFieldsUnchanged + "\n";
+  } else if (!IsOneCell(*outcome.Fit)) {
+    const TCellParameters cell = FormCell(*outcome.Fit);
+    out += "\n" + std::string(kModuleCellNote) + "\n";
+    for (const TParameterId id : {TParameterId::Rs, TParameterId::Rsh}) {
+      const TParameter& row = ParameterRow(id);
+      out += std::string(row.Symbol) + " = " + *FieldText(cell.*row.Member, separator) + " " +
+             std::string(row.Unit) + "\n";
+    }
   }
   return out;
 }

@@ -8,32 +8,77 @@ namespace ketrano {
 
 namespace {
 
-// The reader's refusals; {file}, {line}, {count}, {needed}, {quoted} and {sign} stand for what
-// the refusal names. The error box appends the full stop.
-struct TRefusalWords {
-  TCurveRefusal Kind;
+// A refusal's words by its kind.
+template <class TKind>
+struct TKindWords {
+  TKind Kind;
   std::string_view Text;
 };
 
-constexpr std::array<TRefusalWords, 6> kRefusalWords = {{
+// Whether the rows stand in the order of their kinds, so that a kind indexes its row.
+template <class TKind, std::size_t N>
+constexpr bool IndexedByKind(const std::array<TKindWords<TKind>, N>& rows) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (rows[i].Kind != static_cast<TKind>(i)) return false;
+  }
+  return true;
+}
+
+// The reader's refusals; {file}, {line}, {count}, {needed}, {quoted}, {column} and {header} stand
+// for what the refusal names, {file} with the curve's label when the file holds several. The
+// error box appends the full stop.
+constexpr std::array<TKindWords<TCurveRefusal>, 7> kRefusalWords = {{
     {TCurveRefusal::NotTwoNumbers, "{file}:{line}: 電圧と電流の二つの数ではありません: {quoted}"},
     {TCurveRefusal::TooFewPoints,
      "{file}: 点が {count} 個では合わせられません (少なくとも {needed} 個要ります)"},
     {TCurveRefusal::TooFewVoltages,
      "{file}: 電圧が {count} 通りでは合わせられません (少なくとも {needed} 通り要ります)"},
-    {TCurveRefusal::ZeroCurrentNearZero,
-     "{file}:{line}: 0 V に最も近い点の電流が 0 で、電流の符号の向きが決まりません"},
-    {TCurveRefusal::NoOpenCircuit,
-     "{file}: 電流の符号が変わらないため、開放電圧がデータにありません"},
-    {TCurveRefusal::CurrentFalls,
-     "{file}: 0 V に最も近い点 ({line} 行目) の電流で決まる向き ({sign}) では、電圧が上がるに"
-     "つれて電流が下がります"},
+    {TCurveRefusal::SignUnclear,
+     "{file}: 電圧が上がるにつれて電流が上がるとも下がるとも言えず、電流の符号の向きが決まりません"},
+    {TCurveRefusal::ColumnsUnclear,
+     "{file}: どの列が電圧かについて曲線の形が食い違います。電圧と電流を名付けた見出しか、列の指定が"
+     "要ります"},
+    {TCurveRefusal::NoSuchColumn, "{file}:{line}: 列 {column} がありません: {quoted}"},
+    {TCurveRefusal::CommaAmbiguous,
+     "{file}:{line}: {header} 行目の見出しは {needed} 列ですが、この行は {count} 列です: {quoted} "
+     "(小数点のコンマは、セミコロンかタブで区切った行でだけ読めます)"},
 }};
 
-// The sign conventions as the message above names them.
-std::string_view SignWords(TSignConvention sign) {
-  return sign == TSignConvention::Generator ? "短絡電流が正" : "発電中の電流が負";
-}
+// A parameter file's refusals; {file}, {offset}, {version}, {readable} and {name} stand for what
+// the refusal names.
+constexpr std::array<TKindWords<TParameterFileRefusal>, 8> kParameterFileWords = {{
+    {TParameterFileRefusal::NotJson, "{file}: JSON として読めません ({offset} バイト目)"},
+    {TParameterFileRefusal::NotParameterFile, "{file}: Ketrano のパラメータファイルではありません"},
+    {TParameterFileRefusal::NoVersion, "{file}: 版の番号がありません"},
+    {TParameterFileRefusal::OtherVersion,
+     "{file}: 版 {version} のパラメータファイルは読めません (読めるのは版 {readable})"},
+    {TParameterFileRefusal::NoParameters, "{file}: パラメータがありません"},
+    {TParameterFileRefusal::MissingText, "{file}: {name} の値がありません"},
+    {TParameterFileRefusal::NotText, "{file}: {name} の値が文字列ではありません"},
+    {TParameterFileRefusal::UnknownName, "{file}: {name} というパラメータはありません"},
+}};
+
+constexpr std::array<TKindWords<TTranslationRefusal>, kTranslationRefusals.size()>
+    kTranslationWords = {{
+    {TTranslationRefusal::Irradiance, "照度 G は正の有限な値でなければなりません"},
+    {TTranslationRefusal::Temperature, "温度 T は正の有限な値でなければなりません"},
+    {TTranslationRefusal::ReferenceIrradiance, "基準の照度は正の有限な値でなければなりません"},
+    {TTranslationRefusal::ReferenceTemperature, "基準のセルの T は正の有限な値でなければなりません"},
+    {TTranslationRefusal::ReferencePhotocurrent, "基準のセルの Jph は有限な値でなければなりません"},
+    {TTranslationRefusal::ReferenceSaturationCurrent,
+     "基準のセルの Jo は正の有限な値でなければなりません"},
+    {TTranslationRefusal::ReferenceShunt, "基準のセルの Rsh は正でなければなりません"},
+    {TTranslationRefusal::Alpha, "係数 α は有限な値でなければなりません"},
+    {TTranslationRefusal::BandGap, "バンドギャップは正の有限な値でなければなりません"},
+    {TTranslationRefusal::BandGapSlope, "バンドギャップの温度係数は有限な値でなければなりません"},
+    {TTranslationRefusal::Photocurrent, "この条件での Jph が有限な値になりません"},
+    {TTranslationRefusal::SaturationCurrent, "この条件での Jo が数の範囲を外れます"},
+    {TTranslationRefusal::Shunt, "この条件での Rsh が数の範囲を外れます"},
+}};
+
+static_assert(IndexedByKind(kRefusalWords) && IndexedByKind(kParameterFileWords) &&
+                  IndexedByKind(kTranslationWords),
+              "kRefusalWords, kParameterFileWords and kTranslationWords are indexed by their kinds");
 
 // The fit's messages: the English with {1}, {2}… for what varies, and the Japanese that puts
 // those parts in its own places.
@@ -137,16 +182,30 @@ std::string Worded(const std::array<TPatternWords, N>& words, std::string_view m
 }  // namespace
 
 std::string CurveRefusalText(const TCurveRefusalDetail& d) {
-  for (const TRefusalWords& row : kRefusalWords) {
+  for (const TKindWords<TCurveRefusal>& row : kRefusalWords) {
     if (row.Kind != d.Kind) continue;
-    return Filled(row.Text, {{"file", d.File},
+    return Filled(row.Text, {{"file", CurveName(d.File, d.Curve)},
                              {"line", std::to_string(d.Line)},
                              {"count", std::to_string(d.Count)},
                              {"needed", std::to_string(d.Needed)},
                              {"quoted", d.Quoted},
-                             {"sign", std::string(SignWords(d.Sign))}});
+                             {"column", d.Column},
+                             {"header", std::to_string(d.HeaderLine)}});
   }
   return d.File + ": 測定データとして読めません";
+}
+
+std::string ParameterFileRefusalText(const TParameterFileRefusalDetail& d) {
+  return Filled(kParameterFileWords[static_cast<std::size_t>(d.Kind)].Text,
+                {{"file", d.File},
+                 {"offset", std::to_string(d.Offset)},
+                 {"version", std::to_string(d.Version)},
+                 {"readable", std::to_string(kParameterFileVersion)},
+                 {"name", d.Name}});
+}
+
+std::string TranslationRefusalText(TTranslationRefusal refusal) {
+  return std::string(kTranslationWords[static_cast<std::size_t>(refusal)].Text);
 }
 
 std::string FitErrorText(std::string_view message) {

@@ -1,19 +1,28 @@
 #pragma once
-// The window's words for what the reader of measured curves and the fit say in English, which
-// ketrano-cli and Python keep: the reader's refusals by their kind, the fit's messages by their
-// fixed patterns (the fit gives its messages as texts only). Every text that reaches the
-// window's boxes is Japanese.
+// The window's words for what the reader of measured curves, the parameter files, the translation
+// to other conditions and the fit say in English, which ketrano-cli and Python keep: the refusals
+// by their kind, the fit's messages by their fixed patterns (the fit gives its messages as texts
+// only). Every text that reaches the window's boxes is Japanese.
 
 #include <string>
 #include <string_view>
 
+#include "core/desoto_translation.h"
 #include "formats/measured_curve.h"
+#include "formats/parameter_file.h"
 
 namespace ketrano {
 
 // The reader's refusal, naming the file and the line as its English message does:
 // "bad.csv:3: 電圧と電流の二つの数ではありません: '0.2;abc'".
 std::string CurveRefusalText(const TCurveRefusalDetail& detail);
+
+// A parameter file's refusal, naming the file: "set.json: 版 2 のパラメータファイルは読めません
+// (読めるのは版 1)".
+std::string ParameterFileRefusalText(const TParameterFileRefusalDetail& detail);
+
+// Why a cell cannot be translated to other conditions (desoto_translation.h).
+std::string TranslationRefusalText(TTranslationRefusal refusal);
 
 // An EFitError's message; one of no known pattern gets a Japanese line that says the fit
 // refused the request.

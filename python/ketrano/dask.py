@@ -4,9 +4,10 @@ the package ``ketrano`` importable.
 
 Functions
 ---------
-figures(ddf, exact=False)
+figures(ddf, exact=False, texts=False)
     ``ketrano.figures_frame`` on every partition of a Dask DataFrame of cells.
-fit_curves(ddf, by="curve", S=..., T=..., v="V", i="I", fix=None)
+fit_curves(ddf, by="curve", S=..., T=..., v="V", i="I", fix=None, Ns=None, Np=None,
+           model="one-diode", free=None)
     ``ketrano.fit`` on every curve of a long table of measured points.
 """
 
@@ -15,10 +16,10 @@ import pandas as _pd
 
 import ketrano as _ketrano
 
-__all__ = ["figures", "fit_curves", "FIT_COLUMNS"]
+__all__ = ["figures", "fit_curves", "fit_columns", "FIT_COLUMNS", "NO_CURVE_ID"]
 
 
-def figures(ddf, *, exact=False):
+def figures(ddf, *, exact=False, texts=False):
     """The batch of a Dask DataFrame, partition by partition.
 
     Parameters
@@ -27,62 +28,94 @@ def figures(ddf, *, exact=False):
         Columns among {units},
         numbers or texts (see ``ketrano.figures_frame``).
     exact : bool
-        Add the columns Voc_exact ... Imp_exact.
+        Add the columns Voc_exact ... Imp_exact; a column J02, n2, Ns or Np adds them anyway.
+    texts : bool
+        Add each figure's text as the batch CSV holds it, as ``<name>_text``.
 
     Returns
     -------
     dask.dataframe.DataFrame
         ddf's index and divisions, the columns of ``ketrano.figures_frame``: Voc, Isc, Pmax, FF,
-        eta, Roc, Rsc, Vmp, Imp and error as the batch CSV's texts. Each partition runs on all
-        of its worker's cores (a worker with several threads shares them).
+        eta, Roc, Rsc, Vmp, Imp as float64, error (str), then the exact and the text columns
+        asked for. A row that cannot be computed holds its error; every row is kept. Each
+        partition runs on all of its worker's cores (a worker with several threads shares them).
     """
-    names = list(_ketrano.FIGURE_NAMES) + ["error"]
-    if exact:
-        names += list(_ketrano.EXACT_FIGURE_NAMES)
-    meta = _pd.DataFrame({name: _pd.Series([], dtype=object) for name in names},
-                         index=ddf._meta.index)
-    return ddf.map_partitions(_ketrano.figures_frame, exact=exact, meta=meta,
+    names = _ketrano._frame_columns(_ketrano._frame_exact(exact, ddf.columns), texts)
+    meta = _pd.DataFrame({name: _pd.Series([], dtype=object if name == "error" or
+                                           name.endswith("_text") else _np.float64)
+                          for name in names}, index=ddf._meta.index)
+    return ddf.map_partitions(_ketrano.figures_frame, exact=exact, texts=texts, meta=meta,
                               enforce_metadata=False)
 
 
 figures.__doc__ = _ketrano._filled(figures.__doc__, units=_ketrano._units())
 
-#: The parameters a fit finds, in table order: Jo, Jph, Rs, Rsh, n.
-_FITTED = [p.symbol for p in _ketrano._PARAMETERS if p.fit_role == "fitted"]
+def _fitted(model):
+    """The parameters a model fits, in table order; ValueError for an unknown model."""
+    if model not in _ketrano._MODELS:
+        raise ValueError(f"model: unknown model {model!r} "
+                         f"(expected {', '.join(_ketrano.MODEL_NAMES)})")
+    return list(_ketrano._MODELS[model])
 
-#: The columns of fit_curves' result after the curve id: the fitted parameters (Jo [A/cm^2],
-#: Jph [A/cm^2], Rs [ohm], Rsh [ohm], n [1]); rmse [A]; the number of points; whether it
-#: converged; error (the message of a fit that failed or did not converge, else empty).
-FIT_COLUMNS = _FITTED + ["rmse", "points", "converged", "error"]
+
+def fit_columns(model="one-diode"):
+    """The columns of fit_curves' result after the curve id for a model: the parameters it fits
+    (Jo [A/cm^2], Jph [A/cm^2], Rs [ohm], Rsh [ohm], n [1], and for the two-diode model J02
+    [A/cm^2] and n2 [1]); rmse [A]; the number of points; whether it converged; error (the
+    message of a fit that failed or did not converge, else empty)."""
+    return _fitted(model) + ["rmse", "points", "converged", "error"]
 
 
-def _fit_one(group, S, T, v, i, fix):
-    def given(value):
-        return group[value].iloc[0] if isinstance(value, str) and value in group else value
+#: The parameters the one-diode model fits: Jo, Jph, Rs, Rsh, n.
+_FITTED = _fitted("one-diode")
 
-    row = dict.fromkeys(_FITTED + ["rmse"], _np.nan)
+#: The columns of fit_curves' result after the curve id for the one-diode model: Jo, Jph, Rs,
+#: Rsh, n, rmse, points, converged, error (see fit_columns).
+FIT_COLUMNS = fit_columns()
+
+
+#: The error of the points whose curve id is missing (NaN, None): no curve to fit them as.
+NO_CURVE_ID = "no curve id: these points belong to no curve"
+
+
+def _fit_one(key, group, given, v, i, options):
+    def value(given_value):
+        if isinstance(given_value, str) and given_value in group:
+            return group[given_value].iloc[0]
+        return given_value
+
+    fitted = _fitted(options["model"])
+    row = dict.fromkeys(fitted + ["rmse"], _np.nan)
     row.update(points=len(group), converged=False, error="")
+    if _pd.isna(key):
+        row["error"] = NO_CURVE_ID
+        return row
     try:
-        result = _ketrano.fit(group[v].to_numpy(), group[i].to_numpy(), given(S), given(T),
-                              fix=fix)
-    except _ketrano.Error as error:
+        result = _ketrano.fit(group[v].to_numpy(), group[i].to_numpy(),
+                              **{name: value(g) for name, g in given.items()}, **options)
+    # A curve's own data: ketrano's errors, texts or complex numbers among its points (TypeError),
+    # and the ValueErrors of its values. A missing column (KeyError) fails the whole job.
+    except (_ketrano.Error, TypeError, ValueError) as error:
         row["error"] = str(error)
         return row
-    for name in _FITTED:
+    for name in fitted:
         row[name] = result["parameters"][name]
     row.update(rmse=result["rmse"], points=result["points"], converged=result["converged"],
                error=result["error"]["message"] if result["error"] else "")
     return row
 
 
-def _fit_partition(frame, by, S, T, v, i, fix):
-    rows = [dict({by: key}, **_fit_one(group, S, T, v, i, fix))
-            for key, group in frame.groupby(by, sort=True)]
-    out = _pd.DataFrame(rows, columns=[by] + FIT_COLUMNS)
-    return out.astype({"points": "int64", "converged": bool, "error": object})
+def _fit_partition(frame, by, given, v, i, options):
+    rows = [dict({by: key}, **_fit_one(key, group, given, v, i, options))
+            for key, group in frame.groupby(by, sort=True, dropna=False)]
+    fitted = _fitted(options["model"])
+    out = _pd.DataFrame(rows, columns=[by] + fit_columns(options["model"]))
+    return out.astype({**dict.fromkeys(fitted + ["rmse"], _np.float64), "points": "int64",
+                       "converged": bool, "error": object})
 
 
-def fit_curves(ddf, by="curve", *, S, T, v="V", i="I", fix=None):
+def fit_curves(ddf, by="curve", *, S, T, v="V", i="I", fix=None, Ns=None, Np=None,
+               model="one-diode", free=None):
     """Fits every curve of a long table: one row per measured point, a column naming the curve.
 
     Parameters
@@ -99,19 +132,31 @@ def fit_curves(ddf, by="curve", *, S, T, v="V", i="I", fix=None):
         The columns of voltage [V] and current [A] (either sign convention).
     fix : dict, optional
         Parameters held at given values, as ``ketrano.fit`` takes them.
+    Ns, Np : float, str, optional
+        Cells in series and strings in parallel of a module (1 when not given), or the name of
+        a column holding each curve's.
+    model : str
+        The model, as ``ketrano.fit`` takes it.
+    free : iterable of str, optional
+        Parameters the model holds unless freed, as ``ketrano.fit`` takes them.
 
     Returns
     -------
     dask.dataframe.DataFrame
-        One row per curve, sorted by id within each partition: ``by``, then FIT_COLUMNS. A curve
-        that cannot be fitted gets its error and NaNs, and the others go on.
+        One row per curve, sorted by id within each partition: ``by``, then fit_columns(model).
+        A curve that cannot be fitted (a point that is not finite, too few points, a bad S or
+        T) gets its error and NaNs, and the others go on; the points without a curve id (NaN,
+        None) get one row of their own, with the id missing and the error NO_CURVE_ID.
     """
+    fitted = _fitted(model)
+    given = {"S": S, "T": T, "Ns": Ns, "Np": Np}
+    options = {"fix": fix, "model": model, "free": None if free is None else list(free)}
     # Every curve's points in one partition: shuffled on the id unless they are already.
     points = ddf.shuffle(by) if ddf.npartitions > 1 else ddf
     meta = _pd.DataFrame({by: _pd.Series([], dtype=ddf._meta[by].dtype),
-                          **{c: _pd.Series([], dtype=float) for c in _FITTED + ["rmse"]},
+                          **{c: _pd.Series([], dtype=float) for c in fitted + ["rmse"]},
                           "points": _pd.Series([], dtype="int64"),
                           "converged": _pd.Series([], dtype=bool),
                           "error": _pd.Series([], dtype=object)})
-    return points.map_partitions(_fit_partition, by, S, T, v, i, fix, meta=meta,
+    return points.map_partitions(_fit_partition, by, given, v, i, options, meta=meta,
                                  enforce_metadata=False)

@@ -127,7 +127,7 @@ def test_figures_survive_a_killed_worker_and_equal_the_batch(cluster, cli):
                             columns=list(ketrano.FIGURE_NAMES) + ["error"])
 
     ddf = dd.from_pandas(cells, npartitions=PARTITIONS)
-    figures = ketrano.dask.figures(ddf)
+    figures = ketrano.dask.figures(ddf, texts=True)
     future = client.compute(figures)
     victim = cluster_.processes["worker-b"]
     victim_address = next(address for address, info in
@@ -148,7 +148,13 @@ def test_figures_survive_a_killed_worker_and_equal_the_batch(cluster, cli):
     assert victim_address not in client.scheduler_info()["workers"]
     assert len(result) == CELLS
     assert result.dtypes.to_dict() == figures._meta.dtypes.to_dict()
+    assert all(result[name].dtype == np.float64 for name in ketrano.FIGURE_NAMES)
     assert result.index.tolist() == cells.index.tolist()
-    mismatched = (result.reset_index(drop=True) != expected).any(axis=1)
-    assert not mismatched.any(), result[mismatched.to_numpy()].head()
+    texts = result[[c if c == "error" else c + "_text" for c in expected.columns]]
+    texts.columns = expected.columns
+    mismatched = (texts.reset_index(drop=True) != expected).any(axis=1)
+    assert not mismatched.any(), texts[mismatched.to_numpy()].head()
     assert expected["error"][[7, 11, 13]].str.len().gt(0).all()
+    local = ketrano.figures(**cells)  # Series with the cells' index
+    for name in ketrano.FIGURE_NAMES:
+        assert np.array_equal(result[name].to_numpy(), local[name].to_numpy(), equal_nan=True)

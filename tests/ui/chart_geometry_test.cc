@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -619,6 +621,163 @@ TEST(PlaceLegend, SitsAtThePlotsTopRightOfTheLeftAxisWithTheTextRightOfTheMarker
     EXPECT_LT(legend.Box.Bottom, layout.Bottom.Line.Top) << width;
     EXPECT_LE(legend.Box.Right, layout.Plot.Right - kLegendInset) << width;
   }
+}
+
+TEST(PlaceLegendRows, OneRowIsPlacedAsPlaceLegendPlacesIt) {
+  const TChartLayout layout = LayoutChart(DesignedInput());
+  const TLegendLayout one = PlaceLegend(layout, 5, {80, 12});
+  const TLegendRowsLayout rows = PlaceLegendRows(layout, 5, {{80, 12}});
+  ASSERT_EQ(rows.Rows.size(), 1u);
+  EXPECT_EQ(rows.Box, one.Box);
+  EXPECT_EQ(rows.Rows[0].Sample, one.Marker);
+  EXPECT_EQ(rows.Rows[0].Text, one.Text);
+}
+
+TEST(PlaceLegendRows, StacksTheRowsInsideOneBoxAsWideAsTheWidestAndFindsTheRowAtAPixel) {
+  const TChartLayout layout = LayoutChart(DesignedInput());
+  const std::vector<TTextSize> texts = {{40, 12}, {90, 12}, {60, 12}};
+  const TLegendRowsLayout legend = PlaceLegendRows(layout, 16, texts);
+  ASSERT_EQ(legend.Rows.size(), texts.size());
+  EXPECT_EQ(legend.Box.Width(), 3 * kLegendPadding + 16 + 90);
+  EXPECT_EQ(legend.Box.Height(), 2 * kLegendPadding + 3 * 12);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(i);
+    const TLegendRow& row = legend.Rows[i];
+    EXPECT_EQ(row.Text.Right - row.Text.Left + 1, texts[i].Width);
+    EXPECT_EQ(row.Text.Left, legend.Rows[0].Text.Left) << "the texts line up";
+    EXPECT_LT(row.Sample.X + 16 / 2, row.Text.Left);
+    EXPECT_GT(row.Row.Left, legend.Box.Left);
+    EXPECT_LT(row.Row.Right, legend.Box.Right);
+    if (i > 0) {
+      EXPECT_EQ(row.Row.Top, legend.Rows[i - 1].Row.Bottom + 1) << "no gap, no overlap";
+    }
+    EXPECT_EQ(LegendRowAt(legend, row.Sample), i);
+    EXPECT_EQ(LegendRowAt(legend, {row.Text.Right, row.Text.Bottom}), i);
+  }
+  EXPECT_GT(legend.Rows.front().Row.Top, legend.Box.Top);
+  EXPECT_LT(legend.Rows.back().Row.Bottom, legend.Box.Bottom);
+  // The frame and the padding above the first row belong to no row, nor does the plot outside.
+  EXPECT_FALSE(LegendRowAt(legend, {legend.Rows[0].Sample.X, legend.Box.Top}));
+  EXPECT_FALSE(LegendRowAt(legend, {legend.Box.Right + 1, legend.Rows[0].Sample.Y}));
+  EXPECT_FALSE(LegendRowAt(legend, {legend.Rows[0].Sample.X, legend.Box.Bottom + 5}));
+}
+
+TEST(LegendRowCapacity, IsTheMostRowsThatStayInsideThePlot) {
+  for (const int height : {321, 200, 600}) {
+    SCOPED_TRACE(height);
+    TChartLayoutInput input = DesignedInput();
+    input.Height = height;
+    const TChartLayout layout = LayoutChart(input);
+    const std::size_t capacity = LegendRowCapacity(layout, 12);
+    ASSERT_GE(capacity, 2u);
+    const auto box = [&layout](std::size_t rows) {
+      return PlaceLegendRows(layout, 5, std::vector<TTextSize>(rows, {50, 12})).Box;
+    };
+    EXPECT_LE(box(capacity).Bottom, layout.Plot.Bottom - kLegendInset);
+    EXPECT_GT(box(capacity + 1).Bottom, layout.Plot.Bottom - kLegendInset);
+  }
+  EXPECT_EQ(LegendRowCapacity(LayoutChart(DesignedInput()), 1000), 1u) << "one row always";
+}
+
+// --- Curves brought into view ---------------------------------------------------------------
+
+TEST(ViewShowsMostOf, HoldsWhenAtLeastHalfThePointsAreInside) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const TIVPoint in = {0.5, -0.004};  // inside the start view
+  const TIVPoint above = {0.5, 0.02};
+  const TIVPoint right = {2, 0};
+  struct TRow {
+    const char* Name;
+    std::vector<TIVPoint> Points;
+    bool Expected;
+  };
+  const std::vector<TRow> rows = {
+      {"none", {}, true},
+      {"all_inside", {in, in, in}, true},
+      {"half_inside", {in, above}, true},
+      {"less_than_half", {in, above, right}, false},
+      {"on_the_edges", {{-0.2, -0.01}, {1.6, 0.005}}, true},
+      // A 25 cm² cell: almost every point far below the start view's -10 mA.
+      {"large_cell", {{-0.2, -0.76}, {0.3, -0.75}, {0.55, -0.3}, {0.6, 0.001}}, false},
+      {"not_finite_is_outside", {in, {nan, 0}, {0, nan}}, false},
+  };
+  for (const TRow& row : rows) {
+    EXPECT_EQ(ViewShowsMostOf(kFixedRanges, row.Points), row.Expected) << row.Name;
+  }
+}
+
+TEST(TBroughtView, ReturnsTheViewBeforeOnlyWhileTheBroughtViewStands) {
+  const TChartLayout layout = LayoutChart(DesignedInput());
+  const TChartRanges whole = *WholeViewRanges({{0, -0.8}, {0.6, 0.01}});
+  const TChartRanges wider = *WholeViewRanges({{0, -9}, {0.7, 0.01}});
+  const TZoomState start;
+  TZoomState brought;
+  brought.Show(whole);
+  TZoomState zoomed = brought;
+  ASSERT_EQ(zoomed.LeftDrag({150, 100}, {250, 200}, ScaleOf(layout)),
+            TZoomState::TDragOutcome::Zoomed);
+  struct TRow {
+    const char* Name;
+    std::function<std::optional<TZoomState>(TBroughtView&)> Steps;  // the release's answer
+    std::optional<TChartRanges> Expected;
+  };
+  const std::vector<TRow> rows = {
+      {"brought_then_released",
+       [&](TBroughtView& view) {
+         view.Brought(start, brought);
+         return view.Release(brought);
+       },
+       kFixedRanges},
+      {"nothing_brought", [&](TBroughtView& view) { return view.Release(start); }, std::nullopt},
+      {"changed_since",
+       [&](TBroughtView& view) {
+         view.Brought(start, brought);
+         TZoomState scrolled = brought;
+         scrolled.Scroll(10, 5, ScaleOf(layout));
+         return view.Release(scrolled);
+       },
+       std::nullopt},
+      // A second curve brought on top: the view before the first returns.
+      {"brought_twice",
+       [&](TBroughtView& view) {
+         view.Brought(start, brought);
+         TZoomState again = brought;
+         again.Show(wider);
+         view.Brought(brought, again);
+         return view.Release(again);
+       },
+       kFixedRanges},
+      // Brought, then zoomed by hand, then brought again: the hand's view returns.
+      {"brought_after_a_zoom",
+       [&](TBroughtView& view) {
+         view.Brought(start, brought);
+         TZoomState again = zoomed;
+         again.Show(wider);
+         view.Brought(zoomed, again);
+         return view.Release(again);
+       },
+       zoomed.Ranges()},
+      {"released_once_only",
+       [&](TBroughtView& view) {
+         view.Brought(start, brought);
+         view.Release(brought);
+         return view.Release(brought);
+       },
+       std::nullopt},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TBroughtView view;
+    const std::optional<TZoomState> back = row.Steps(view);
+    ASSERT_EQ(back.has_value(), row.Expected.has_value());
+    if (back) {
+      EXPECT_EQ(back->Ranges(), *row.Expected);
+    }
+  }
+  // What returns is the whole zoom state: the start view has nothing saved for the up-left drag.
+  TBroughtView view;
+  view.Brought(start, brought);
+  EXPECT_FALSE(view.Release(brought)->Saved());
 }
 
 }  // namespace

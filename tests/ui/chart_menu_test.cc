@@ -145,7 +145,13 @@ TEST_F(ChartMenuTest, HoldsTheFiveEntriesThenTheMeasuredCurvesWithTheirKeys) {
       {Form.OpenMeasured1, "測定データを開く…"},
       {Form.ShowWhole1, "全体を表示"},
       {Form.FitMeasured1, "測定データに合わせる"},
-      {Form.ClearMeasured1, "測定データを消す"}};
+      {Form.ClearMeasured1, "測定データを消す"},
+      {Form.KeepRun1, "この曲線を残す"},
+      {Form.CurveFamily1, "照度・温度を変えた曲線…"},
+      {Form.ClearKeptAndFamily1, "残した曲線と曲線群を消す"},
+      {nullptr, ""},
+      {Form.SaveParameters1, "パラメータを保存…"},
+      {Form.OpenParameters1, "パラメータを開く…"}};
   ASSERT_EQ(entries.size(), static_cast<qsizetype>(expected.size()));
   for (std::size_t i = 0; i < expected.size(); ++i) {
     QAction* entry = entries[static_cast<qsizetype>(i)];
@@ -160,7 +166,8 @@ TEST_F(ChartMenuTest, HoldsTheFiveEntriesThenTheMeasuredCurvesWithTheirKeys) {
   EXPECT_EQ(Form.SaveCsv1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
   EXPECT_EQ(Form.ShowWhole1->shortcut(), QKeySequence(Qt::Key_Home));
   for (QAction* entry : {Form.SavePng1, Form.Print1, Form.CopyResults1, Form.OpenMeasured1,
-                         Form.FitMeasured1, Form.ClearMeasured1}) {
+                         Form.FitMeasured1, Form.ClearMeasured1, Form.KeepRun1, Form.CurveFamily1,
+                         Form.ClearKeptAndFamily1, Form.SaveParameters1, Form.OpenParameters1}) {
     EXPECT_TRUE(entry->shortcut().isEmpty()) << entry->text().toStdString();
   }
   EXPECT_FALSE(Form.PopupMenu1->isVisible());
@@ -639,6 +646,7 @@ TEST_F(ChartMenuKeyTest, EveryEntryCanBeChosenWithTheKeyboard) {
   };
   int fits = 0;
   Form.ShowFitText = [&fits](const QString&) { ++fits; };
+  Form.ChooseFit = [](const TFitChoices& start) { return start; };
   // The print dialog is cancelled; nothing else may open.
   TModalCloser closer([](QWidget* modal) {
     if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
@@ -665,8 +673,9 @@ TEST_F(ChartMenuKeyTest, EveryEntryCanBeChosenWithTheKeyboard) {
   }
   EXPECT_EQ(fits, 1);
   EXPECT_TRUE(Form.Chart1->Measured().Empty()) << "測定データを消す came last";
-  EXPECT_EQ(Calls.size(), 2u) << "CSV and PNG asked for a file";
-  ASSERT_EQ(closer.Records().size(), 1u) << "the print dialog and no error box";
+  EXPECT_EQ(Calls.size(), 3u) << "CSV, PNG and the parameters asked for a file";
+  ASSERT_EQ(closer.Records().size(), 3u)
+      << "the print dialog, the family's dialog and the parameter file's, and no error box";
   EXPECT_EQ(Clipboard().toStdString().substr(0, 9), "Voc\t0.66\t") << "the results were copied last";
 }
 

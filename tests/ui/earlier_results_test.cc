@@ -20,6 +20,7 @@ class EarlierResultsTest : public TWindowTest {
       return QString::fromUtf8(KETRANO_TEST_DATA_DIR "/rtc_france.csv");
     };
     Form.ShowFitText = [](const QString&) {};
+    Form.ChooseFit = [](const TFitChoices& start) { return start; };
   }
 
   // Clicks "実行", pressing OK on whatever box the run shows.

@@ -10,51 +10,65 @@
 #include <vector>
 
 #include "core/fit.h"
+#include "core/desoto_translation.h"
+#include "core/parameters.h"
 #include "formats/measured_curve.h"
+#include "formats/parameter_file.h"
+#include "tests/support/parameter_files.h"
 #include "ui/japanese_messages.h"
 
 namespace ketrano {
 namespace {
 
 TEST(JapaneseMessages, EveryRefusalOfTheReaderIsWordedWithWhatItNames) {
+  TCurveReadOptions columns;
+  columns.Columns = ParseColumnChoice("V,Id");
+  TCurveReadOptions curves;
+  curves.CurveColumn = ParseColumnRef("c");
+  std::string disagreeing = "c,a,b\n";
+  for (int k = 0; k < 6; ++k) {  // a diode's bend, then the same with its columns swapped
+    const std::string v = std::to_string(0.1 * k), i = std::to_string(-1 + std::exp(k - 3.0));
+    disagreeing += "A," + v + "," + i + "\nB," + i + "," + v + "\n";
+  }
   struct TRow {
     const char* Name;
     std::string Text;  // the file
+    TCurveReadOptions Options;
     std::string Expected;
   };
   const std::vector<TRow> rows = {
-      {"not_two_numbers", "0,-0.03\n0.3,-0.028\n0.5;abc\n",
+      {"not_two_numbers", "0,-0.03\n0.3,-0.028\n0.5;abc\n0.6,0.02\n", {},
        "cell.txt:3: 電圧と電流の二つの数ではありません: '0.5;abc'"},
-      {"too_few_points", "0,-0.03\n0.6,0.02\n",
+      {"too_few_points", "0,-0.03\n0.6,0.02\n", {},
        "cell.txt: 点が 2 個では合わせられません (少なくとも 5 個要ります)"},
-      {"no_points", "V,I\n", "cell.txt: 点が 0 個では合わせられません (少なくとも 5 個要ります)"},
-      {"too_few_voltages", "0,-0.03\n0,-0.031\n0.6,0.02\n0.6,0.021\n0,-0.029\n",
+      {"no_points", "V,I\n", {}, "cell.txt: 点が 0 個では合わせられません (少なくとも 5 個要ります)"},
+      {"too_few_points_in_one_of_several_curves", "c,V,I\nA,0,-0.03\nA,0.6,0.02\n", curves,
+       "cell.txt (A): 点が 2 個では合わせられません (少なくとも 5 個要ります)"},
+      {"too_few_voltages", "0,-0.03\n0,-0.031\n0.6,0.02\n0.6,0.021\n0,-0.029\n", {},
        "cell.txt: 電圧が 2 通りでは合わせられません (少なくとも 3 通り要ります)"},
-      {"zero_current_nearest_zero_volts", "-0.1,-0.031\n0.3,-0.028\n0,0\n0.5,-0.01\n0.6,0.02\n",
-       "cell.txt:3: 0 V に最も近い点の電流が 0 で、電流の符号の向きが決まりません"},
-      {"no_open_circuit", "0,-0.03\n0.1,-0.03\n0.3,-0.028\n0.5,-0.01\n0.6,-0.001\n",
-       "cell.txt: 電流の符号が変わらないため、開放電圧がデータにありません"},
-      {"current_falls_in_the_load_convention",
-       "-0.2,0.5\n0.01,-0.03\n0.3,-0.028\n0.5,-0.01\n0.6,-0.02\n",
-       "cell.txt: 0 V に最も近い点 (2 行目) の電流で決まる向き (発電中の電流が負) では、電圧が"
-       "上がるにつれて電流が下がります"},
-      {"current_falls_in_the_generator_convention",
-       "-0.2,-0.5\n0.01,0.03\n0.3,0.028\n0.5,0.01\n0.6,0.02\n",
-       "cell.txt: 0 V に最も近い点 (2 行目) の電流で決まる向き (短絡電流が正) では、電圧が上がる"
-       "につれて電流が下がります"},
+      {"sign_unclear", "-0.2,0.5\n0.01,-0.03\n0.3,-0.028\n0.5,-0.01\n0.6,-0.02\n", {},
+       "cell.txt: 電圧が上がるにつれて電流が上がるとも下がるとも言えず、電流の符号の向きが決まり"
+       "ません"},
+      {"columns_unclear", disagreeing, curves,
+       "cell.txt: どの列が電圧かについて曲線の形が食い違います。電圧と電流を名付けた見出しか、列"
+       "の指定が要ります"},
+      {"no_such_column", "V;I\n0;-0.03\n", columns, "cell.txt:1: 列 'Id' がありません: 'V;I'"},
+      {"comma_ambiguous", "U,I\n0,5,-0,03\n", {},
+       "cell.txt:2: 1 行目の見出しは 2 列ですが、この行は 4 列です: '0,5,-0,03' (小数点のコンマは、"
+       "セミコロンかタブで区切った行でだけ読めます)"},
   };
   std::set<TCurveRefusal> kinds;
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
     try {
-      ReadMeasuredCurve(row.Text, "cell.txt");
+      ReadMeasuredCurves(row.Text, "cell.txt", row.Options);
       ADD_FAILURE() << "accepted";
     } catch (const EMeasuredCurveError& error) {
       EXPECT_EQ(CurveRefusalText(error.Detail()), row.Expected) << error.what();
       kinds.insert(error.Detail().Kind);
     }
   }
-  EXPECT_EQ(kinds.size(), 6u) << "a row for every kind of refusal";
+  EXPECT_EQ(kinds.size(), 7u) << "a row for every kind of refusal";
 }
 
 // A request the fit takes: a few points of a curve.
@@ -114,6 +128,104 @@ TEST(JapaneseMessages, WhyTheFitStoppedIsWordedToo) {
   // Ceres Solver's own reasons.
   EXPECT_EQ(FitProblemText("Residual and Jacobian evaluation failed."),
             "最適化の計算が途中で止まりました");
+}
+
+TEST(JapaneseMessages, EveryRefusalOfAParameterFileIsWordedWithWhatItNames) {
+  const auto replaced = test::StartParameterFileWith;
+  struct TRow {
+    const char* Name;
+    std::string Text;
+    std::string Expected;
+  };
+  const std::vector<TRow> rows = {
+      {"not_json", "{\"format\"", "set.json: JSON として読めません (10 バイト目)"},
+      {"not_a_parameter_file", "{}", "set.json: Ketrano のパラメータファイルではありません"},
+      {"no_version", replaced("\"version\": 1", "\"version\": \"1\""),
+       "set.json: 版の番号がありません"},
+      {"version_2", replaced("\"version\": 1", "\"version\": 2"),
+       "set.json: 版 2 のパラメータファイルは読めません (読めるのは版 1)"},
+      {"parameters_not_an_object",
+       replaced("\"parameters\": {", "\"parameters\": \"none\", \"other\": {"),
+       "set.json: パラメータがありません"},
+      {"missing_text", replaced("\"Jo\": \"1e-13\",", ""), "set.json: Jo の値がありません"},
+      {"not_text", replaced("\"T\": \"300\"", "\"T\": null"),
+       "set.json: T の値が文字列ではありません"},
+      {"unknown_name", replaced("\"S\"", "\"A\": \"1\", \"S\""),
+       "set.json: A というパラメータはありません"},
+  };
+  std::set<TParameterFileRefusal> kinds;
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    try {
+      ReadParameterFile(row.Text, "set.json");
+      ADD_FAILURE() << "read";
+    } catch (const EParameterFileError& error) {
+      EXPECT_EQ(ParameterFileRefusalText(error.Detail()), row.Expected) << error.what();
+      kinds.insert(error.Detail().Kind);
+    }
+  }
+  EXPECT_EQ(kinds.size(), 8u) << "a row for every kind of refusal";
+}
+
+TEST(JapaneseMessages, EveryRefusalOfTheTranslationIsWorded) {
+  const TCellParameters cell{1, 1e-12, 0.035, 0.5, 5000, 1.3, 298};
+  using TChange = std::function<void(TCellParameters&, TDeSotoCoefficients&, TConditions&)>;
+  struct TRow {
+    const char* Name;
+    TChange Change;
+    std::string Expected;
+  };
+  const double inf = HUGE_VAL;
+  const std::vector<TRow> rows = {
+      {"irradiance", [](auto&, auto&, TConditions& t) { t.Irradiance = 0; },
+       "照度 G は正の有限な値でなければなりません"},
+      {"temperature", [](auto&, auto&, TConditions& t) { t.Temperature = -1; },
+       "温度 T は正の有限な値でなければなりません"},
+      {"reference_irradiance", [](auto&, TDeSotoCoefficients& c, auto&) { c.ReferenceIrradiance = 0; },
+       "基準の照度は正の有限な値でなければなりません"},
+      {"reference_temperature", [](TCellParameters& r, auto&, auto&) { r.T = 0; },
+       "基準のセルの T は正の有限な値でなければなりません"},
+      {"reference_photocurrent", [inf](TCellParameters& r, auto&, auto&) { r.Jph = inf; },
+       "基準のセルの Jph は有限な値でなければなりません"},
+      {"reference_saturation_current", [](TCellParameters& r, auto&, auto&) { r.Jo = 0; },
+       "基準のセルの Jo は正の有限な値でなければなりません"},
+      {"reference_shunt", [](TCellParameters& r, auto&, auto&) { r.Rsh = 0; },
+       "基準のセルの Rsh は正でなければなりません"},
+      {"alpha", [inf](auto&, TDeSotoCoefficients& c, auto&) { c.Alpha = inf; },
+       "係数 α は有限な値でなければなりません"},
+      {"band_gap", [](auto&, TDeSotoCoefficients& c, auto&) { c.BandGap = 0; },
+       "バンドギャップは正の有限な値でなければなりません"},
+      {"band_gap_slope", [inf](auto&, TDeSotoCoefficients& c, auto&) { c.BandGapSlope = inf; },
+       "バンドギャップの温度係数は有限な値でなければなりません"},
+      {"photocurrent",
+       [](TCellParameters& r, auto&, TConditions& t) {
+         r.Jph = 1e308;
+         t.Irradiance = 1e10;
+       },
+       "この条件での Jph が有限な値になりません"},
+      {"saturation_current", [](auto&, auto&, TConditions& t) { t.Temperature = 1e-300; },
+       "この条件での Jo が数の範囲を外れます"},
+      {"shunt",
+       [](TCellParameters& r, auto&, TConditions& t) {
+         r.Rsh = 1e308;
+         t.Irradiance = 1e-10;
+       },
+       "この条件での Rsh が数の範囲を外れます"},
+  };
+  std::set<TTranslationRefusal> kinds;
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TCellParameters reference = cell;
+    TDeSotoCoefficients coefficients;
+    TConditions target = kStandardTestConditions;
+    row.Change(reference, coefficients, target);
+    const TTranslation translation = TranslateCell(reference, coefficients, target);
+    ASSERT_FALSE(translation.Cell) << "translated";
+    EXPECT_EQ(TranslationRefusalText(translation.Refusal), row.Expected)
+        << RefusalMessage(translation.Refusal);
+    kinds.insert(translation.Refusal);
+  }
+  EXPECT_EQ(kinds.size(), kTranslationRefusals.size()) << "a row for every kind of refusal";
 }
 
 }  // namespace

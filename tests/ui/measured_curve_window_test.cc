@@ -13,9 +13,7 @@
 #include <QTest>
 #include <QUrl>
 #include <cmath>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "chart/chart_png.h"
 #include "core/exact_curve.h"
@@ -31,18 +29,6 @@
 namespace ketrano::test {
 namespace {
 
-QString DataFile(const char* name) {
-  return QString::fromUtf8(KETRANO_TEST_DATA_DIR "/") + QString::fromUtf8(name);
-}
-
-// The points of a data file, read here by the reader itself.
-std::vector<TIVPoint> PointsOf(const char* name) {
-  std::ifstream file(DataFile(name).toStdString());
-  std::stringstream text;
-  text << file.rdbuf();
-  return ReadMeasuredCurve(text.str(), name).Points;
-}
-
 class MeasuredCurveTest : public TWindowTest {
  protected:
   MeasuredCurveTest() {
@@ -54,6 +40,8 @@ class MeasuredCurveTest : public TWindowTest {
       return SaveAnswer;
     };
     Form.ShowFitText = [this](const QString& text) { FitTexts.push_back(text.toStdString()); };
+    // The fit's dialog, modal, says yes to the choices as they stand.
+    Form.ChooseFit = [](const TFitChoices& start) { return start; };
   }
   ~MeasuredCurveTest() override { Form.PopupMenu1->hide(); }
 
@@ -190,12 +178,14 @@ TEST_F(MeasuredCurveTest, ABadFileGivesTheReadersMessageAndLeavesTheChartAsItWas
   };
   const std::vector<TCase> cases = {
       // In the window's words; ketrano-cli says "bad.csv:3: not two numbers: '0.2;abc'".
-      {"not_numbers", WriteFile("bad.csv", "0,-1\n0.1,-0.9\n0.2;abc\n"),
+      {"not_numbers", WriteFile("bad.csv", "0,-1\n0.1,-0.9\n0.2;abc\n0.3,-0.7\n"),
        "bad.csv:3: 電圧と電流の二つの数ではありません: '0.2;abc'"},
       {"too_few_points", WriteFile("few.csv", "0,-1\n0.1,-0.9\n"),
        "few.csv: 点が 2 個では合わせられません (少なくとも 5 個要ります)"},
-      {"no_open_circuit", WriteFile("flat.csv", "0,-1\n0.1,-0.9\n0.2,-0.8\n0.3,-0.7\n0.4,-0.6\n"),
-       "flat.csv: 電流の符号が変わらないため、開放電圧がデータにありません."},
+      {"no_sign_convention",
+       WriteFile("zigzag.csv", "0,-1\n0.1,-0.5\n0.2,-0.9\n0.3,-0.6\n0.4,-0.8\n"),
+       "zigzag.csv: 電圧が上がるにつれて電流が上がるとも下がるとも言えず、電流の符号の向きが決まり"
+       "ません."},
       {"missing", Folder.filePath(QStringLiteral("none.csv")), ""},
   };
   for (const TCase& c : cases) {
@@ -212,6 +202,14 @@ TEST_F(MeasuredCurveTest, ABadFileGivesTheReadersMessageAndLeavesTheChartAsItWas
     EXPECT_EQ(Form.Chart1->Measured().Markers.size(), 42u);
     EXPECT_EQ(Form.Chart1->Measured().Legend, k25);
   }
+}
+
+// Many tracers stop at the last negative current, before the open-circuit voltage.
+TEST_F(MeasuredCurveTest, ASweepThatStopsBeforeItsOpenCircuitVoltageShowsItsPoints) {
+  const QString path = WriteFile("stops.csv", "0,-1\n0.1,-0.9\n0.2,-0.8\n0.3,-0.7\n0.4,-0.6\n");
+  ASSERT_TRUE(Open(path).empty());
+  EXPECT_EQ(Form.Chart1->Measured().Markers.size(), 5u);
+  EXPECT_EQ(Form.Chart1->Measured().Legend, "stops.csv");
 }
 
 // A drop of files, as the platform delivers it to the window.

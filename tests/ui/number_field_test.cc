@@ -75,6 +75,7 @@ TEST_F(NumberFieldTest, TheFittedJoOfRtcFranceShowsItsExponentAndKeepsItsText) {
     return QString::fromUtf8(KETRANO_TEST_DATA_DIR "/rtc_france.csv");
   };
   Form.ShowFitText = [](const QString&) {};
+  Form.ChooseFit = [](const TFitChoices& start) { return start; };
   Form.Edit1->setText("1");
   Form.Edit7->setText("306.15");
   {

@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <fstream>
+#include <sstream>
+
+#include "formats/measured_curve.h"
 
 namespace ketrano::test {
 
@@ -82,6 +86,17 @@ TWindowTest::~TWindowTest() {
 
 std::string OutputPath(const std::string& fileName) {
   return std::string(KETRANO_TEST_OUTPUT_DIR) + "/" + fileName;
+}
+
+QString DataFile(const char* name) {
+  return QString::fromUtf8(KETRANO_TEST_DATA_DIR "/") + QString::fromUtf8(name);
+}
+
+std::vector<TIVPoint> PointsOf(const char* name) {
+  std::ifstream file(DataFile(name).toStdString());
+  std::stringstream text;
+  text << file.rdbuf();
+  return ReadMeasuredCurve(text.str(), name).Points;
 }
 
 std::vector<QPoint> PixelsOf(const QImage& image, QColor colour) {

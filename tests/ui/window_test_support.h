@@ -81,6 +81,10 @@ class TWindowTest : public ::testing::Test {
 // Where test pictures go: the build directory.
 std::string OutputPath(const std::string& fileName);
 
+// A file of tests/data, and its points as the measured curves' reader reads them.
+QString DataFile(const char* name);
+std::vector<TIVPoint> PointsOf(const char* name);
+
 // Pixels of exactly this colour in the image.
 std::vector<QPoint> PixelsOf(const QImage& image, QColor colour);
 
