@@ -21,15 +21,25 @@ std::string EndText(double value) {
   const bool negative = text[digits] == '-';
   if (text[digits] == '-' || text[digits] == '+') ++digits;
   while (digits + 1 < text.size() && text[digits] == '0') ++digits;
-  return text.substr(0, e + 1) + (negative ? "-" : "") + text.substr(digits);
+  std::string shortest = text.substr(0, e + 1);
+  if (negative) shortest += '-';
+  shortest += text.substr(digits);
+  return shortest;
 }
 
 }  // namespace
 
 std::string FitRangeText(const TParameter& row) {
-  std::string text = std::string(row.Symbol) + " from " + EndText(row.FitRange.Min) + " to " +
-                     EndText(row.FitRange.Max);
-  if (!row.AsciiUnit.empty()) text += " " + std::string(row.AsciiUnit);
+  // Piece by piece: GCC 12 at -O3 sees a false overlap in "literal" + std::string.
+  std::string text(row.Symbol);
+  text += " from ";
+  text += EndText(row.FitRange.Min);
+  text += " to ";
+  text += EndText(row.FitRange.Max);
+  if (!row.AsciiUnit.empty()) {
+    text += ' ';
+    text += row.AsciiUnit;
+  }
   return text;
 }
 
