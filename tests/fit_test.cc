@@ -371,33 +371,41 @@ TEST(FitModule, NoiseFreeModulesGiveBackTheirCellAndResistances) {
 }
 
 // Proceed is asked after every step: while it says yes the fit is the same as without it; its
-// first no stops the fit at once, whichever start or round is running.
+// first no stops the fit at once, whichever start or round is running. On a clean curve, and on
+// RTC France with the currents of two points logged as 0, whose fit runs the policy's wider
+// search (the starts for wild points, the refits with points set aside) to its last step.
 TEST(FitProceed, StopsAtTheFirstNo) {
-  const TFitRequest plain = Request(Synthetic(kLab, 200, 1e-3, 5), kLab);
-  const TFitResult alone = FitCurve(plain);
-  TFitRequest asked = plain;
-  int steps = 0;
-  asked.Proceed = [&steps] {
-    ++steps;
-    return true;
-  };
-  const TFitResult result = FitCurve(asked);
-  for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
-    EXPECT_EQ(result.Cell.*kMembers[j], alone.Cell.*kMembers[j]);
-  }
-  EXPECT_EQ(result.Iterations, alone.Iterations);
-  // Every start's steps, of which the winner's are a part.
-  ASSERT_GT(steps, alone.Iterations);
-  for (const int stopAt : {1, 2, alone.Iterations, steps}) {
-    int calls = 0;
-    asked.Proceed = [&calls, stopAt] { return ++calls < stopAt; };
-    try {
-      FitCurve(asked);
-      ADD_FAILURE() << "stopped at step " << stopAt << ": no error";
-    } catch (const EFitError& error) {
-      EXPECT_EQ(std::string(error.what()), kFitStoppedMessage) << stopAt;
+  std::vector<TIVPoint> wild = RtcFrance();
+  wild[1].Current = 0;
+  wild[4].Current = 0;
+  for (const TFitRequest& plain :
+       {Request(Synthetic(kLab, 200, 1e-3, 5), kLab),
+        Request(wild, {kRtcArea, 0, 0, 0, 0, 0, kRtcTemperature})}) {
+    const TFitResult alone = FitCurve(plain);
+    TFitRequest asked = plain;
+    int steps = 0;
+    asked.Proceed = [&steps] {
+      ++steps;
+      return true;
+    };
+    const TFitResult result = FitCurve(asked);
+    for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
+      EXPECT_EQ(result.Cell.*kMembers[j], alone.Cell.*kMembers[j]);
     }
-    EXPECT_EQ(calls, stopAt);
+    EXPECT_EQ(result.Iterations, alone.Iterations);
+    // Every start's steps, of which the winner's are a part.
+    ASSERT_GT(steps, alone.Iterations);
+    for (const int stopAt : {1, 2, alone.Iterations, steps}) {
+      int calls = 0;
+      asked.Proceed = [&calls, stopAt] { return ++calls < stopAt; };
+      try {
+        FitCurve(asked);
+        ADD_FAILURE() << "stopped at step " << stopAt << ": no error";
+      } catch (const EFitError& error) {
+        EXPECT_EQ(std::string(error.what()), kFitStoppedMessage) << stopAt;
+      }
+      EXPECT_EQ(calls, stopAt);
+    }
   }
 }
 
