@@ -172,6 +172,7 @@ TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
   MultiplyByArea(points, request.S);
   report.Points = std::move(points.Points);
   request.Points = report.Points;
+  request.Objective = input.Objective;
   try {
     report.Fit = fit(request);
   } catch (const EFitError& error) {

@@ -71,6 +71,11 @@ struct TFitInput {
   // By TFitParameter: the parameters the model holds unless freed (n2), and Jph of a dark curve,
   // then fitted, not held at 0.
   TFitFlags Freed{};
+  // What the fit minimises (core/fit_objective.h), by default the sum of squared current
+  // residuals; the report's Fit says which it used and, under a robust loss, which points it
+  // down-weighted. (With its initializer, so that an input made member by member without it
+  // keeps the default.)
+  TFitObjective Objective = {};
 };
 
 struct TFitReport {
@@ -100,12 +105,12 @@ using TFitFunction = std::function<TFitResult(const TFitRequest&)>;
 // before S > 0, then the counts Ns and Np, ValidateBeyondForm; kind Validation, the rule's
 // message), converts the fixed values in their order (as S and T), converts the curve's G text
 // [W/m^2] if it has one (eta's incident power; else 1000 W/m^2), takes the curve (its refusal:
-// kind Input; currents per area times S), and fits with the model and the freed parameters, Jph
-// held at 0 for a dark curve unless it is fixed or freed. Never throws for bad input: the first
-// failure, in that order, goes into Error and ends the report there. A refusal of the fit
-// function (EFitError) is kind Fit; a fit that did not converge is kept, with an error of kind
-// Convergence. Other exceptions of the fit function (a module that cannot be loaded) pass.
-// `proceed` goes into the fit's request (core/fit.h's TFitRequest::Proceed).
+// kind Input; currents per area times S), and fits with the model, the freed parameters and
+// input.Objective, Jph held at 0 for a dark curve unless it is fixed or freed. Never throws for
+// bad input: the first failure, in that order, goes into Error and ends the report there. A
+// refusal of the fit function (EFitError) is kind Fit; a fit that did not converge is kept, with
+// an error of kind Convergence. Other exceptions of the fit function (a module that cannot be
+// loaded) pass. `proceed` goes into the fit's request (core/fit.h's TFitRequest::Proceed).
 TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
                      std::function<bool()> proceed = {});
 
