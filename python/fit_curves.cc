@@ -111,10 +111,12 @@ std::vector<std::optional<std::string>> PerCurveTexts(const py::object& values,
 // each as ketrano.fit fits its arrays (the sign rule, a point that is not finite refusing its
 // curve), with what `given`, `fixed`, `model` and `freed` ask, and per curve the texts of
 // `perCurve` (a given row's symbol and one value per curve, as run() takes values) and of G
-// [W/m^2] (None: 1000 W/m^2). One curve's failure is its row's error; the others go on.
+// [W/m^2] (None: 1000 W/m^2), and whether its currents are per cm² (times S, as FitPoints
+// multiplies them). One curve's failure is its row's error; the others go on.
 py::dict FitCurves(const TDoubles& v, const TDoubles& i, const TOffsets& offsets,
                    const std::vector<std::string>& names, const TGiven& given,
-                   const TGiven& perCurve, const py::object& g, const TGiven& fixed,
+                   const TGiven& perCurve, const py::object& g,
+                   const std::optional<std::vector<bool>>& perArea, const TGiven& fixed,
                    const std::string& model, const std::vector<std::string>& freed,
                    unsigned threads) {
   const std::size_t curves = names.size();
@@ -138,6 +140,9 @@ py::dict FitCurves(const TDoubles& v, const TDoubles& i, const TOffsets& offsets
     own.emplace_back(row->Id, PerCurveTexts(values, curves, symbol));
   }
   const std::vector<std::optional<std::string>> irradiance = PerCurveTexts(g, curves, "G");
+  if (perArea && perArea->size() != curves) {
+    throw py::value_error("per_area: one value per curve is needed");
+  }
 
   const std::vector<std::string> columns = FitRowNumberNames();
   py::array_t<double> numbers({static_cast<py::ssize_t>(curves),
@@ -156,6 +161,7 @@ py::dict FitCurves(const TDoubles& v, const TDoubles& i, const TOffsets& offsets
       if (texts[c]) input.Texts[static_cast<std::size_t>(id)] = *texts[c];
     }
     input.Curve.Conditions.G = irradiance[c];
+    input.Curve.PerArea = perArea && (*perArea)[c];
     const TFitReport report = FitPoints(input, FitCurve);
     const std::vector<double> row = FitRowNumbers(report);
     std::copy(row.begin(), row.end(), rows + c * columns.size());
@@ -182,7 +188,7 @@ void DefineCurveFunctions(py::module_& m) {
         py::arg("units"), py::arg("decimal_comma"), py::arg("curve_column"));
   m.def("fit_curves", &FitCurves, py::arg("v"), py::arg("i"), py::arg("offsets"),
         py::arg("names"), py::arg("given"), py::arg("per_curve"), py::arg("G"),
-        py::arg("fixed"), py::arg("model"), py::arg("freed"), py::arg("threads") = 0u);
+        py::arg("per_area"), py::arg("fixed"), py::arg("model"), py::arg("freed"), py::arg("threads") = 0u);
   m.attr("fit_row_columns") = FitRowNumberNames();
 }
 

@@ -4,7 +4,8 @@
 //       every curve of a file's text as the reader reads it with its options (ketrano-cli's
 //       --columns, --units, --decimal-comma, --curve-column): a dict each, its points as NumPy
 //       arrays, its notes, or its refusal;
-//   fit_curves(v, i, offsets, names, given, per_curve, G, fixed, model, freed, threads)
+//   fit_curves(v, i, offsets, names, given, per_curve, G, per_area, fixed, model, freed,
+//              threads)
 //       many curves fitted on every core with the GIL released, one row each of the columns of
 //       report/fit_row.h, the doubles of ketrano-cli's rows.
 

@@ -12,6 +12,14 @@
 namespace ketrano {
 namespace {
 
+// "c17": built piece by piece, since GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" +
+// std::string.
+std::string CurveId(std::size_t c) {
+  std::string id(1, 'c');
+  id += std::to_string(c);
+  return id;
+}
+
 // What a test sees of a run: its curve, its text, and where its lines are in the file.
 struct TSeenRun {
   TSeenRun(std::string curve, std::string text, std::size_t headerLines, std::size_t firstLine,
@@ -128,7 +136,7 @@ TEST(CurveRuns, TheCapsHoldPerCurveNotPerFile) {
   std::string many = "curve,V,I\n";
   const std::size_t curves = kMaxCurveLines / 26 + 10;
   for (std::size_t c = 0; c < curves; ++c) {
-    const std::string name = "c" + std::to_string(c);
+    const std::string name = CurveId(c);
     for (int i = 0; i < 26; ++i) many.append(name).append(",0.5,0.1\n");
   }
   std::size_t runs = 0;
@@ -147,16 +155,18 @@ TEST(CurveRuns, TheCapsHoldPerCurveNotPerFile) {
 
   // A line past the cap ends the reading with its refusal in place of the curve it may belong
   // to; the curves ended before it are kept.
-  const std::string longLine = "b,0.5," + std::string(kMaxCurveLineBytes, '1') + "\n";
+  std::string longLine = "b,0.5,";
+  longLine.append(kMaxCurveLineBytes, '1').append(1, '\n');
   const std::vector<TSeenRun> seen =
-      RunsOf("curve,V,I\na,0,1\nb,0,1\n" + longLine + "c,0,1\n", CurveColumn("curve"), 1000);
+      RunsOf(std::string("curve,V,I\na,0,1\nb,0,1\n").append(longLine).append("c,0,1\n"),
+             CurveColumn("curve"), 1000);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], TSeenRun("a", "curve,V,I\na,0,1\n", 1, 2));
   EXPECT_EQ(seen[1], TSeenRun("", "", 0, 1, LineCapRefusal("long.csv", 4)));
 
   std::string tooLong = "curve,V,I\n";
   for (std::size_t i = 0; i < kMaxCurveLines; ++i) tooLong.append("a,0.5,0.1\n");
-  const std::vector<TSeenRun> capped = RunsOf(tooLong + "b,0,1\n", CurveColumn("curve"));
+  const std::vector<TSeenRun> capped = RunsOf(tooLong.append("b,0,1\n"), CurveColumn("curve"));
   ASSERT_EQ(capped.size(), 1u);
   EXPECT_EQ(capped[0].Refusal, LinesCapRefusal("long.csv"));
 }

@@ -17,6 +17,14 @@
 namespace ketrano {
 namespace {
 
+// "c17": built piece by piece, since GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" +
+// std::string.
+std::string CurveId(std::size_t c) {
+  std::string id(1, 'c');
+  id += std::to_string(c);
+  return id;
+}
+
 // An input whose bytes are `text`, handed to the reader `piece` bytes at a time.
 TFleetInput TextInput(const std::string& name, std::string text, std::size_t piece) {
   TFleetInput input;
@@ -96,7 +104,7 @@ TFitReport SingleFit(const std::string& file, const std::string& curveLines) {
 // threads and the pieces the input comes in.
 TEST(FitFleet, OneRowPerCurveInInputOrderWithTheBadOnesAsRows) {
   std::vector<std::string> curves;
-  for (int c = 0; c < 12; ++c) curves.push_back(CurveLines("c" + std::to_string(c), c));
+  for (int c = 0; c < 12; ++c) curves.push_back(CurveLines(CurveId(c), c));
   // c5 holds a line that is not two numbers: its reader refuses it, and it alone.
   curves[5].insert(curves[5].find('\n') + 1, "c5,0.1,abc\n");
   std::string longText = kHeader;
@@ -104,8 +112,8 @@ TEST(FitFleet, OneRowPerCurveInInputOrderWithTheBadOnesAsRows) {
   const std::string single = CurveLines("d", 20);
 
   // c5's row names its line in the long file: the header, 5 curves, its first row, then it.
-  const std::string refusal = "long.csv:" + std::to_string(1 + 5 * 26 + 2) +
-                              ": not two numbers: 'c5,0.1,abc'";
+  std::string refusal = "long.csv:";
+  refusal.append(std::to_string(1 + 5 * 26 + 2)).append(": not two numbers: 'c5,0.1,abc'");
   std::string expected = FitRowsHeader();
   for (std::size_t c = 0; c < curves.size(); ++c) {
     expected += c == 5 ? FitRowCsv(FailedFitReport("long.csv (c5)", {TErrorKind::Input, refusal}))
@@ -117,7 +125,9 @@ TEST(FitFleet, OneRowPerCurveInInputOrderWithTheBadOnesAsRows) {
 
   for (const unsigned threads : {1u, 4u}) {
     for (const std::size_t piece : {std::size_t{7}, std::size_t{65536}}) {
-      SCOPED_TRACE(std::to_string(threads) + " threads, pieces of " + std::to_string(piece));
+      std::string trace = std::to_string(threads);
+      trace.append(" threads, pieces of ").append(std::to_string(piece));
+      SCOPED_TRACE(trace);
       TFleetInput missing;
       missing.Name = "missing.csv";
       missing.Open = [](const TConsumeInput&) { throw EIoError("cannot read missing.csv: gone"); };
@@ -140,10 +150,10 @@ TEST(FitFleet, ACurveThatCannotBeFittedIsARowAndJsonLinesAreTheSingleFitsObjects
   std::string text = "curve,S,V,I\n";
   std::vector<std::string> lines;
   for (int c = 0; c < 3; ++c) {
-    std::string curve = CurveLines("c" + std::to_string(c), c);
+    std::string curve = CurveLines(CurveId(c), c);
     const std::string s = c == 1 ? "abc" : "4";
     for (std::size_t at = 0; at < curve.size(); at = curve.find('\n', at) + 1) {
-      curve.insert(curve.find(',', at) + 1, s + ",");
+      curve.insert(curve.find(',', at) + 1, std::string(s).append(1, ','));
     }
     text += curve;
   }
@@ -168,7 +178,7 @@ TEST(FitFleet, ACurveThatCannotBeFittedIsARowAndJsonLinesAreTheSingleFitsObjects
 // so; a write that fails passes its error on.
 TEST(FitFleet, ASealedOutputEndsTheFleetAndAFailedWriteRaises) {
   std::string text = kHeader;
-  for (int c = 0; c < 200; ++c) text += CurveLines("c" + std::to_string(c), c % 7);
+  for (int c = 0; c < 200; ++c) text += CurveLines(CurveId(c), c % 7);
   TBatchOutput output([](std::string_view) {});
   std::atomic<int> steps{0};
   TFleetOptions options = Options(2, false);

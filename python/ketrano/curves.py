@@ -58,8 +58,8 @@ def read_curve(path, *, columns=None, units=None, decimal_comma=False, curve_col
         The file's one curve; a list of its curves where it holds several (scans, blocks, names
         in the curve column), in the file's order. With ``frame``, a DataFrame of one row per
         point with the columns curve (its name), V [V], I [A] (Ketrano's convention, A/cm^2 for a
-        curve per area) and S, T, G where the curve column gave them, the notes in
-        ``attrs["notes"]``.
+        curve per area, marked in a column per_area where there is one) and S, T, G where the
+        curve column gave them, the notes in ``attrs["notes"]``.
 
     Raises
     ------
@@ -92,6 +92,8 @@ def _points_frame(curves):
                                       for c in curves]),
             "V": _np.concatenate([c.v for c in curves]),
             "I": _np.concatenate([c.i for c in curves])}
+    if any(c.per_area for c in curves):
+        data["per_area"] = _np.concatenate([_np.full(len(c.v), c.per_area) for c in curves])
     for condition in ("S", "T", "G"):
         if any(getattr(c, condition) is not None for c in curves):
             data[condition] = _np.concatenate(
@@ -140,7 +142,8 @@ def fit_curves(frame, by="curve", *, S=None, T=None, G=None, v="V", i="I", fix=N
     G : float, str, optional
         Irradiance [W/m^2] that eta is referred to (1000 when not given), or a column's name.
     v, i : str
-        The columns of voltage and current.
+        The columns of voltage and current. A boolean column ``per_area`` (as ``read_curve``
+        writes it) marks the curves whose currents are per cm^2 [A/cm^2], multiplied by S.
     fix, model, free
         As ``ketrano.fit`` takes them; ``free`` also takes "Jph", which a dark curve holds at 0.
     threads : int
@@ -183,11 +186,14 @@ def fit_curves(frame, by="curve", *, S=None, T=None, G=None, v="V", i="I", fix=N
     irradiance = _per_curve(frame, G, order, starts)
     if irradiance is None and G is not None:
         irradiance = [G] * len(ids)
+    per_area = None
+    if "per_area" in frame.columns:
+        per_area = [bool(x) for x in frame["per_area"].to_numpy()[order][starts]]
     if isinstance(free, str):
         free = [free]
     names = [str(name) for name in ids]
     result = _ketrano.fit_curves(voltages, currents, offsets, names, given, per_curve,
-                                 irradiance, list((fix or {}).items()), str(model),
+                                 irradiance, per_area, list((fix or {}).items()), str(model),
                                  list(free or ()), _thread_count(threads))
     out = pandas.DataFrame(result["numbers"], columns=result["columns"])
     out.insert(0, by, ids)

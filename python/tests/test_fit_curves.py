@@ -76,6 +76,20 @@ def test_fit_curves_holds_jph_of_a_dark_curve_unless_freed():
     assert single["notes"][-1].startswith("the curve is dark: Jph is held at 0")
 
 
+def test_curves_per_area_are_multiplied_by_s_as_the_cli_does(cli):
+    path = data("milliamperes_per_cm2.txt")
+    frame = ketrano.read_curve(path, frame=True)
+    assert frame.per_area.all()
+    row = ketrano.fit_curves(frame, S=4, T=300).iloc[0]
+    done = subprocess.run([cli, "--fit", path, "--S", "4", "--T", "300", "--json"],
+                          capture_output=True, timeout=60, check=True)
+    import json
+    single = json.loads(done.stdout)
+    for name in ("Jo", "Jph", "Rs", "Rsh", "n"):
+        assert row[name] == single["parameters"][name], name
+    assert row["Isc_exact"] == single["results"]["Isc"]["value"]
+
+
 def noisy_curves(count, seed):
     """A long table of `count` curves of 26 points: the sweep's points of a few cells, each copy
     with its own seeded noise of 0.1 % of the current."""
