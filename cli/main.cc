@@ -146,7 +146,8 @@ int RunCellMode(const TCommand& command) {
       RunRows(command.Texts, ".", TReportContent::Everything, command.Exact);
   if (report.ExactOnly && (command.Png || command.Mode == TOutputMode::Csv)) {
     Complain(std::string(command.Png ? "--png draws" : "--csv lists") +
-             " the stepping sweep's points, and there are none: " + std::string(kExactOnlyNote));
+             " the stepping sweep's points, and there are none: " +
+             std::string(ExactOnlyNote(report)));
     return 1;
   }
   const bool pngToStandardOutput = command.Png && *command.Png == kStandardStreamName;

@@ -44,6 +44,14 @@ bool IsOneCellWithOneDiode(const TParameterValues& values) {
   return values[Ns] == 1 && values[Np] == 1 && values[J02] == 0;
 }
 
+double IncidentPowerDensity(const TParameterValues& values) {
+  return PowerDensityOf(values[TParameterId::G]);
+}
+
+bool TakesTheSweep(const TParameterValues& values) {
+  return IsOneCellWithOneDiode(values) && IncidentPowerDensity(values) == kStandardPowerDensity;
+}
+
 std::optional<std::string> ValidateBeyondForm(const TParameterValues& values) {
   using enum TParameterId;
   // Each rule is written as what must hold, so that a NaN fails it.
@@ -52,6 +60,7 @@ std::optional<std::string> ValidateBeyondForm(const TParameterValues& values) {
   if (j02 > 0 && !(values[n2] > 0 && std::isfinite(values[n2]))) return RuleMessage(n2);
   if (!IsCount(values[Ns])) return RuleMessage(Ns);
   if (!IsCount(values[Np])) return RuleMessage(Np);
+  if (!(values[G] > 0 && std::isfinite(values[G]))) return RuleMessage(G);
   return std::nullopt;
 }
 
