@@ -16,13 +16,17 @@ the medians and the ratio of pvlib's time to Ketrano's (above 1: Ketrano is fast
    singlediode(method='lambertw');
 2. ketrano.exact_figures against singlediode, when the package has it;
 3. ketrano.current against pvlib's i_from_v on 1,000,000 (V, cell) pairs, V uniform from
-   -0.2 Voc to Voc of the cell, when the package has it;
+   -0.2 Voc to Voc of the cell, when the package has it: first as flat pairs whose cells cycle
+   (every pair a new cell), then the same pairs with each cell's voltages along the last axis
+   (V of shape (CELLS, PAIRS / CELLS), the cells' columns of shape (CELLS, 1)), which Ketrano
+   computes with each cell's curve built once; pvlib is given the flat pairs both times;
 4. ketrano.voltage against pvlib's v_from_i on as many (I, cell) pairs, I uniform from 0 to the
    cell's short-circuit current, when the package has it.
 
 Each also prints the agreement: the largest relative difference of Voc, Isc and Pmax, of the
-current relative to the cell's Isc, of the voltage relative to its Voc, and how many cells or pairs
-differ by more than 1e-9 (the exit status is 1 if any does). pvlib's parameters are Ketrano's in
+current relative to max(|I|, Jph S), of the voltage relative to the cell's Voc, and how many
+cells or pairs differ by more than 1e-9 (1e-12 for the currents; the exit status is 1 if any
+does). pvlib's parameters are Ketrano's in
 its terms: photocurrent Jph*S [A], saturation current Jo*S [A], Rs and Rsh [Ohm], and
 nNsVth = n k T / q [V] with Ketrano's constants k and q, so that both solve the same equation.
 Ketrano's currents are negative while the cell generates, pvlib's positive; its Isc is positive.
@@ -44,8 +48,10 @@ import ketrano
 # The constants of Ketrano's cell equation (core/cell_equation.h).
 BOLTZMANN_CONSTANT = 1.381e-23  # k [J/K]
 ELEMENTARY_CHARGE = 1.602e-19  # q [C]
-# Largest relative difference counted as agreement [1].
+# Largest relative difference counted as agreement [1]: of the figures and voltages, and of the
+# currents relative to max(|I|, Jph S).
 AGREEMENT = 1e-9
+CURRENT_AGREEMENT = 1e-12
 # (V, cell) pairs of the current and voltage comparisons.
 PAIRS = 1_000_000
 # Chunks per worker process: small enough that a slow chunk does not hold up the rest.
@@ -105,11 +111,20 @@ def ketrano_exact_figures(cells, threads):
 
 
 def ketrano_current(voltage, cells, threads):
-    return -np.asarray(ketrano.current(voltage, **cells, threads=threads))
+    return ketrano.current(voltage, **cells, convention="generator", threads=threads)
 
 
 def ketrano_voltage(current, cells, threads):
-    return np.asarray(ketrano.voltage(-current, **cells, threads=threads))
+    return ketrano.voltage(current, **cells, convention="generator", threads=threads)
+
+
+def ketrano_current_by_cell(voltage, cells, threads):
+    """The flat pairs (cells cycling, as `pairs` makes them) with each cell's voltages along the
+    last axis, the result flat again."""
+    count = len(cells["S"])
+    by_cell = voltage.reshape(-1, count).T
+    columns = {name: column[:, None] for name, column in cells.items()}
+    return ketrano_current(by_cell, columns, threads).T.ravel()
 
 
 class Pool:
@@ -153,16 +168,16 @@ def compare(title, count, unit, ours, theirs, pool, repeats):
     return results
 
 
-def agreement(names, ours, theirs, scale):
+def agreement(names, ours, theirs, scale, limit=AGREEMENT):
     """Prints the largest relative difference of each column (relative to `scale`'s column) and
-    how many rows differ by more than AGREEMENT; returns that number."""
+    how many rows differ by more than `limit`; returns that number."""
     difference = np.abs(ours - theirs) / np.abs(scale)
     compared = np.all(np.isfinite(difference), axis=1)
     worst = ", ".join(f"{name} {np.max(difference[compared, k], initial=0):.1e}"
                       for k, name in enumerate(names))
-    beyond = int(np.count_nonzero(np.any(difference[compared] > AGREEMENT, axis=1)))
+    beyond = int(np.count_nonzero(np.any(difference[compared] > limit, axis=1)))
     missing = int(len(compared) - np.count_nonzero(compared))
-    print(f"  largest relative difference: {worst}; {beyond:,} beyond {AGREEMENT:g}, "
+    print(f"  largest relative difference: {worst}; {beyond:,} beyond {limit:g}, "
           f"{missing:,} not compared (NaN or infinite on either side)")
     return beyond + missing
 
@@ -206,24 +221,38 @@ def main():
     else:
         print("ketrano.exact_figures: absent from this package; not compared")
 
-    # Pairs: each cell PAIRS / count times (at least once), at random points of its curve.
+    # Pairs: each cell PAIRS / count times (at least once), at random points of its curve, the
+    # cells cycling: cell k at pairs k, k + count, ...
     rng = np.random.default_rng(2)
     index = np.resize(np.arange(count), max(PAIRS, count))
     pair_cells = {name: column[index] for name, column in cells.items()}
     pair_terms = tuple(t[index] for t in terms)
-    for name, pvlib_name, low, high, ours_of, theirs_of, scale in (
-            ("current", "i_from_v", -0.2, 1.0, ketrano_current, pvlib_current, pvlib_isc),
-            ("voltage", "v_from_i", 0.0, 1.0, ketrano_voltage, pvlib_voltage, pvlib_voc)):
+    photocurrent = terms[0][index]
+    for name, title, pvlib_name, low, high, ours_of, theirs_of in (
+            ("current", "ketrano.current", "i_from_v", -0.2, 1.0, ketrano_current,
+             pvlib_current),
+            ("current", "ketrano.current, each cell's voltages along the last axis,", "i_from_v",
+             -0.2, 1.0, ketrano_current_by_cell, pvlib_current),
+            ("voltage", "ketrano.voltage", "v_from_i", 0.0, 1.0, ketrano_voltage,
+             pvlib_voltage)):
         if not hasattr(ketrano, name):
             print(f"ketrano.{name}: absent from this package; not compared")
             continue
         limit = (pvlib_voc if name == "current" else pvlib_isc)[index]
         given = limit * rng.uniform(low, high, len(index))
+        by_cell = ours_of is ketrano_current_by_cell
         ours, theirs = compare(
-            f"ketrano.{name} beside {pvlib_name}(method='lambertw')", len(index), "pairs",
-            lambda threads: ours_of(given, pair_cells, threads),
+            f"{title} beside {pvlib_name}(method='lambertw')",
+            len(index), "pairs",
+            lambda threads: ours_of(given, cells if by_cell else pair_cells, threads),
             lambda workers: on(workers, theirs_of, given, *pair_terms), pool, repeats)
-        faults += agreement((name,), ours[:, None], theirs[:, None], scale[index][:, None])
+        if name == "current":
+            scale = np.maximum(np.abs(theirs), photocurrent)
+            faults += agreement((name,), ours[:, None], theirs[:, None], scale[:, None],
+                                CURRENT_AGREEMENT)
+        else:
+            faults += agreement((name,), ours[:, None], theirs[:, None],
+                                pvlib_voc[index][:, None])
     return 1 if faults else 0
 
 

@@ -87,7 +87,7 @@ TBatchSummary RunBatch(const TByteSource& input, TBatchOutput& output,
   const auto takeRecords = [&] {
     std::size_t first = 0;
     if (!columns && !records.empty()) {
-      columns = ReadBatchHeader(records.front(), options.Exact);
+      columns = ReadBatchHeader(records.front(), options.Exact, options.ExactOnly);
       reader.MaxFields = columns->Names.size() + 1;
       first = 1;
       if (!output.Write(BatchHeaderLine(*columns), 0, consumed)) {

@@ -57,6 +57,9 @@ using TByteSource = std::function<std::size_t(char* buffer, std::size_t size)>;
 struct TBatchOptions {
   unsigned Threads = 0;  // 0: one per core the process may run on (UsableCores)
   bool Exact = false;    // the exact figures as well, as the last columns Voc_exact ... Imp_exact
+  // The exact road alone (--exact-only): the exact road's parameters in, no run, and after the
+  // input's fields Voc_exact ... Rsc_exact and the error (batch_exact_row.h).
+  bool ExactOnly = false;
   // Told once, from the calling thread, when a worker thread could not be started (a limit on
   // processes or on memory): how many threads compute the batch then (the calling thread alone
   // when no worker started), how many were wanted, and the reason. The batch goes on with them.

@@ -9,21 +9,24 @@
 
 namespace ketrano {
 
-TBatchColumns ReadBatchHeader(const TCsvRecord& record, bool exact) {
+TBatchColumns ReadBatchHeader(const TCsvRecord& record, bool exact, bool exactOnly) {
   if (!record.Error.empty()) throw EBatchError("the header line cannot be read: " + record.Error);
   if (record.FieldCount > kMaxColumns) {
     throw EBatchError("the header has " + std::to_string(record.FieldCount) +
                       " columns, more than " + std::to_string(kMaxColumns));
   }
-  TBatchColumns columns{record.Fields.Strings(), {}, exact};
+  TBatchColumns columns{record.Fields.Strings(), {}, exact, exactOnly};
+  const std::span<const TParameterId> accepted =
+      exactOnly ? std::span<const TParameterId>(kExactParameters)
+                : std::span<const TParameterId>(kBatchParameters);
   for (std::size_t c = 0; c < columns.Names.size(); ++c) {
     const std::string& name = columns.Names[c];
-    const auto known = std::ranges::find(kBatchParameters, name, [](TParameterId id) {
+    const auto known = std::ranges::find(accepted, name, [](TParameterId id) {
       return ParameterRow(id).Symbol;
     });
-    if (known == kBatchParameters.end()) {
+    if (known == accepted.end()) {
       throw EBatchError("unknown column '" + Echoed(name) + "' (expected " +
-                        Listed(SymbolsOf(kBatchParameters), ", ", ", ") + ")");
+                        Listed(SymbolsOf(accepted), ", ", ", ") + ")");
     }
     auto& field = columns.Of[static_cast<std::size_t>(*known)];
     if (field) throw EBatchError("column '" + Echoed(name) + "' appears twice");
@@ -35,6 +38,11 @@ TBatchColumns ReadBatchHeader(const TCsvRecord& record, bool exact) {
 
 std::string BatchHeaderLine(const TBatchColumns& columns) {
   std::vector<std::string> names = columns.Names;
+  if (columns.ExactOnly) {
+    for (const TFigureId id : kExactOnlyFigures) names.push_back(ExactColumnName(id));
+    names.emplace_back("error");
+    return CsvLine(names);
+  }
   for (std::string_view name : FigureNames()) names.emplace_back(name);
   names.emplace_back("error");
   if (columns.Exact) {

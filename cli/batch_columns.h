@@ -13,6 +13,7 @@
 
 #include "cli/csv_reader.h"
 #include "core/parameter_table.h"
+#include "report/exact_road.h"
 
 namespace ketrano {
 
@@ -26,7 +27,8 @@ class EBatchError : public std::runtime_error {
 // enough that a header of millions of empty names costs no memory before it is refused.
 inline constexpr std::size_t kMaxColumns = 10'000;
 
-// The parameters a header may name, in table order.
+// The parameters a header may name, in table order; with the exact road alone, those of the
+// exact road.
 inline constexpr auto kBatchParameters = ParametersOf<kBatchRoad>();
 
 struct TBatchColumns {
@@ -36,6 +38,7 @@ struct TBatchColumns {
   // The rows end in the exact figures: asked for, or a column of a row beyond the form's (J02,
   // n2, Ns, Np) is named, whose cells may take the exact road alone.
   bool Exact = false;
+  bool ExactOnly = false;  // the rows hold the exact road's figures alone (batch_exact_row.h)
 
   // The parameter's text in a record's fields: its field, or its start text.
   std::string_view Text(std::span<const std::string_view> fields, TParameterId id) const {
@@ -45,12 +48,15 @@ struct TBatchColumns {
 };
 
 // The columns of a header record, the rows ending in the exact figures when `exact` or when it
-// names a row beyond the form's. Raises EBatchError for a header that cannot be read, has more
-// than kMaxColumns columns, or names anything but the parameters of kBatchParameters, each once.
-TBatchColumns ReadBatchHeader(const TCsvRecord& record, bool exact);
+// names a row beyond the form's, or holding the exact road's alone when `exactOnly`. Raises
+// EBatchError for a header that cannot be read, has more than kMaxColumns columns, or names
+// anything but the parameters of kBatchParameters (kExactParameters for the exact road alone),
+// each once.
+TBatchColumns ReadBatchHeader(const TCsvRecord& record, bool exact, bool exactOnly = false);
 
 // The output's header line: the input's names, the run's figures, "error", and the exact
-// figures when asked.
+// figures when asked; for the exact road alone the input's names, Voc_exact ... Rsc_exact and
+// "error".
 std::string BatchHeaderLine(const TBatchColumns& columns);
 
 }  // namespace ketrano

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "cli/batch_exact_row.h"
 #include "cli/message_text.h"
 #include "core/cell_run.h"
 #include "core/figure_table.h"
@@ -97,15 +98,22 @@ bool AppendPlainRow(const TBatchColumns& columns, const TBatchRow& row, std::str
 bool AppendBatchRow(const TBatchColumns& columns, const TBatchRow& row, std::string& lines) {
   std::vector<std::string> out;
   if (!row.Error.empty() || row.FieldCount != columns.Names.size()) {
-    out.assign(columns.Names.size() + FigureNames().size(), "");
+    // The error column follows the run's figures, or the exact road's alone.
+    const std::size_t figures =
+        columns.ExactOnly ? kExactOnlyFigures.size() : FigureNames().size();
+    out.assign(columns.Names.size() + figures, "");
     out.push_back(!row.Error.empty()
                       ? std::string(row.Error)
                       : LinesOf(row.Line, row.LastLine) + ": " +
                             Counted(row.FieldCount, "field", "fields") +
                             " where the header has " + std::to_string(columns.Names.size()));
-    if (columns.Exact) out.resize(out.size() + ExactFigureNames().size());
+    if (columns.Exact && !columns.ExactOnly) out.resize(out.size() + ExactFigureNames().size());
     lines += CsvLine(out);
     return false;
+  }
+  if (columns.ExactOnly) {
+    AppendExactOnlyRow(columns, row, lines);
+    return true;
   }
   if (AppendPlainRow(columns, row, lines)) return true;
   TRowTexts texts;

@@ -8,6 +8,7 @@
 #include "cli/name_list.h"
 #include "core/diode_model.h"
 #include "core/figure_table.h"
+#include "report/exact_road.h"
 
 namespace ketrano {
 
@@ -38,6 +39,13 @@ std::string Examples() {
       {"ketrano-cli --S 243 --exact",
        "the exact " + Listed(NamesOf(kExactFigures), ", ", ", ") + "\nas well"},
       {"ketrano-cli --S 156 --Ns 72", "a module of 72 cells in series: its exact figures alone"},
+      {"ketrano-cli --batch cells.csv --exact-only",
+       "the exact road alone: " + Listed(NamesOf(kExactOnlyFigures), ", ", ", ") +
+           " of each row, whose header may name " +
+           Listed(SymbolsOf(kExactParameters), ",", ",") + " too"},
+      {"ketrano-cli --S 243 --curve -0.2:0.7:0.01",
+       "the exact curve as CSV, voltage_V,current_A; --curve-file takes the voltages from a "
+       "file"},
       {"ketrano-cli --fit curve.txt --S 4 --T 298",
        Listed(SymbolsOf(DiodeModelRow(TDiodeModel::OneDiode).Variables), ", ", " and ") +
            " of a measured curve (two columns, V [V] and I [A], either sign)"},

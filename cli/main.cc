@@ -11,10 +11,13 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "cli/batch.h"
 #include "cli/chart_png_loader.h"
 #include "cli/curve_input.h"
+#include "cli/curve_output.h"
 #include "cli/fit_loader.h"
 #include "cli/fit_output.h"
 #include "cli/io.h"
@@ -102,7 +105,7 @@ void WatchBatchSignals(TBatchOutput& output, TProgressBar& bar) {
   }
 }
 
-int RunBatchMode(const std::string& path, bool exact) {
+int RunBatchMode(const std::string& path, bool exact, bool exactOnly) {
   const bool standardInput = path == kStandardStreamName;
   const std::string name = standardInput ? std::string(kStandardInputName) : path;
   const int fd = standardInput ? STDIN_FILENO : OpenForReading(path);
@@ -118,6 +121,7 @@ int RunBatchMode(const std::string& path, bool exact) {
   TBatchSummary summary;
   TBatchOptions options;
   options.Exact = exact;
+  options.ExactOnly = exactOnly;
   options.OnFewerThreads = [&bar](unsigned computing, unsigned wanted, const std::string& reason) {
     bar.Say("note: the batch computes on " + std::to_string(computing) + " of " +
             Counted(wanted, "thread", "threads") + ": " + reason);
@@ -179,6 +183,55 @@ int RunCellMode(const TCommand& command) {
     }
   }
   return report.Error ? 1 : 0;
+}
+
+// --curve and --curve-file: the exact curve of the options' cell at the range's voltages or at
+// those of a file (or standard input), as CSV on standard output. A text that is no number, a
+// rule the cell breaks or a file that cannot be used is one line and status 1, with nothing
+// written.
+int RunCurveMode(const TCommand& command) {
+  std::variant<TParameterValues, std::string> cell = CurveCell(command.Texts);
+  if (const auto* message = std::get_if<std::string>(&cell)) {
+    Complain(*message);
+    return 1;
+  }
+  std::vector<double> voltages;
+  if (command.CurveFile) {
+    const bool standardInput = *command.CurveFile == kStandardStreamName;
+    const std::string name = standardInput ? std::string(kStandardInputName) : *command.CurveFile;
+    const int fd = standardInput ? STDIN_FILENO : OpenForReading(name);
+    std::string text;
+    std::vector<char> buffer(64 * 1024);
+    try {
+      while (const std::size_t got = ReadSome(fd, buffer.data(), buffer.size(), name)) {
+        if (text.size() + got > kMaxCurveFileBytes) {
+          throw EIoError(name + ": more than " + std::to_string(kMaxCurveFileBytes) + " bytes");
+        }
+        text.append(buffer.data(), got);
+      }
+    } catch (...) {
+      if (!standardInput) ::close(fd);
+      throw;
+    }
+    if (!standardInput) ::close(fd);  // read-only: nothing its close could lose
+    std::variant<std::vector<double>, std::string> read = ParseVoltageLines(text, name);
+    if (const auto* message = std::get_if<std::string>(&read)) {
+      Complain(*message);
+      return 1;
+    }
+    voltages = std::move(std::get<std::vector<double>>(read));
+  }
+  const TCellCurve curve(std::get<TParameterValues>(cell));
+  const auto write = [](std::string_view lines) {
+    WriteAll(STDOUT_FILENO, lines, kStandardOutputName);
+  };
+  if (command.Curve) {
+    const TVoltageRange& range = *command.Curve;
+    WriteCurveCsv(curve, range.Count, [&](std::size_t k) { return range[k]; }, write);
+  } else {
+    WriteCurveCsv(curve, voltages.size(), [&](std::size_t k) { return voltages[k]; }, write);
+  }
+  return 0;
 }
 
 // The curve of --fit from a file or standard input, read up to the caps (curve_input.h).
@@ -308,7 +361,9 @@ int main(int argc, char** argv) {
     }
     const TCommand& command = std::get<TCommand>(parsed);
     if (command.Fit) return RunFitMode(command);
-    return command.Batch ? RunBatchMode(*command.Batch, command.Exact) : RunCellMode(command);
+    if (command.Curve || command.CurveFile) return RunCurveMode(command);
+    return command.Batch ? RunBatchMode(*command.Batch, command.Exact, command.ExactOnly)
+                         : RunCellMode(command);
   } catch (const std::bad_alloc&) {
     Complain(std::string(kOutOfMemoryMessage));
     return 1;

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "cli/batch_columns.h"
 #include "cli/help_text.h"
 #include "cli/message_text.h"
 #include "cli/name_list.h"
@@ -81,6 +82,50 @@ std::string Joined(const std::vector<std::string>& arguments) {
     text += (text.empty() ? "" : " ") + Echoed(argument);
   }
   return text;
+}
+
+// The exact road's own options: --exact-only for a batch, the exact curve at a range of voltages
+// or at those of a file.
+struct TExactRoadOptions {
+  bool ExactOnlyFlag = false;
+  std::string Range, File;
+  CLI::Option* ExactOnly = nullptr;
+  CLI::Option* Curve = nullptr;
+  CLI::Option* CurveFile = nullptr;
+};
+
+void AddExactRoadOptions(CLI::App& app, TExactRoadOptions& o) {
+  o.ExactOnly = app.add_flag("--exact-only", o.ExactOnlyFlag,
+                             "with --batch: the exact road alone, no run: the columns " +
+                                 Listed(SymbolsOf(kExactParameters), ", ", ", ") + " in; " +
+                                 Listed(NamesOf(kExactOnlyFigures), ", ", ", ") +
+                                 " and the error out");
+  o.Curve = app.add_option("--curve", o.Range,
+                           "print the cell's exact curve as CSV, voltage_V,current_A, at START, "
+                           "START+STEP, ... up to STOP")
+                ->type_name("START:STOP:STEP");
+  o.CurveFile = app.add_option("--curve-file", o.File,
+                               "the same at the voltages in FILE, one a line (- for standard "
+                               "input)")
+                    ->type_name("FILE");
+  o.Curve->excludes(o.CurveFile);
+}
+
+// The exact road's options as the command takes them, or why they cannot be used.
+std::optional<TUsageError> TakeExactRoadOptions(const TExactRoadOptions& o, TCommand& command) {
+  command.ExactOnly = o.ExactOnlyFlag;
+  if (o.Curve->count() > 0) {
+    std::variant<TVoltageRange, std::string> range = ParseVoltageRange(o.Range);
+    if (auto* message = std::get_if<std::string>(&range)) return TUsageError{*message};
+    command.Curve = std::get<TVoltageRange>(range);
+  }
+  if (o.CurveFile->count() > 0) {
+    if (o.File.empty()) {
+      return TUsageError{"--curve-file wants a file name (- for standard input)"};
+    }
+    command.CurveFile = o.File;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -200,6 +245,15 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
     fitOption->excludes(parameterOptions[static_cast<std::size_t>(row.Id)]);
   }
   fitOption->excludes(batchOption)->excludes(pngOption)->excludes(sizeOption)->excludes(exactFlag);
+  TExactRoadOptions exactRoad;
+  AddExactRoadOptions(app, exactRoad);
+  exactRoad.ExactOnly->needs(batchOption)->excludes(exactFlag);
+  for (CLI::Option* curve : {exactRoad.Curve, exactRoad.CurveFile}) {
+    for (CLI::Option* other :
+         {batchOption, fitOption, jsonFlag, csvFlag, pngOption, sizeOption, exactFlag}) {
+      curve->excludes(other);
+    }
+  }
 
   try {
     app.parse(argc, argv);
@@ -271,6 +325,9 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
                          " is given twice"};
     }
     command.Freed[j] = true;
+  }
+  if (std::optional<TUsageError> error = TakeExactRoadOptions(exactRoad, command)) {
+    return *error;
   }
   command.Exact = exact;
   command.Mode = json ? TOutputMode::Json : csv ? TOutputMode::Csv : TOutputMode::Summary;

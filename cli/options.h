@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "cli/curve_output.h"
 #include "core/diode_model.h"
 #include "core/fit.h"
 #include "report/exact_rows.h"
@@ -46,6 +47,11 @@ struct TCommand {
   TDiodeModel Model = TDiodeModel::OneDiode;  // --model
   TFitFlags Freed{};                 // --free, by TFitParameter
   bool Exact = false;                // --exact: the cell's exact figures as well
+  bool ExactOnly = false;            // --exact-only: a batch of the exact road alone
+  // --curve's range or --curve-file's file ("-" for standard input): the exact curve of the
+  // cell of every row's text.
+  std::optional<TVoltageRange> Curve;
+  std::optional<std::string> CurveFile;
 };
 
 // Help or version: printed on standard output, exit status 0.

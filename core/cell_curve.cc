@@ -11,21 +11,8 @@ namespace ketrano {
 namespace {
 
 std::variant<TExactCurve, TTwoDiodeCurve> ModelOf(const TParameterValues& values) {
-  const TScaledValues cell = ScaledValues(values);
-  if (values[TParameterId::J02] > 0) return TTwoDiodeCurve(cell);
-  return TExactCurve(cell);
-}
-
-bool PositiveFinite(double x) { return x > 0 && std::isfinite(x); }
-
-// The rules of ExactFigures (cell_curve.h).
-bool Generates(const TParameterValues& v) {
-  using enum TParameterId;
-  const bool secondDiode = v[J02] > 0;
-  return PositiveFinite(v[S]) && PositiveFinite(v[Jo]) && PositiveFinite(v[Jph]) &&
-         PositiveFinite(v[n]) && PositiveFinite(v[T]) && PositiveFinite(v[Ns]) &&
-         PositiveFinite(v[Np]) && v[Rsh] > 0 && v[Rs] >= 0 && std::isfinite(v[Rs]) && v[J02] >= 0 &&
-         std::isfinite(v[J02]) && (!secondDiode || PositiveFinite(v[n2]));
+  if (values[TParameterId::J02] > 0) return TTwoDiodeCurve(ScaledValues(values));
+  return TExactCurve(CircuitOf(values));
 }
 
 }  // namespace
@@ -38,7 +25,7 @@ double TCellCurve::Current(double voltage) const {
 
 std::optional<TExactFigures> ExactFigures(const TParameterValues& values,
                                           double incidentPowerDensity) {
-  if (!Generates(values)) return std::nullopt;
+  if (BrokenExactRule(values, TExactUse::Figures)) return std::nullopt;
   using enum TParameterId;
   // S Ns Np: for a single cell S itself, exactly, as ExactFigures of its seven takes it.
   const double area = values[S] * values[Ns] * values[Np];

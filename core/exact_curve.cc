@@ -65,6 +65,15 @@ TCircuit CircuitOf(const TScaledValues& cell) {
           cell[TParameterId::Ns]};
 }
 
+TCircuit CircuitOf(const TParameterValues& values) {
+  const double area = CurrentArea(values);
+  const auto scaled = [&](TParameterId id) {
+    return ToFitScale(ParameterRow(id).FitScale, values[id], area);
+  };
+  using enum TParameterId;
+  return {scaled(Jo), scaled(Jph), scaled(Rs), scaled(Rsh), scaled(n), scaled(T), scaled(Ns)};
+}
+
 TExactCurve::TExactCurve(const TCircuit& circuit)
     : Circuit_(circuit),
       Io_(std::exp(circuit.LogIo)),

@@ -57,6 +57,9 @@ struct TCircuit {
 TCircuit CircuitOf(const TCellParameters& cell);
 // The circuit of a cell in the fit's scales: the same quantities, row by row.
 TCircuit CircuitOf(const TScaledValues& cell);
+// The circuit of a cell or module by every row of the table: CircuitOf(ScaledValues(values)),
+// without the rows it does not take (the second diode's).
+TCircuit CircuitOf(const TParameterValues& values);
 
 // The current and its derivatives at one voltage.
 struct TCurrentSlopes {

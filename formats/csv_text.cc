@@ -7,10 +7,19 @@
 namespace ketrano {
 
 std::string ShortestText(double value) {
-  if (std::isnan(value)) return "nan";
+  std::string text;
+  AppendShortestText(text, value);
+  return text;
+}
+
+void AppendShortestText(std::string& line, double value) {
+  if (std::isnan(value)) {
+    line += "nan";
+    return;
+  }
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+  line.append(buffer, result.ptr);
 }
 
 void AppendCsvField(std::string& line, std::string_view text) {

@@ -13,6 +13,8 @@ namespace ketrano {
 
 // The shortest text that reads back to the same double ("inf", "-inf", "nan" outside the range).
 std::string ShortestText(double value);
+// The same text appended to a line being built.
+void AppendShortestText(std::string& line, double value);
 
 // One field, quoted when it holds a comma, a quote, a line break or a leading or trailing space.
 std::string CsvField(std::string_view text);

@@ -10,19 +10,12 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <charconv>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstddef>
-#include <exception>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -35,7 +28,8 @@
 #include "core/parameters.h"
 #include "report/fit_report.h"
 #include "report/run_report.h"
-#include "report/usable_cores.h"
+#include "python/exact_module.h"
+#include "python/parallel_work.h"
 
 namespace py = pybind11;
 
@@ -54,10 +48,7 @@ static_assert(ParameterCount(kBatchRoad) == kParameterCount,
 // Cells a worker takes at a time: large enough that the shared counter costs nothing beside
 // cells of some 15 us each, small enough that the last blocks spread over the threads.
 constexpr std::size_t kCellsPerBlock = 64;
-// How often the calling thread looks for a signal (Ctrl-C) while cells or a wait run: often
-// enough that an interrupt is honoured at once, seldom enough that taking the GIL costs nothing.
-// A cell that ends at the sweep's work limit takes some 0.1 s, the longest wait between looks.
-constexpr std::chrono::milliseconds kSignalPollInterval{50};
+// A cell that ends at the sweep's work limit takes some 0.1 s, the longest wait for Ctrl-C.
 
 // The text a parameter's field is given for a number: one it reads back to the same double.
 // An infinity or a NaN, which no field takes, is written as std::to_chars writes it ("nan",
@@ -154,103 +145,14 @@ TCellColumns ReadColumns(const TCellArguments& columns) {
   return out;
 }
 
-// Whether Python's signal handlers have raised (Ctrl-C: KeyboardInterrupt), looked at by the
-// thread that called the module while the GIL is released, at most once per kSignalPollInterval.
-// After a true answer the handler's exception is Python's current error.
-class TSignalPoll {
- public:
-  bool Raised() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now < Next_) return false;
-    Next_ = now + kSignalPollInterval;
-    const py::gil_scoped_acquire gil;
-    return PyErr_CheckSignals() != 0;
-  }
-
- private:
-  std::chrono::steady_clock::time_point Next_ =
-      std::chrono::steady_clock::now() + kSignalPollInterval;
-};
-
 // Runs every cell on `threads` threads (0: one per core the process may run on) with the GIL
-// released. Each cell writes its own index of every column, so the columns do not depend on the
-// number of threads. A thread that cannot be started leaves its share to the others and to the
-// calling thread. The calling thread looks for signals between its cells and while it waits for
-// the others; a signal's exception (KeyboardInterrupt) stops every thread after its cell and is
-// raised.
+// released, each writing its own index of every column, so that the columns do not depend on the
+// number of threads. A signal's exception (KeyboardInterrupt) stops every thread after its cell
+// and is raised.
 void ComputeCells(const TCellColumns& columns, TBatchColumns& out, unsigned threads) {
-  const std::size_t cells = columns.Cells;
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> stop{false};
-  TSignalPoll signals;
-  bool interrupted = false;  // the calling thread's alone
-  // The first failure that is no cell's error (memory running out), raised once all have
-  // stopped: an exception must not leave a worker thread.
-  std::mutex failureMutex;
-  std::exception_ptr failure;
-  const auto work = [&](bool caller) {
-    try {
-      for (;;) {
-        const std::size_t first = next.fetch_add(kCellsPerBlock, std::memory_order_relaxed);
-        if (first >= cells) return;
-        const std::size_t last = std::min(cells, first + kCellsPerBlock);
-        for (std::size_t c = first; c < last; ++c) {
-          if (stop.load(std::memory_order_relaxed)) return;
-          ComputeCell(columns.CellTexts(c), c, out);
-          if (caller && signals.Raised()) {
-            interrupted = true;
-            stop = true;
-            return;
-          }
-        }
-      }
-    } catch (...) {
-      stop = true;
-      const std::lock_guard lock(failureMutex);
-      if (!failure) failure = std::current_exception();
-    }
-  };
-  const unsigned wanted = threads ? threads : UsableCores();
-  const std::size_t blocks = (cells + kCellsPerBlock - 1) / kCellsPerBlock;
-  const auto helpers = static_cast<unsigned>(
-      std::min<std::size_t>(wanted - 1, blocks > 0 ? blocks - 1 : 0));
-  {
-    py::gil_scoped_release release;
-    std::mutex runningMutex;
-    std::condition_variable helperEnded;
-    unsigned running = 0;  // helpers started and not yet ended
-    std::vector<std::jthread> workers;
-    for (unsigned t = 0; t < helpers; ++t) {
-      try {
-        const std::lock_guard lock(runningMutex);
-        workers.emplace_back([&] {
-          work(false);
-          const std::lock_guard ended(runningMutex);
-          --running;
-          helperEnded.notify_one();
-        });
-        ++running;
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
-    work(true);
-    // The helpers' last cells, with a look for signals between waits.
-    std::unique_lock lock(runningMutex);
-    while (!helperEnded.wait_for(lock, kSignalPollInterval, [&] { return running == 0; })) {
-      if (interrupted) continue;
-      lock.unlock();
-      if (signals.Raised()) {
-        interrupted = true;
-        stop = true;
-      }
-      lock.lock();
-    }
-    lock.unlock();
-    workers.clear();  // joins
-  }
-  if (interrupted) throw py::error_already_set();
-  if (failure) std::rethrow_exception(failure);
+  ParallelWork(columns.Cells, kCellsPerBlock, 1, threads, [&](std::size_t first, std::size_t last) {
+    for (std::size_t c = first; c < last; ++c) ComputeCell(columns.CellTexts(c), c, out);
+  });
 }
 
 py::array_t<double> NumberColumn(std::size_t cells, double*& data) {
@@ -696,4 +598,5 @@ PYBIND11_MODULE(_ketrano, m) {
   }();
   m.attr("exact_figure_names") = ketrano::ExactFigureNames();
   m.attr("parameter_table") = ketrano::ParameterTable();
+  ketrano::AddExactRoad(m);
 }

@@ -1,6 +1,6 @@
 #include "report/exact_rows.h"
 
-#include <cmath>
+#include "core/cell_curve.h"
 
 namespace ketrano {
 
@@ -14,11 +14,6 @@ std::string RuleMessage(TParameterId id) {
   message.append(ParameterRow(id).Symbol);
   message.append(" エラー　");
   return message;
-}
-
-// A whole number of at least 1, as a count of cells or strings.
-bool IsCount(double value) {
-  return value >= 1 && std::isfinite(value) && std::floor(value) == value;
 }
 
 }  // namespace
@@ -53,14 +48,12 @@ bool TakesTheSweep(const TParameterValues& values) {
 }
 
 std::optional<std::string> ValidateBeyondForm(const TParameterValues& values) {
-  using enum TParameterId;
-  // Each rule is written as what must hold, so that a NaN fails it.
-  const double j02 = values[J02];
-  if (!(j02 >= 0 && std::isfinite(j02))) return RuleMessage(J02);
-  if (j02 > 0 && !(values[n2] > 0 && std::isfinite(values[n2]))) return RuleMessage(n2);
-  if (!IsCount(values[Ns])) return RuleMessage(Ns);
-  if (!IsCount(values[Np])) return RuleMessage(Np);
-  if (!(values[G] > 0 && std::isfinite(values[G]))) return RuleMessage(G);
+  // The exact road's rules (cell_curve.h), of the rows the form's own rules do not reach.
+  const bool secondDiode = values[TParameterId::J02] > 0;
+  for (const TParameterId id : kBeyondFormParameters) {
+    const std::optional<TExactRule> rule = ExactRuleOf(id, TExactUse::Figures, secondDiode);
+    if (rule && !KeepsExactRule(*rule, values[id])) return RuleMessage(id);
+  }
   return std::nullopt;
 }
 

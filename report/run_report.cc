@@ -200,11 +200,11 @@ std::vector<std::string_view> FigureNames() {
 
 std::vector<std::string> ExactFigureNames() {
   std::vector<std::string> names;
-  for (const TFigureId figure : kExactFigures) {
-    names.push_back(std::string(FigureRow(figure).Name) + "_exact");
-  }
+  for (const TFigureId figure : kExactFigures) names.push_back(ExactColumnName(figure));
   return names;
 }
+
+std::string ExactColumnName(TFigureId id) { return std::string(FigureRow(id).Name) + "_exact"; }
 
 std::vector<std::string> ExactFigureTexts(const TRunReport& report) {
   std::vector<std::string> texts;

@@ -158,6 +158,8 @@ std::vector<std::string> FigureTexts(const TRunReport& report);
 // The batch columns of the exact figures, Voc_exact ... Imp_exact, and their texts in a report
 // (empty where the cell has none).
 std::vector<std::string> ExactFigureNames();
+// The batch column of an exact figure: its name and "_exact", "Roc_exact".
+std::string ExactColumnName(TFigureId id);
 std::vector<std::string> ExactFigureTexts(const TRunReport& report);
 
 }  // namespace ketrano

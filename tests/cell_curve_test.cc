@@ -217,3 +217,41 @@ TEST(CellCurveFigures, AbsentOutsideTheModels) {
 
 }  // namespace
 }  // namespace ketrano
+
+namespace ketrano {
+namespace {
+
+// The first row that breaks its rule, for the curve (which a dark cell has) and for the figures.
+TEST(ExactRules, FirstBrokenRowForEachUse) {
+  const struct {
+    const char* Name;
+    std::vector<std::pair<TParameterId, double>> Changes;
+    std::optional<TParameterId> Curve, Figures;
+  } cases[] = {
+      {"lab_cell", {}, std::nullopt, std::nullopt},
+      {"dark", {{TParameterId::Jph, 0}}, std::nullopt, TParameterId::Jph},
+      {"negative_photocurrent", {{TParameterId::Jph, -0.01}}, std::nullopt, TParameterId::Jph},
+      {"photocurrent_not_a_number", {{TParameterId::Jph, kNaN}}, TParameterId::Jph,
+       TParameterId::Jph},
+      {"no_shunt", {{TParameterId::Rsh, kInf}}, std::nullopt, std::nullopt},
+      {"zero_shunt", {{TParameterId::Rsh, 0}}, TParameterId::Rsh, TParameterId::Rsh},
+      {"no_series_resistance", {{TParameterId::Rs, 0}}, std::nullopt, std::nullopt},
+      {"infinite_series_resistance", {{TParameterId::Rs, kInf}}, TParameterId::Rs,
+       TParameterId::Rs},
+      {"zero_n2_without_second_diode", {{TParameterId::n2, 0}}, std::nullopt, std::nullopt},
+      {"zero_n2_with_second_diode", {{TParameterId::n2, 0}, {TParameterId::J02, 1e-9}},
+       TParameterId::n2, TParameterId::n2},
+      {"table_order", {{TParameterId::Np, 0}, {TParameterId::S, -1}}, TParameterId::S,
+       TParameterId::S},
+  };
+  for (const auto& c : cases) {
+    TParameterValues values(kLab);
+    for (const auto& [row, value] : c.Changes) values[row] = value;
+    EXPECT_EQ(BrokenExactRule(values, TExactUse::Curve), c.Curve) << c.Name;
+    EXPECT_EQ(BrokenExactRule(values, TExactUse::Figures), c.Figures) << c.Name;
+    EXPECT_EQ(ExactFigures(values).has_value(), !c.Figures.has_value()) << c.Name;
+  }
+}
+
+}  // namespace
+}  // namespace ketrano

@@ -45,6 +45,12 @@ printf 'S,T\n0.5,300\n0.5,x\n' > "${TMPDIR:-/tmp}/ketrano-batch.$$"
 expect 0 "T: 'x' は浮動小数点数ではありません" --batch "${TMPDIR:-/tmp}/ketrano-batch.$$"
 expect 0 '^S,T,Voc,.*,error,Voc_exact,Isc_exact,Pmax_exact,FF_exact,eta_exact,Vmp_exact,Imp_exact$' \
   --batch "${TMPDIR:-/tmp}/ketrano-batch.$$" --exact
+expect 0 '^S,T,Voc_exact,Isc_exact,Pmax_exact,FF_exact,eta_exact,Vmp_exact,Imp_exact,Roc_exact,Rsc_exact,error$' \
+  --batch "${TMPDIR:-/tmp}/ketrano-batch.$$" --exact-only
+expect 0 "^0.5,x,,,,,,,,,,T: 'x' は浮動小数点数ではありません$" \
+  --batch "${TMPDIR:-/tmp}/ketrano-batch.$$" --exact-only
+expect 2 'ketrano-cli: --exact excludes --exact-only (see --help)$' \
+  --batch "${TMPDIR:-/tmp}/ketrano-batch.$$" --exact-only --exact
 expect 1 'ketrano-cli: cannot read' --batch /nonexistent-directory/cells.csv
 expect 2 'ketrano-cli:' --batch - --S 1
 rm -f "${TMPDIR:-/tmp}/ketrano-batch.$$"
@@ -76,6 +82,17 @@ expect 0 '^n2 = 2 (held)$' --fit "$rtc" --S 1 --T 306.15 --model two-diode
 expect 0 '^RMSE = 0.000732622 A$' --fit "$rtc" --S 1 --T 306.15 --model two-diode
 expect 1 'ketrano-cli: the one-diode model has no parameter J02 to fix' --fit "$rtc" --fix J02=1e-9
 expect 2 "ketrano-cli: --model wants one-diode or two-diode, not 'x'" --fit "$rtc" --model x
+# --curve and --curve-file: the exact curve as CSV; bad ranges and files in one line.
+expect 0 '^0.55,-0.004497746729060396$' --curve -0.2:0.8:0.25
+expect 0 '^voltage_V,current_A$' --curve 0:0.7:0.1 --J02 1e-9 --Ns 36 --Np 2
+expect 2 'ketrano-cli: --curve: the step must not be 0 (see --help)$' --curve 0:1:0
+expect 2 "ketrano-cli: --curve wants START:STOP:STEP, three finite numbers in volts, not '0:1' (see --help)$" --curve 0:1
+expect 1 'ketrano-cli: Ns: must be a whole number of at least 1$' --curve 0:1:0.5 --Ns 2.5
+expect 1 'ketrano-cli: cannot read /nonexistent-directory/v.txt' --curve-file /nonexistent-directory/v.txt
+printf '0.1\n0.2 V\n' > "${TMPDIR:-/tmp}/ketrano-volts.$$"
+expect 1 "ketrano-cli: ${TMPDIR:-/tmp}/ketrano-volts.$$:2: '0.2 V' is no finite voltage$" \
+  --curve-file "${TMPDIR:-/tmp}/ketrano-volts.$$"
+rm -f "${TMPDIR:-/tmp}/ketrano-volts.$$"
 # The fit of the RTC France cell reaches the published optimum, RMSE 7.7301e-4 A.
 expect 0 '^RMSE = 0.000773006 A$' --fit "$rtc" --S 1 --T 306.15
 expect 0 '"rmse":0.000773006' --fit "$rtc" --S 1 --T 306.15 --json

@@ -78,7 +78,7 @@ TEST(Help, DescriptionAndExamplesKeepTheirColumns) {
     EXPECT_NE(line[47], ' ') << line;
     EXPECT_EQ(line[46], ' ') << line;
   }
-  EXPECT_EQ(examples, 11u);
+  EXPECT_EQ(examples, 13u);
 }
 
 }  // namespace

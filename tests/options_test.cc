@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace ketrano {
@@ -96,6 +98,26 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"fit_with_batch", {"--fit", "a.txt", "--batch", "b.csv"}, "--batch excludes --fit"},
         TUsageCase{"fit_with_exact", {"--fit", "a.txt", "--exact"}, "--exact excludes --fit"},
         TUsageCase{"exact_with_csv", {"--exact", "--csv"}, "--csv excludes --exact"},
+        TUsageCase{"exact_only_without_batch", {"--exact-only"}, "--exact-only requires --batch"},
+        TUsageCase{"exact_only_with_exact",
+                   {"--batch", "b.csv", "--exact-only", "--exact"},
+                   "--exact excludes --exact-only"},
+        TUsageCase{"curve_of_two_numbers",
+                   {"--curve", "0:1"},
+                   "--curve wants START:STOP:STEP, three finite numbers in volts, not '0:1'"},
+        TUsageCase{"curve_with_a_step_of_0", {"--curve", "0:1:0"}, "--curve: the step must not be 0"},
+        TUsageCase{"curve_stepping_away",
+                   {"--curve", "1:0:0.1"},
+                   "--curve: the step 0.1 leads away from 0"},
+        TUsageCase{"curve_of_too_many_voltages",
+                   {"--curve", "0:1:1e-8"},
+                   "--curve: more than 10000000 voltages"},
+        TUsageCase{"curve_with_a_batch",
+                   {"--curve", "0:1:0.1", "--batch", "b.csv"},
+                   "--batch excludes --curve"},
+        TUsageCase{"empty_curve_file",
+                   {"--curve-file", ""},
+                   "--curve-file wants a file name (- for standard input)"},
         // Arguments are echoed as one clean line.
         TUsageCase{"unknown_argument_with_a_line_break",
                    {"--bogus", "a\nb"},
@@ -131,6 +153,19 @@ TEST(Arguments, FitWithItsFixedParameters) {
                                                      {TFitParameter::n, " 1.5 "}}));
   EXPECT_EQ(command->Mode, TOutputMode::Json);
   EXPECT_FALSE(command->Exact);
+}
+
+TEST(Arguments, CurveWithTheExactRoadsRows) {
+  const TParsedArguments parsed = Parse({"--curve", "-0.2:0.8:0.01", "--Ns", "36", "--S", "2"});
+  const auto* command = std::get_if<TCommand>(&parsed);
+  ASSERT_NE(command, nullptr);
+  ASSERT_TRUE(command->Curve.has_value());
+  EXPECT_EQ(command->Curve->Count, 101u);
+  EXPECT_EQ(command->Texts[0], "2");
+  const auto row = [&](TParameterId id) { return command->Texts[static_cast<std::size_t>(id)]; };
+  EXPECT_EQ(row(TParameterId::Ns), "36");
+  EXPECT_EQ(row(TParameterId::J02), "0");  // the table's start text
+  EXPECT_FALSE(command->CurveFile.has_value());
 }
 
 TEST(Arguments, ExactOnARunAndABatch) {

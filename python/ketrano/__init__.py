@@ -17,6 +17,11 @@ figures_frame(df)
 fit(v, i, S, T, fix=None, *, Ns=None, Np=None, G=None, model="one-diode", free=None)
     The parameters of the one-diode or the two-diode model fitted to a measured curve of a cell
     or a module, as ``ketrano-cli --fit --json``.
+exact_figures({exact_names})
+    The exact figures of many cells (NumPy broadcasting) from their continuous curves alone,
+    with the module's and the second diode's parameters: ``ketrano-cli --batch --exact-only``.
+current(V, {exact_names}), voltage(I, {exact_names})
+    The exact curve's current at any voltage and voltage at any current, broadcast.
 
 ``ketrano.dask`` runs ``figures_frame`` and ``fit`` over Dask DataFrames on any Dask client.
 
@@ -51,6 +56,7 @@ __all__ = [
     "Error", "ConversionError", "ValidationError", "FloatingPointFault", "FitError",
     "Run", "run", "figures", "figures_frame", "fit", "field_text",
     "PARAMETER_NAMES", "FIGURE_NAMES", "EXACT_FIGURE_NAMES", "DEFAULTS", "MODEL_NAMES",
+    "exact_figures", "current", "voltage", "EXACT_PARAMETER_NAMES", "EXACT_ONLY_FIGURE_NAMES",
 ]
 
 
@@ -124,23 +130,27 @@ def _entries(kind, default=False, rows=_PARAMETERS):
 
 
 __doc__ = _filled(__doc__, names=", ".join(PARAMETER_NAMES),
+                  exact_names=", ".join(_ketrano.exact_parameter_names),
                   table="\n".join(f"{p.symbol} : {p.description} {p.unit_text}"
                                    for p in _PARAMETERS))
 
 
-def _taking_parameters(implementation, options, entries):
-    """`implementation` as a function of its name without the "_" that takes the cell's
-    parameters by name, each None (its start text) unless given, then the keyword-only `options`
-    (name: default), and calls implementation(values, **options) with the values in
-    PARAMETER_NAMES' order. Its code is written from the table, as dataclasses writes __init__,
-    so that its signature, help() and the errors of a bad call name the parameters. Its docstring
-    is the implementation's with `entries` for "{parameters}"."""
+def _taking_parameters(implementation, options, entries, names=None, leading=()):
+    """`implementation` as a function of its name without the "_" that takes the positional
+    arguments `leading`, then the cell's parameters `names` (PARAMETER_NAMES unless given) by
+    name, each None (its start value) unless given, then the keyword-only `options` (name:
+    default), and calls implementation(*leading, values, **options) with the values in the order
+    of `names`. Its code is written from the table, as dataclasses writes __init__, so that its
+    signature, help() and the errors of a bad call name the parameters. Its docstring is the
+    implementation's with `entries` for "{parameters}"."""
     name = implementation.__name__.lstrip("_")
-    parameters = ", ".join(f"{p}=None" for p in PARAMETER_NAMES)
+    names = PARAMETER_NAMES if names is None else names
+    parameters = ", ".join(list(leading) + [f"{p}=None" for p in names])
     keywords = ", ".join(f"{k}={v!r}" for k, v in options.items())
     passed = ", ".join(f"{k}={k}" for k in options)
+    given = "".join(f"{a}, " for a in leading)
     source = (f"def {name}({parameters}, *, {keywords}):\n"
-              f"    return _implementation([{', '.join(PARAMETER_NAMES)}], {passed})\n")
+              f"    return _implementation({given}[{', '.join(names)}], {passed})\n")
     namespace = {"_implementation": implementation}
     exec(source, namespace)  # the names are the table's symbols, all identifiers
     function = namespace[name]
@@ -349,14 +359,15 @@ def _shape_of(value):
     return _np.shape(value)
 
 
-def _pandas_labels(given, shape):
-    """The pandas Series or DataFrame among the parameters whose labels (index, and columns) the
-    results take; None when no parameter is one. Each such parameter must have the results'
-    shape and the same labels, since NumPy's broadcasting pairs values by position."""
+def _pandas_labels(given, shape, names=PARAMETER_NAMES):
+    """The pandas Series or DataFrame among the arguments (named by `names`) whose labels (index,
+    and columns) the results take; None when no argument is one. Each such argument must have
+    the results' shape and the same labels, since NumPy's broadcasting pairs values by
+    position."""
     pandas = _sys.modules.get("pandas")
     if pandas is None:  # then no value is pandas'
         return None
-    labelled = [(name, value) for name, value in zip(PARAMETER_NAMES, given)
+    labelled = [(name, value) for name, value in zip(names, given)
                 if isinstance(value, (pandas.Series, pandas.DataFrame))]
     if not labelled:
         return None
@@ -563,3 +574,8 @@ fit.__doc__ = _filled(
     models=" or ".join(f'"{name}"' for name in MODEL_NAMES),
     held=", ".join(f'"{p.symbol}" (held at {p.start_text})' for p in _PARAMETERS
                    if p.fit_role == "held"))
+
+
+# The exact road alone, in a file of its own; it takes the helpers above.
+from .exact import (EXACT_ONLY_FIGURE_NAMES, EXACT_PARAMETER_NAMES, current,  # noqa: E402
+                    exact_figures, voltage)
