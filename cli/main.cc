@@ -16,6 +16,7 @@
 
 #include "cli/batch.h"
 #include "cli/chart_png_loader.h"
+#include "cli/conditions_mode.h"
 #include "cli/curve_input.h"
 #include "cli/curve_output.h"
 #include "cli/fit_loader.h"
@@ -361,6 +362,8 @@ int main(int argc, char** argv) {
     }
     const TCommand& command = std::get<TCommand>(parsed);
     if (command.Fit) return RunFitMode(command);
+    if (command.Conditions.Matrix) return RunMatrixMode(command);
+    if (command.Conditions.At) return RunAtMode(command);
     if (command.Curve || command.CurveFile) return RunCurveMode(command);
     return command.Batch ? RunBatchMode(*command.Batch, command.Exact, command.ExactOnly)
                          : RunCellMode(command);

@@ -99,7 +99,8 @@ TTranslationReport TranslateValues(const TCellParameters& reference,
   return report;
 }
 
-TTranslationReport TranslateTexts(const TParameterTexts& cell, const TCoefficientTexts& coefficients,
+TTranslationReport TranslateTexts(const TParameterTexts& cell,
+                                  const TCoefficientTexts& coefficients,
                                   const TTargetTexts& target,
                                   const TDecimalSeparator& separator) {
   TTranslationReport report;

@@ -127,7 +127,8 @@ struct TTranslationReport {
 // (TranslateCell; a refusal of the inputs is kind Validation, of the results kind Overflow, with
 // the refusal's message) and takes the translated cell's exact figures. Never throws for bad
 // input: the first failure goes into Error and ends the report there.
-TTranslationReport TranslateTexts(const TParameterTexts& cell, const TCoefficientTexts& coefficients,
+TTranslationReport TranslateTexts(const TParameterTexts& cell,
+                                  const TCoefficientTexts& coefficients,
                                   const TTargetTexts& target,
                                   const TDecimalSeparator& separator = {});
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/csv_reader.h"
 #include "cli/fit_output.h"
 #include "cli/options.h"
 #include "cli/run_output.h"
-#include "formats/csv_text.h"
 #include "report/run_report.h"
 
 namespace ketrano {

@@ -1,0 +1,206 @@
+// ketrano-cli's roads of other conditions, parsed as the program parses them: --at's translated
+// cell and figures, --matrix's CSV and JSON (their numbers the report's doubles), and the usage
+// errors of the options.
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/csv_reader.h"
+#include "cli/matrix_output.h"
+#include "cli/options.h"
+#include "cli/translation_output.h"
+#include "core/rating_grid.h"
+#include "report/rating_matrix.h"
+#include "report/run_report.h"
+
+namespace ketrano {
+namespace {
+
+using nlohmann::json;
+
+TParsedArguments ParseOf(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "ketrano-cli");
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  return ParseArguments(static_cast<int>(argv.size()), argv.data());
+}
+
+TCommand Parse(std::vector<std::string> arguments) {
+  const TParsedArguments parsed = ParseOf(std::move(arguments));
+  if (const auto* usage = std::get_if<TUsageError>(&parsed)) ADD_FAILURE() << usage->Message;
+  const auto* command = std::get_if<TCommand>(&parsed);
+  return command != nullptr ? *command : TCommand{};
+}
+
+const std::vector<std::string> kCell = {"--S", "4", "--Jph", "0.035", "--Rs", "0.01"};
+
+std::vector<std::string> With(std::vector<std::string> more) {
+  std::vector<std::string> arguments = kCell;
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return arguments;
+}
+
+TTranslationReport AtOf(const TCommand& command) {
+  return TranslateTexts(FormTexts(command.Texts), command.Conditions.Coefficients,
+                        *command.Conditions.At);
+}
+
+double Read(const std::string& text) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  EXPECT_TRUE(error == std::errc() && end == text.data() + text.size()) << text;
+  return value;
+}
+
+// --at at the reference conditions is the cell itself, bit for bit: its exact figures are those
+// of --exact. At half the light with alpha, Jph is half and Rsh twice; eta is at the target's G.
+TEST(CliAt, TranslatesTheCell) {
+  const TTranslationReport same = AtOf(Parse(With({"--at", "G=1000,T=300"})));
+  ASSERT_TRUE(same.Exact.has_value());
+  const TRunReport run = RunRows(Parse(With({"--exact"})).Texts, ".", TReportContent::Everything,
+                                 true);
+  ASSERT_TRUE(run.Exact.has_value());
+  const auto values = ExactFigureValues(*same.Exact);
+  for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(values[i], (*run.Exact)[i].Value);
+  EXPECT_FALSE(same.NoAlpha()) << "T is T_ref";
+
+  const TTranslationReport half =
+      AtOf(Parse(With({"--at", "G=500", "--alpha-percent", "0.05", "--Rsh", "40000"})));
+  ASSERT_TRUE(half.Cell && half.Exact);
+  EXPECT_EQ(half.Cell->Jph, 0.035 / 2);
+  EXPECT_EQ(half.Cell->Rsh, 80000);
+  EXPECT_EQ(half.Cell->T, 300) << "T left out: T_ref";
+  EXPECT_NEAR(half.Exact->Eta, 100 * half.Exact->Pmax / (0.05 * 4), 1e-13 * half.Exact->Eta);
+  const json document = json::parse(TranslationJson(half));
+  EXPECT_EQ(document["at"]["G"], 500.0);
+  EXPECT_EQ(document["parameters"]["Jph"], 0.0175);
+  EXPECT_EQ(document["exact"]["eta"]["value"], half.Exact->Eta);
+  EXPECT_TRUE(document["note"].is_null());
+  EXPECT_TRUE(document["error"].is_null());
+
+  const TTranslationReport hot = AtOf(Parse(With({"--at", "T=330"})));
+  EXPECT_TRUE(hot.NoAlpha());
+  const std::string summary = TranslationSummary(hot);
+  EXPECT_NE(summary.find("note: " + std::string(kNoAlphaNote) + "\n"), std::string::npos);
+  EXPECT_NE(summary.find("\nT = 330 K\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("\nVoc (exact) = "), std::string::npos) << summary;
+}
+
+// The translation's refusals and the texts' failures are the report's error, once.
+TEST(CliAt, Refusals) {
+  const struct {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    std::string Line;
+  } cases[] = {
+      {"dark", {"--at", "G=0"}, std::string(RefusalMessage(TTranslationRefusal::Irradiance))},
+      {"target_no_number", {"--at", "T=hot"}, "at_T: 'hot' は浮動小数点数ではありません"},
+      {"band_gap", {"--at", "T=320", "--Eg", "0"},
+       std::string(RefusalMessage(TTranslationRefusal::BandGap))},
+      {"cell_rule", {"--at", "G=500", "--n", "0"}, " n エラー　"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TTranslationReport report = AtOf(Parse(With(c.Arguments)));
+    ASSERT_TRUE(report.Error.has_value());
+    EXPECT_EQ(ErrorLine(*report.Error), c.Line);
+    EXPECT_FALSE(report.Exact.has_value());
+    const std::string summary = TranslationSummary(report);
+    EXPECT_EQ(summary.find("error ("), summary.rfind("error (")) << summary;
+  }
+}
+
+// --matrix's CSV: the coefficients as comment lines, the header, one row per point of the IEC
+// grid in its order, each number the report's double to the bit; the JSON holds the same.
+TEST(CliMatrix, CsvAndJsonOfTheReport) {
+  const TCommand command = Parse(With({"--matrix", "--alpha-percent", "0.05", "--T", "298.15"}));
+  ASSERT_TRUE(command.Conditions.Matrix);
+  EXPECT_TRUE(command.Conditions.Grid.empty());
+  const TMatrixReport report = RatingMatrix(FormTexts(command.Texts),
+                                            command.Conditions.Coefficients,
+                                            RatingGridConditions());
+  std::istringstream csv(MatrixCsv(report));
+  std::string line;
+  int comments = 0;
+  std::vector<std::vector<std::string>> rows;
+  while (std::getline(csv, line)) {
+    if (line.starts_with("# ")) {
+      ++comments;
+      continue;
+    }
+    const std::vector<TCsvRecord> records = ReadCsvRecords(line + "\n");
+    ASSERT_EQ(records.size(), 1u);
+    rows.push_back(records[0].Fields.Strings());
+  }
+  EXPECT_EQ(comments, 1 + 3);
+  ASSERT_EQ(rows.size(), 1 + kRatingGrid.size());
+  EXPECT_EQ(rows[0], MatrixColumns());
+  for (std::size_t p = 0; p < kRatingGrid.size(); ++p) {
+    const TMatrixPoint& point = report.Points[p];
+    const std::vector<std::string>& row = rows[p + 1];
+    ASSERT_TRUE(point.Exact.has_value());
+    EXPECT_EQ(Read(row[0]), kRatingGrid[p].Irradiance);
+    EXPECT_EQ(Read(row[1]), ConditionsOf(kRatingGrid[p]).Temperature);
+    for (std::size_t f = 0; f < kExactFigures.size(); ++f) {
+      EXPECT_EQ(Read(row[2 + f]), (*point.Exact).*ExactFigureMember(kExactFigures[f]));
+    }
+    EXPECT_EQ(Read(row[2 + kExactFigures.size()]), *point.RelativeEta);
+    EXPECT_EQ(row.back(), "");
+  }
+  const json document = json::parse(MatrixJson(report));
+  ASSERT_EQ(document["points"].size(), kRatingGrid.size());
+  EXPECT_EQ(document["points"][16]["exact"]["eta"], report.Points[16].Exact->Eta);
+  EXPECT_EQ(document["points"][16]["eta_relative"], 1.0) << "1000 W/m^2 at 25 C";
+  EXPECT_EQ(document["temperature_coefficients"]["Voc"]["per_K"],
+            *report.TemperatureCoefficients[1].PerKelvin);
+  EXPECT_NEAR(document["temperature_coefficients"]["Isc"]["percent_per_K"].get<double>(), 0.05,
+              1e-6);
+  EXPECT_TRUE(document["note"].is_null());
+  EXPECT_TRUE(document["error"].is_null());
+}
+
+TEST(CliMatrix, GivenGrid) {
+  const TCommand command = Parse(With({"--matrix", "--grid", "1000:298.15,500:320"}));
+  ASSERT_EQ(command.Conditions.Grid.size(), 2u);
+  EXPECT_EQ(command.Conditions.Grid[1].Irradiance, 500);
+  EXPECT_EQ(command.Conditions.Grid[1].Temperature, 320);
+}
+
+// Usage errors, each one line.
+TEST(CliConditions, UsageErrors) {
+  const struct {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    std::string Message;
+  } cases[] = {
+      {"coefficient_alone", {"--alpha", "1e-5"}, "--alpha needs --at or --matrix"},
+      {"grid_without_matrix", {"--grid", "1000:298"}, "--grid requires --matrix"},
+      {"bad_grid", {"--matrix", "--grid", "1000"},
+       "--grid wants G:T pairs, G in W/m^2 and T in K, separated by commas, not '1000'"},
+      {"bad_at", {"--at", "G:500"},
+       "--at wants NAME=VALUE pairs separated by commas, NAME G or T, each at most once, not "
+       "'G:500'"},
+      {"at_twice_G", {"--at", "G=1,G=2"},
+       "--at wants NAME=VALUE pairs separated by commas, NAME G or T, each at most once, not "
+       "'G=1,G=2'"},
+      {"module", {"--at", "G=500", "--Ns", "2"}, "--Ns excludes --at"},
+      {"eta_light", {"--matrix", "--G", "500"}, "--G excludes --matrix"},
+      {"both", {"--matrix", "--at", "G=500"}, "--at excludes --matrix"},
+      {"batch", {"--matrix", "--batch", "x.csv"}, "--batch excludes --matrix"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TParsedArguments parsed = ParseOf(c.Arguments);
+    const auto* usage = std::get_if<TUsageError>(&parsed);
+    ASSERT_NE(usage, nullptr);
+    EXPECT_EQ(usage->Message, c.Message);
+  }
+}
+
+}  // namespace
+}  // namespace ketrano
