@@ -26,10 +26,11 @@
 #include "core/format_result.h"
 #include "core/parameter_table.h"
 #include "core/parameters.h"
-#include "report/fit_report.h"
-#include "report/run_report.h"
+#include "python/conditions_module.h"
 #include "python/exact_module.h"
 #include "python/parallel_work.h"
+#include "report/fit_report.h"
+#include "report/run_report.h"
 
 namespace py = pybind11;
 
@@ -599,4 +600,5 @@ PYBIND11_MODULE(_ketrano, m) {
   m.attr("exact_figure_names") = ketrano::ExactFigureNames();
   m.attr("parameter_table") = ketrano::ParameterTable();
   ketrano::AddExactRoad(m);
+  ketrano::AddConditions(m);
 }

@@ -44,3 +44,72 @@ def test_G_refused_with_the_runs_words():
         ketrano.run(G="bright")
     run = ketrano.run(**CELL, G=500)
     assert run.parameters["G"] == 500 and run.note.startswith("G is given")
+
+
+def cli_json(cli, *arguments):
+    import json
+    import subprocess
+    done = subprocess.run([cli, "--json", *arguments], capture_output=True, timeout=60)
+    return json.loads(done.stdout)
+
+
+def test_translate_broadcasts_as_ketrano_cli_translates(cli):
+    g = np.array([[1100.0], [400.0]])
+    t = np.array([288.15, 323.15, 348.15])
+    out = ketrano.translate(**CELL, at_G=g, at_T=t, alpha_percent=0.05, Eg=1.12)
+    assert out["Voc_exact"].shape == (2, 3)
+    for r, gr in enumerate(g[:, 0]):
+        for c, tc in enumerate(t):
+            expected = cli_json(cli, "--S", "4", "--Jph", "0.035", "--Rs", "0.5",
+                                "--at", f"G={gr!r},T={tc!r}", "--alpha-percent", "0.05",
+                                "--Eg", "1.12")
+            assert expected["error"] is None
+            for name, value in expected["parameters"].items():
+                assert out[name][r, c] == value, name
+            for name, figure in expected["exact"].items():
+                assert out[name + "_exact"][r, c] == figure["value"], name
+            assert out["error"][r, c] == ""
+    # A point the translation refuses, and a cell the window's rules refuse, keep their places.
+    bad = ketrano.translate(n=np.array([1.0, 0.0]), at_G=np.array([-1.0, 500.0]))
+    assert bad["error"][0] == "the irradiance G must be positive and finite"
+    assert bad["error"][1].strip() == "n エラー"
+    assert np.isnan(bad["eta_exact"]).all()
+    with pytest.raises(ValueError, match="cannot both be given"):
+        ketrano.translate(alpha=1e-5, alpha_percent=0.05)
+
+
+def test_translate_and_matrix_take_the_tables_keywords():
+    import inspect
+    for function in (ketrano.translate, ketrano.matrix):
+        keywords = [name for name, p in inspect.signature(function).parameters.items()
+                    if p.kind == inspect.Parameter.KEYWORD_ONLY]
+        assert set(ketrano.COEFFICIENT_NAMES) <= set(keywords)
+    keywords = inspect.signature(ketrano.translate).parameters
+    assert set(ketrano.TARGET_NAMES) <= set(keywords)
+    assert list(keywords)[:7] == list(ketrano.PARAMETER_NAMES[:7])
+
+
+def test_matrix_is_ketrano_clis(cli):
+    frame = ketrano.matrix(**CELL, T=298.15, alpha_percent=0.05)
+    expected = cli_json(cli, "--matrix", "--S", "4", "--Jph", "0.035", "--Rs", "0.5",
+                        "--T", "298.15", "--alpha-percent", "0.05")
+    assert list(frame.columns) == list(ketrano.MATRIX_COLUMNS)
+    assert len(frame) == len(expected["points"]) == 22
+    for r, point in enumerate(expected["points"]):
+        assert frame["G"].iloc[r] == point["G"] and frame["T"].iloc[r] == point["T"]
+        for name, value in point["exact"].items():
+            assert frame[name].iloc[r] == value, name
+        assert frame["eta_relative"].iloc[r] == point["eta_relative"]
+        # eta is Pmax over the light on S at the point's G: [%] of W / (W/m^2 1e-4 cm^2).
+        assert frame["eta"].iloc[r] == pytest.approx(
+            100 * frame["Pmax"].iloc[r] / (frame["G"].iloc[r] * 1e-4 * 4), rel=1e-13)
+    assert frame.attrs["temperature_coefficients"] == expected["temperature_coefficients"]
+    assert frame.attrs["temperature_coefficients"]["Isc"]["percent_per_K"] == pytest.approx(
+        0.05, rel=1e-4)
+    assert frame.attrs["note"] is None
+    given = ketrano.matrix(**CELL, grid=[(1000, 298.15), (500, 320)])
+    assert list(given["G"]) == [1000, 500] and given.attrs["note"].startswith("alpha is not given")
+    with pytest.raises(ketrano.ValidationError):
+        ketrano.matrix(Rs=-1)
+    with pytest.raises(ketrano.ConversionError):
+        ketrano.matrix(Eg="silicon")
