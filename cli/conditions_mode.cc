@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "cli/fit_conditions.h"
+#include "cli/fit_loader.h"
 #include "cli/io.h"
 #include "cli/matrix_output.h"
 #include "cli/standard_error.h"
@@ -40,6 +42,45 @@ int RunAtMode(const TCommand& command) {
     Complain("no exact figures: the translated cell does not generate");
   }
   return failed ? 1 : 0;
+}
+
+TJointFitInput FitConditionsInput(const TCommand& command, std::string_view text,
+                                  std::string_view name) {
+  const TConditionsCommand& conditions = command.Conditions;
+  TJointFitInput input;
+  input.Curves = ConditionCurvesOfText(text, name);
+  const auto given = [&](TJointGiven id) -> std::optional<std::string>& {
+    return input.Given[static_cast<std::size_t>(id)];
+  };
+  for (const TJointGivenRow& row : kJointGiven) {
+    if (row.Row) given(row.Id) = command.Texts[static_cast<std::size_t>(*row.Row)];
+  }
+  given(TJointGiven::ReferenceTemperature) = conditions.ReferenceTemperature;
+  const auto coefficient = [&](TCoefficient id) {
+    return conditions.Coefficients[static_cast<std::size_t>(id)];
+  };
+  given(TJointGiven::ReferenceIrradiance) = coefficient(TCoefficient::ReferenceIrradiance);
+  given(TJointGiven::BandGap) = coefficient(TCoefficient::BandGap);
+  given(TJointGiven::BandGapSlope) = coefficient(TCoefficient::BandGapSlope);
+  return input;
+}
+
+int RunFitConditionsMode(const TCommand& command) {
+  const bool standardInput = *command.Conditions.FitFile == kStandardStreamName;
+  const std::string name =
+      standardInput ? std::string(kStandardInputName) : *command.Conditions.FitFile;
+  const int fd = standardInput ? STDIN_FILENO : OpenForReading(name);
+  const std::string text = ReadAll(fd, name);
+  if (!standardInput) ::close(fd);  // read-only: nothing its close could lose
+  const TJointFitReport report =
+      FitConditions(FitConditionsInput(command, text, name), JointFitInModule);
+  WriteAll(STDOUT_FILENO,
+           command.Mode == TOutputMode::Json ? FitConditionsJson(report) + "\n"
+                                             : FitConditionsSummary(report),
+           kStandardOutputName);
+  for (const std::string& note : JointFitNotes(report)) Complain("note: " + note);
+  if (report.Error) Complain(ErrorLine(*report.Error));
+  return report.Error ? 1 : 0;
 }
 
 }  // namespace ketrano

@@ -21,7 +21,9 @@ std::string TargetsText() {
 }
 
 std::string CoefficientHelp(const TCoefficientRow& row) {
-  std::string text = "with --at or --matrix: ";
+  const bool alpha = row.Id == TCoefficient::Alpha || row.Id == TCoefficient::AlphaPercent;
+  std::string text =
+      alpha ? "with --at or --matrix: " : "with --at, --matrix or --fit-conditions: ";
   text.append(row.Description).append(" [").append(row.Unit).append("]");
   if (row.Default) text.append(", ").append(*FieldText(*row.Default)).append(" when not given");
   return text;
@@ -65,6 +67,18 @@ void AddConditionsOptions(CLI::App& app, TConditionsOptions& o) {
                ->type_name("G:T,G:T,...")
                ->needs(o.Matrix);
   o.Matrix->excludes(o.At);
+  o.Fit = app.add_option("--fit-conditions", o.FitText,
+                         "fit one reference cell (Jo, Jph, Rs, Rsh, n at T_ref and G_ref) and "
+                         "alpha to every curve of FILE (- for standard input): a column curve "
+                         "naming each curve, columns G [W/m^2] and T [K] its conditions, with "
+                         "--S, --Ns and --Np given")
+             ->type_name("FILE");
+  o.Tref = app.add_option("--Tref", o.TrefText,
+                          "with --fit-conditions: the reference temperature T_ref [K], 298.15 "
+                          "when not given")
+               ->type_name("TEXT")
+               ->needs(o.Fit);
+  o.Fit->excludes(o.At)->excludes(o.Matrix);
   for (const TCoefficientRow& row : kCoefficients) {
     o.Coefficients[static_cast<std::size_t>(row.Id)] =
         app.add_option(std::string(row.Option),
@@ -89,11 +103,19 @@ std::optional<std::string> TakeConditionsOptions(const TConditionsOptions& o,
     if (grid.Error) return "--grid " + *grid.Error;
     command.Grid = std::move(grid.Grid);
   }
+  if (o.Fit->count() > 0) {
+    if (o.FitText.empty()) return "--fit-conditions wants a file name (- for standard input)";
+    command.FitFile = o.FitText;
+  }
+  if (o.Tref->count() > 0) command.ReferenceTemperature = o.TrefText;
   for (const TCoefficientRow& row : kCoefficients) {
     const auto i = static_cast<std::size_t>(row.Id);
     if (o.Coefficients[i]->count() == 0) continue;
-    if (!command.Matrix && !command.At) {
-      return std::string(row.Option) + " needs --at or --matrix";
+    // The fit over conditions finds alpha; it takes the others.
+    const bool alpha = row.Id == TCoefficient::Alpha || row.Id == TCoefficient::AlphaPercent;
+    if (!command.Matrix && !command.At && (alpha || !command.FitFile)) {
+      return std::string(row.Option) + " needs --at or --matrix" +
+             (alpha ? "" : " or --fit-conditions");
     }
     command.Coefficients[i] = o.CoefficientTexts[i];
   }

@@ -1,7 +1,8 @@
 #pragma once
 // ketrano-cli's options of other conditions: --at G=...,T=... (the cell translated there),
-// --matrix with --grid (the power matrix), and the translation's coefficients (--alpha,
-// --alpha-percent, --Eg, --dEgdT, --Gref), each from report/translation_report.h's tables.
+// --matrix with --grid (the power matrix), --fit-conditions with --Tref (the fit over many
+// conditions), and the translation's coefficients (--alpha, --alpha-percent, --Eg, --dEgdT,
+// --Gref), each from report/translation_report.h's tables.
 
 #include <CLI/CLI.hpp>
 #include <array>
@@ -20,6 +21,9 @@ struct TConditionsCommand {
   std::vector<TConditions> Grid;    // --grid; empty for the IEC 61853-1 grid
   TCoefficientTexts Coefficients;   // by TCoefficient; absent where not given
   std::optional<TTargetTexts> At;   // --at
+  // --fit-conditions: the long file of curves, or "-" for standard input; --Tref's text.
+  std::optional<std::string> FitFile;
+  std::optional<std::string> ReferenceTemperature;
 };
 
 // The options as CLI11 holds them while it parses.
@@ -30,6 +34,9 @@ struct TConditionsOptions {
   CLI::Option* Matrix = nullptr;
   CLI::Option* Grid = nullptr;
   CLI::Option* At = nullptr;
+  std::string FitText, TrefText;
+  CLI::Option* Fit = nullptr;
+  CLI::Option* Tref = nullptr;
   std::array<CLI::Option*, kCoefficients.size()> Coefficients{};
 };
 

@@ -364,6 +364,7 @@ int main(int argc, char** argv) {
     if (command.Fit) return RunFitMode(command);
     if (command.Conditions.Matrix) return RunMatrixMode(command);
     if (command.Conditions.At) return RunAtMode(command);
+    if (command.Conditions.FitFile) return RunFitConditionsMode(command);
     if (command.Curve || command.CurveFile) return RunCurveMode(command);
     return command.Batch ? RunBatchMode(*command.Batch, command.Exact, command.ExactOnly)
                          : RunCellMode(command);

@@ -267,6 +267,15 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
     }
   }
   conditions.At->excludes(csvFlag);
+  // The fit over conditions: the given rows S, Ns and Np, T_ref by --Tref.
+  for (CLI::Option* other : {batchOption, fitOption, pngOption, sizeOption, exactFlag, csvFlag,
+                             exactRoad.ExactOnly, exactRoad.Curve, exactRoad.CurveFile}) {
+    conditions.Fit->excludes(other);
+  }
+  for (const TParameter& row : kParameters) {
+    const bool given = row.FitRole == TFitRole::Given && row.Id != TParameterId::T;
+    if (!given) conditions.Fit->excludes(parameterOptions[static_cast<std::size_t>(row.Id)]);
+  }
 
   try {
     app.parse(argc, argv);

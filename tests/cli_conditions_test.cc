@@ -1,22 +1,28 @@
 // ketrano-cli's roads of other conditions, parsed as the program parses them: --at's translated
-// cell and figures, --matrix's CSV and JSON (their numbers the report's doubles), and the usage
-// errors of the options.
+// cell and figures, --matrix's CSV and JSON (their numbers the report's doubles),
+// --fit-conditions against SciPy's optimum, and the usage errors of the options.
 
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
+#include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/conditions_mode.h"
 #include "cli/csv_reader.h"
+#include "cli/fit_conditions.h"
 #include "cli/matrix_output.h"
 #include "cli/options.h"
 #include "cli/translation_output.h"
 #include "core/rating_grid.h"
 #include "report/rating_matrix.h"
 #include "report/run_report.h"
+#include "tests/support/reference_table.h"
 
 namespace ketrano {
 namespace {
@@ -200,6 +206,82 @@ TEST(CliConditions, UsageErrors) {
     ASSERT_NE(usage, nullptr);
     EXPECT_EQ(usage->Message, c.Message);
   }
+}
+
+}  // namespace
+}  // namespace ketrano
+
+namespace ketrano {
+namespace {
+
+// joint_fit_curves.csv with the headings the reader takes for the curve and its conditions.
+std::string LongFile() {
+  std::ifstream file(KETRANO_TEST_DATA_DIR "/joint_fit_curves.csv");
+  std::stringstream text;
+  text << file.rdbuf();
+  std::string all = text.str();
+  const std::string heading = "curve,G_W_m2,T_K,voltage_V,current_A";
+  const std::size_t at = all.find(heading);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) all.replace(at, heading.size(), "curve,G [W/m^2],T [K],V,I");
+  return all;
+}
+
+// --fit-conditions on the 36-cell module's 8 curves: the reference cell and alpha of SciPy's
+// independent optimum (joint_fit_optimum.csv) within a millionth, its RMSE within 1e-9, every
+// curve listed with its conditions; the JSON holds the same numbers.
+TEST(CliFitConditions, FitsALongFileAsSciPyDoes) {
+  const TCommand command =
+      Parse({"--fit-conditions", "module.csv", "--S", "100", "--Ns", "36", "--json"});
+  ASSERT_TRUE(command.Conditions.FitFile.has_value());
+  const TJointFitReport report =
+      FitConditions(FitConditionsInput(command, LongFile(), "module.csv"), JointFit);
+  ASSERT_FALSE(report.Error.has_value()) << ErrorLine(*report.Error);
+  ASSERT_TRUE(report.Fit.has_value());
+  const testing_support::TReferenceTable optimum(KETRANO_TEST_DATA_DIR "/joint_fit_optimum.csv");
+  std::map<std::string, double> scipy;
+  for (const testing_support::TReferenceRow& row : optimum.Rows()) {
+    scipy[row.Text("name")] = row.Number("value");
+  }
+  for (const TJointParameterRow& row : kJointParameters) {
+    if (row.Id == TJointParameter::BandGap) continue;  // held
+    const double expected = scipy.at(std::string(row.Symbol));
+    EXPECT_NEAR(ValueOf(report.Fit->Reference, row.Id), expected, 1e-6 * std::fabs(expected))
+        << row.Symbol;
+  }
+  EXPECT_NEAR(report.Fit->Rmse, scipy.at("rmse"), 1e-9 * scipy.at("rmse"));
+  const json document = json::parse(FitConditionsJson(report));
+  EXPECT_EQ(document["reference"]["alpha"], report.Fit->Reference.Coefficients.Alpha);
+  EXPECT_EQ(document["rmse"], report.Fit->Rmse);
+  ASSERT_EQ(document["curves"].size(), 8u);
+  EXPECT_EQ(document["curves"][1]["T"], 323.15);
+  EXPECT_EQ(document["curves"][0]["source"], "module.csv (1)");
+  EXPECT_TRUE(document["error"].is_null());
+  const std::string summary = FitConditionsSummary(report);
+  EXPECT_NE(summary.find("\nweighting: " + std::string(kJointWeightingText) + "\n"),
+            std::string::npos);
+  EXPECT_NE(summary.find("module.csv (8) at G = 1100 W/m^2, T = 348.15 K: rmse = "),
+            std::string::npos)
+      << summary;
+}
+
+// A file whose curves have no G is refused with the curve named; the given rows' rules first.
+TEST(CliFitConditions, Refusals) {
+  const std::string noConditions = "curve,V,I\n1,0,-1\n1,0.1,-0.9\n1,0.2,-0.5\n";
+  const TJointFitReport missing = FitConditions(
+      FitConditionsInput(Parse({"--fit-conditions", "x.csv"}), noConditions, "x.csv"), JointFit);
+  ASSERT_TRUE(missing.Error.has_value());
+  EXPECT_NE(ErrorLine(*missing.Error).find("x.csv"), std::string::npos);
+  const TJointFitReport noArea = FitConditions(
+      FitConditionsInput(Parse({"--fit-conditions", "m.csv", "--S", "0"}), LongFile(), "m.csv"),
+      JointFit);
+  ASSERT_TRUE(noArea.Error.has_value());
+  EXPECT_FALSE(noArea.Fit.has_value());
+  const TParsedArguments parsed = ParseOf({"--fit-conditions", "m.csv", "--alpha", "1e-5"});
+  ASSERT_NE(std::get_if<TUsageError>(&parsed), nullptr);
+  EXPECT_EQ(std::get<TUsageError>(parsed).Message, "--alpha needs --at or --matrix");
+  const TParsedArguments jo = ParseOf({"--fit-conditions", "m.csv", "--Jo", "1e-12"});
+  ASSERT_NE(std::get_if<TUsageError>(&jo), nullptr);
 }
 
 }  // namespace
