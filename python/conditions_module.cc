@@ -6,11 +6,15 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
+#include "core/field_text.h"
+#include "core/joint_fit.h"
 #include "core/rating_grid.h"
 #include "python/broadcast_inputs.h"
+#include "report/joint_fit_report.h"
 #include "report/rating_matrix.h"
 #include "report/run_report.h"
 #include "report/translation_report.h"
@@ -163,9 +167,84 @@ py::dict Matrix(const TParameterTexts& cell, const TCoefficientTexts& coefficien
   return out;
 }
 
+py::object Value(const std::optional<double>& value) {
+  return value ? py::object(py::float_(*value)) : py::none();
+}
+
+// The fit over many conditions of curves given as (name, voltages, currents, G text, T text),
+// with the given rows' texts by TJointGiven's symbols (None where not given): the fields of
+// ketrano-cli --fit-conditions --json as a dict.
+py::dict FitConditionsOf(
+    const std::vector<std::tuple<std::string, std::vector<double>, std::vector<double>,
+                                 std::string, std::string>>& curves,
+    const std::vector<std::optional<std::string>>& given) {
+  TJointFitInput input;
+  for (const auto& [name, v, i, g, t] : curves) {
+    if (v.size() != i.size()) throw py::value_error(name + ": v and i differ in length");
+    std::vector<TNumberedPoint> points;
+    for (std::size_t k = 0; k < v.size(); ++k) points.push_back({{v[k], i[k]}, k + 1});
+    input.Curves.push_back({name, FitCurveOfPoints(points, name), g, t});
+  }
+  if (given.size() != kJointGiven.size()) throw py::value_error("given: one text a row");
+  for (std::size_t j = 0; j < given.size(); ++j) input.Given[j] = given[j];
+  TJointFitReport report;
+  {
+    py::gil_scoped_release release;
+    report = FitConditions(input, JointFit);
+  }
+  py::dict out;
+  py::object reference = py::none(), errors = py::none(), curvesOut = py::none();
+  if (report.Fit) {
+    const TJointFitResult& fit = *report.Fit;
+    py::dict r, e;
+    for (const TParameterId id : kFormParameters) {
+      const TParameter& row = ParameterRow(id);
+      r[py::str(std::string(row.Symbol))] = fit.Reference.Cell.*row.Member;
+    }
+    for (const TJointParameterRow& row : kJointParameters) {
+      if (!CellRowOf(row.Id)) r[py::str(std::string(row.Symbol))] = ValueOf(fit.Reference, row.Id);
+      e[py::str(std::string(row.Symbol))] =
+          Value(fit.StandardErrors[static_cast<std::size_t>(row.Id)]);
+    }
+    r["dEgdT"] = fit.Reference.Coefficients.BandGapSlope;
+    r["G_ref"] = fit.Reference.Coefficients.ReferenceIrradiance;
+    reference = r;
+    errors = e;
+    py::list c;
+    for (std::size_t k = 0; k < fit.Curves.size(); ++k) {
+      py::dict curve;
+      curve["source"] = k < report.Curves.size() ? report.Curves[k].Source : std::string();
+      curve["G"] = fit.Curves[k].Conditions.Irradiance;
+      curve["T"] = fit.Curves[k].Conditions.Temperature;
+      curve["rmse"] = fit.Curves[k].Rmse;
+      curve["points"] = fit.Curves[k].Points;
+      c.append(curve);
+    }
+    curvesOut = c;
+  }
+  out["reference"] = reference;
+  out["standard_errors"] = errors;
+  out["weighting"] = report.Fit ? py::object(py::str(std::string(kJointWeightingText)))
+                                : py::none();
+  out["rmse"] = report.Fit ? py::object(py::float_(report.Fit->Rmse)) : py::none();
+  out["weighted_rmse"] =
+      report.Fit ? py::object(py::float_(report.Fit->WeightedRmse)) : py::none();
+  out["points"] = report.Fit ? py::object(py::int_(report.Fit->Points)) : py::none();
+  out["iterations"] = report.Fit ? py::object(py::int_(report.Fit->Iterations)) : py::none();
+  out["converged"] = report.Fit ? py::object(py::bool_(report.Fit->Converged)) : py::none();
+  out["curves"] = curvesOut;
+  out["notes"] = JointFitNotes(report);
+  out["error"] = report.Error ? py::object(ErrorDict(*report.Error)) : py::none();
+  return out;
+}
+
 }  // namespace
 
 void AddConditions(py::module_& m) {
+  m.def("fit_conditions", &FitConditionsOf, py::arg("curves"), py::arg("given"));
+  std::vector<std::string> joint;
+  for (const TJointGivenRow& row : kJointGiven) joint.emplace_back(row.Symbol);
+  m.attr("joint_given_names") = joint;
   m.def("translate", &Translate, py::arg("arrays"), py::arg("given"), py::arg("shape"));
   m.def("matrix", &Matrix, py::arg("cell"), py::arg("coefficients"), py::arg("grid"));
   std::vector<std::string> coefficients, targets;

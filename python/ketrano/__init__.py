@@ -57,7 +57,7 @@ __all__ = [
     "Run", "run", "figures", "figures_frame", "fit", "field_text",
     "PARAMETER_NAMES", "FIGURE_NAMES", "EXACT_FIGURE_NAMES", "DEFAULTS", "MODEL_NAMES",
     "exact_figures", "current", "voltage", "EXACT_PARAMETER_NAMES", "EXACT_ONLY_FIGURE_NAMES",
-    "translate", "matrix", "COEFFICIENT_NAMES", "TARGET_NAMES", "MATRIX_COLUMNS",
+    "translate", "matrix", "fit_conditions", "COEFFICIENT_NAMES", "TARGET_NAMES", "MATRIX_COLUMNS",
 ]
 
 
@@ -581,5 +581,5 @@ fit.__doc__ = _filled(
 from .exact import (EXACT_ONLY_FIGURE_NAMES, EXACT_PARAMETER_NAMES, current,  # noqa: E402
                     exact_figures, voltage)
 # A cell at other conditions, in a file of its own.
-from .conditions import (COEFFICIENT_NAMES, MATRIX_COLUMNS, TARGET_NAMES, matrix,  # noqa: E402
-                         translate)
+from .conditions import (COEFFICIENT_NAMES, MATRIX_COLUMNS, TARGET_NAMES,  # noqa: E402
+                         fit_conditions, matrix, translate)

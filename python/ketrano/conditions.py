@@ -138,3 +138,57 @@ def matrix(S=None, Jo=None, Jph=None, Rs=None, Rsh=None, n=None, T=None, *, alph
     frame.attrs["temperature_coefficients"] = document["temperature_coefficients"]
     frame.attrs["note"] = document["note"]
     return frame
+
+
+def fit_conditions(frame, by="curve", *, S, Ns=None, Np=None, G="G", T="T", v="V", i="I",
+                   Tref=None, Gref=None, Eg=None, dEgdT=None):
+    """One fit over curves measured at several irradiances and temperatures, as
+    ``ketrano-cli --fit-conditions``: one reference cell (Jo, Jph, Rs, Rsh, n at T_ref and
+    G_ref) and alpha, carried to every curve by the De Soto translation.
+
+    Parameters
+    ----------
+    frame : pandas.DataFrame
+        One row per measured point: the curve's id (column ``by``), its irradiance (``G``)
+        [W/m^2] and temperature (``T``) [K], voltage (``v``) [V] and current (``i``) [A] in
+        either sign convention. A curve's G and T are those of its first row.
+    S, Ns, Np : float or str
+        The cell area [cm^2], cells in series and strings in parallel (1 when not given).
+    Tref, Gref, Eg, dEgdT : float or str, optional
+        The reference temperature [K] (298.15) and irradiance [W/m^2] (1000), the band gap
+        [eV] (1.121, held) and its relative slope [1/K] (-0.0002677).
+
+    Returns
+    -------
+    dict
+        The fields of ``ketrano-cli --fit-conditions --json``: reference (the seven with T =
+        T_ref, alpha, Eg, dEgdT, G_ref), standard_errors, weighting, rmse [A] over every point,
+        weighted_rmse, points, iterations, converged, curves (each source, G, T, rmse, points,
+        in the frame's order of first appearance) and notes; error (None, or the convergence
+        problem of a fit that did not converge).
+
+    Raises
+    ------
+    ConversionError, ValidationError, FloatingPointFault
+        For a text of the given values or of a curve's G or T.
+    FitError
+        For curves that cannot be fitted.
+    """
+    from . import FitError
+
+    curves = []
+    for key, group in frame.groupby(by, sort=False):
+        first = group.iloc[0]
+        curves.append((f"{by} {key}", group[v].to_numpy(dtype=float).tolist(),
+                       group[i].to_numpy(dtype=float).tolist(),
+                       _ketrano.argument_text(first[G], "G"),
+                       _ketrano.argument_text(first[T], "T")))
+    values = {"S": S, "Ns": Ns, "Np": Np, "G_ref": Gref, "T_ref": Tref, "Eg": Eg,
+              "dEgdT": dEgdT}
+    given = [None if values[name] is None else _ketrano.argument_text(values[name], name)
+             for name in _ketrano.joint_given_names]
+    document = _ketrano.fit_conditions(curves, given)
+    error = document["error"]
+    if error is not None and error["kind"] != "convergence":
+        raise _ERRORS.get(error["kind"], FitError)(error["message"], error["kind"])
+    return document

@@ -113,3 +113,25 @@ def test_matrix_is_ketrano_clis(cli):
         ketrano.matrix(Rs=-1)
     with pytest.raises(ketrano.ConversionError):
         ketrano.matrix(Eg="silicon")
+
+
+def test_fit_conditions_is_ketrano_clis(cli, tmp_path):
+    import pathlib
+    data = pathlib.Path(__file__).resolve().parents[2] / "tests" / "data"
+    frame = pd.read_csv(data / "joint_fit_curves.csv", comment="#")
+    frame = frame.rename(columns={"G_W_m2": "G", "T_K": "T", "voltage_V": "V", "current_A": "I"})
+    ours = ketrano.fit_conditions(frame, by="curve", S=100, Ns=36)
+    path = tmp_path / "long.csv"
+    frame.to_csv(path, index=False)
+    expected = cli_json(cli, "--fit-conditions", str(path), "--S", "100", "--Ns", "36")
+    assert ours["error"] is None and expected["error"] is None
+    assert ours["reference"] == expected["reference"]
+    assert ours["standard_errors"] == expected["standard_errors"]
+    assert ours["rmse"] == expected["rmse"] and ours["converged"]
+    assert [c["rmse"] for c in ours["curves"]] == [c["rmse"] for c in expected["curves"]]
+    assert [c["G"] for c in ours["curves"]] == [c["G"] for c in expected["curves"]]
+    assert ours["notes"] == ["weighting: each curve's residuals divided by its largest |I|"]
+    with pytest.raises(ketrano.FitError, match="S must be positive and finite"):
+        ketrano.fit_conditions(frame, S=0)
+    with pytest.raises(ketrano.ConversionError):
+        ketrano.fit_conditions(frame, S="area")
