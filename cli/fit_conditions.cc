@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/json_number.h"
+#include "cli/json_fields.h"
 #include "core/field_text.h"
 #include "formats/curve_headings.h"
 #include "formats/measured_curve.h"
@@ -31,11 +31,6 @@ std::vector<std::pair<std::string, double>> ReferenceValues(const TJointReferenc
   values.emplace_back("dEgdT", c.BandGapSlope);
   values.emplace_back("G_ref", c.ReferenceIrradiance);
   return values;
-}
-
-json ErrorJson(const std::optional<TReportError>& error) {
-  if (!error) return nullptr;
-  return json{{"kind", ErrorKindName(error->Kind)}, {"message", ErrorLine(*error)}};
 }
 
 }  // namespace

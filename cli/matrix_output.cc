@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/json_number.h"
+#include "cli/json_fields.h"
 #include "core/field_text.h"
 #include "formats/csv_text.h"
 
@@ -20,15 +20,6 @@ std::string Number(const std::optional<double>& value) {
 // "K" for Voc in V: the unit of a coefficient per kelvin.
 std::string PerKelvinUnit(TFigureId figure) {
   return std::string(FigureRow(figure).AsciiUnit) + "/K";
-}
-
-json Cell(const TCellParameters& cell) {
-  json out = json::object();
-  for (const TParameterId id : kFormParameters) {
-    const TParameter& row = ParameterRow(id);
-    out[std::string(row.Symbol)] = JsonNumber(cell.*row.Member);
-  }
-  return out;
 }
 
 json Figures(const std::optional<TExactFigures>& figures) {
@@ -92,7 +83,7 @@ std::string MatrixCsv(const TMatrixReport& report) {
 
 std::string MatrixJson(const TMatrixReport& report) {
   json document;
-  document["reference"] = report.Reference ? Cell(*report.Reference) : json(nullptr);
+  document["reference"] = CellJson(report.Reference);
   json coefficients = nullptr;
   if (report.Coefficients) {
     const TDeSotoCoefficients& c = report.Coefficients->Coefficients;
@@ -110,7 +101,7 @@ std::string MatrixJson(const TMatrixReport& report) {
     json p;
     p["G"] = JsonNumber(point.Conditions.Irradiance);
     p["T"] = JsonNumber(point.Conditions.Temperature);
-    p["parameters"] = point.Cell ? Cell(*point.Cell) : json(nullptr);
+    p["parameters"] = CellJson(point.Cell);
     p["exact"] = Figures(point.Exact);
     p["eta_relative"] = Optional(point.RelativeEta);
     const std::string error = PointError(point);
@@ -126,12 +117,7 @@ std::string MatrixJson(const TMatrixReport& report) {
   }
   document["temperature_coefficients"] = slopes;
   document["note"] = report.NoAlpha ? json(std::string(kNoAlphaNote)) : json(nullptr);
-  json error = nullptr;
-  if (report.Error) {
-    error = json{{"kind", ErrorKindName(report.Error->Kind)},
-                 {"message", ErrorLine(*report.Error)}};
-  }
-  document["error"] = error;
+  document["error"] = ErrorJson(report.Error);
   return document.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/json_number.h"
+#include "cli/json_fields.h"
 #include "core/field_text.h"
 #include "core/format_result.h"
 
@@ -13,16 +13,6 @@ namespace {
 using json = nlohmann::ordered_json;  // keys stay in the documented order
 
 std::string Number(double value) { return FieldText(value).value_or(""); }
-
-json Cell(const std::optional<TCellParameters>& cell) {
-  if (!cell) return nullptr;
-  json out = json::object();
-  for (const TParameterId id : kFormParameters) {
-    const TParameter& row = ParameterRow(id);
-    out[std::string(row.Symbol)] = JsonNumber((*cell).*row.Member);
-  }
-  return out;
-}
 
 // "name = text unit", appended piece by piece (GCC 12 -O3 false -Wrestrict).
 void AppendLine(std::string& out, std::string_view name, const std::string& text,
@@ -68,7 +58,7 @@ std::string TranslationSummary(const TTranslationReport& report) {
 
 std::string TranslationJson(const TTranslationReport& report) {
   json document;
-  document["reference"] = Cell(report.Reference);
+  document["reference"] = CellJson(report.Reference);
   json coefficients = nullptr;
   if (report.Coefficients) {
     const TDeSotoCoefficients& c = report.Coefficients->Coefficients;
@@ -83,7 +73,7 @@ std::string TranslationJson(const TTranslationReport& report) {
   document["at"] = report.Target ? json{{"G", JsonNumber(report.Target->Irradiance)},
                                         {"T", JsonNumber(report.Target->Temperature)}}
                                  : json(nullptr);
-  document["parameters"] = Cell(report.Cell);
+  document["parameters"] = CellJson(report.Cell);
   json exact = nullptr;
   if (report.Exact) {
     exact = json::object();
@@ -95,12 +85,7 @@ std::string TranslationJson(const TTranslationReport& report) {
   }
   document["exact"] = exact;
   document["note"] = report.NoAlpha() ? json(std::string(kNoAlphaNote)) : json(nullptr);
-  json error = nullptr;
-  if (report.Error) {
-    error = json{{"kind", ErrorKindName(report.Error->Kind)},
-                 {"message", ErrorLine(*report.Error)}};
-  }
-  document["error"] = error;
+  document["error"] = ErrorJson(report.Error);
   return document.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 

@@ -22,25 +22,17 @@
 #include "core/rating_grid.h"
 #include "report/rating_matrix.h"
 #include "report/run_report.h"
+#include "tests/support/cli_command.h"
 #include "tests/support/reference_table.h"
 
 namespace ketrano {
 namespace {
 
 using nlohmann::json;
-
-TParsedArguments ParseOf(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "ketrano-cli");
-  std::vector<const char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  return ParseArguments(static_cast<int>(argv.size()), argv.data());
-}
+using testing_support::ParseOf;
 
 TCommand Parse(std::vector<std::string> arguments) {
-  const TParsedArguments parsed = ParseOf(std::move(arguments));
-  if (const auto* usage = std::get_if<TUsageError>(&parsed)) ADD_FAILURE() << usage->Message;
-  const auto* command = std::get_if<TCommand>(&parsed);
-  return command != nullptr ? *command : TCommand{};
+  return testing_support::CommandOf(std::move(arguments));
 }
 
 const std::vector<std::string> kCell = {"--S", "4", "--Jph", "0.035", "--Rs", "0.01"};

@@ -18,6 +18,7 @@
 #include "cli/options.h"
 #include "cli/run_output.h"
 #include "report/run_report.h"
+#include "tests/support/cli_command.h"
 
 namespace ketrano {
 namespace {
@@ -25,13 +26,7 @@ namespace {
 using nlohmann::json;
 
 TCommand Parse(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "ketrano-cli");
-  std::vector<const char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  const TParsedArguments parsed = ParseArguments(static_cast<int>(argv.size()), argv.data());
-  if (const auto* usage = std::get_if<TUsageError>(&parsed)) ADD_FAILURE() << usage->Message;
-  const auto* command = std::get_if<TCommand>(&parsed);
-  return command != nullptr ? *command : TCommand{};
+  return testing_support::CommandOf(std::move(arguments));
 }
 
 TRunReport RunOf(const TCommand& command) {
@@ -149,30 +144,19 @@ TEST(CliIrradiance, BatchColumn) {
   EXPECT_EQ(rows[3][error], " G エラー　; " + std::string(kOtherLightNote));
 }
 
-std::string FileText(const std::string& name) {
-  std::ifstream file(std::string(KETRANO_TEST_DATA_DIR) + "/" + name);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-TFitReport FitOf(const TCommand& command) {
-  const std::string name = *command.Fit;
-  return FitMeasuredCurve(FitCurveOfText(FileText(name), name), name, FitAskedBy(command),
-                          FitCurve);
-}
+using testing_support::FitOfCommand;
 
 // A fit given G: the same fitted cell, both etas (of the fitted curve and of the points) times
 // 1000 / G, and G listed with the parameters; at 1000 W/m^2 the reports of before.
 TEST(CliIrradiance, FitReferredToG) {
   const std::vector<std::string> fit = {"--fit", "rtc_france.csv", "--S", "1", "--T", "306.15",
                                         "--json"};
-  const json standard = json::parse(FitJson(FitOf(Parse(fit))));
+  const json standard = json::parse(FitJson(FitOfCommand(Parse(fit))));
   std::vector<std::string> given = fit;
   given.insert(given.end(), {"--G", "1000"});
-  EXPECT_EQ(json::parse(FitJson(FitOf(Parse(given)))), standard);
+  EXPECT_EQ(json::parse(FitJson(FitOfCommand(Parse(given)))), standard);
   given.back() = "250";
-  const json quarter = json::parse(FitJson(FitOf(Parse(given))));
+  const json quarter = json::parse(FitJson(FitOfCommand(Parse(given))));
   ASSERT_TRUE(quarter["error"].is_null()) << quarter["error"];
   EXPECT_EQ(quarter["parameters"]["G"], 250.0);
   EXPECT_FALSE(standard["parameters"].contains("G"));
