@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/batch.h"
+#include "cli/batch_translation_row.h"
 #include "cli/conditions_mode.h"
 #include "cli/csv_reader.h"
 #include "cli/fit_conditions.h"
@@ -274,6 +277,48 @@ TEST(CliFitConditions, Refusals) {
   EXPECT_EQ(std::get<TUsageError>(parsed).Message, "--alpha needs --at or --matrix");
   const TParsedArguments jo = ParseOf({"--fit-conditions", "m.csv", "--Jo", "1e-12"});
   ASSERT_NE(std::get_if<TUsageError>(&jo), nullptr);
+}
+
+}  // namespace
+}  // namespace ketrano
+
+namespace ketrano {
+namespace {
+
+// A batch header naming at_G, at_T or a coefficient's column: each row the translated seven and
+// their exact figures, the doubles of --at's report to the bit; refusals in the error column; a
+// row beyond the form's refused beside them.
+TEST(CliBatchTranslation, RowsAreTheTranslatedCells) {
+  const std::string input =
+      "S,Jph,Rs,at_G,at_T,alpha_percent\n"
+      "4,0.035,0.5,500,320,0.05\n"
+      "4,0.035,0.5,-1,320,0.05\n"
+      "4,0.035,0.5,x,320,0.05\n";
+  std::vector<std::vector<std::string>> rows;
+  for (const TCsvRecord& record : ReadCsvRecords(RunBatch(input, {}))) {
+    rows.push_back(record.Fields.Strings());
+  }
+  ASSERT_EQ(rows.size(), 4u);
+  std::vector<std::string> header = {"S", "Jph", "Rs", "at_G", "at_T", "alpha_percent"};
+  for (std::string& name : TranslationColumnNames()) header.push_back(std::move(name));
+  header.emplace_back("error");
+  EXPECT_EQ(rows[0], header);
+  const TTranslationReport at = AtOf(
+      Parse({"--S", "4", "--Jph", "0.035", "--Rs", "0.5", "--at", "G=500,T=320",
+             "--alpha-percent", "0.05"}));
+  ASSERT_TRUE(at.Cell && at.Exact);
+  for (std::size_t i = 0; i < kFormParameters.size(); ++i) {
+    EXPECT_EQ(Read(rows[1][6 + i]), (*at.Cell).*ParameterRow(kFormParameters[i]).Member);
+  }
+  for (std::size_t f = 0; f < kExactFigures.size(); ++f) {
+    EXPECT_EQ(Read(rows[1][13 + f]), (*at.Exact).*ExactFigureMember(kExactFigures[f]));
+  }
+  EXPECT_EQ(rows[1].back(), "");
+  EXPECT_EQ(rows[2].back(), RefusalMessage(TTranslationRefusal::Irradiance));
+  EXPECT_EQ(rows[3].back(), "at_G: 'x' は浮動小数点数ではありません");
+  EXPECT_EQ(std::count(rows[2].begin() + 6, rows[2].end() - 1, ""), 14);
+  EXPECT_THROW(RunBatch("S,Ns,at_G\n1,2,3\n", {}), EBatchError);
+  EXPECT_THROW(RunBatch("at_T,at_T\n1,2\n", {}), EBatchError);
 }
 
 }  // namespace
