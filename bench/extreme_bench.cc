@@ -36,7 +36,7 @@ bool Sweep(const TCellParameters& cell, TCountingListener& listener) {
 
 // S [cm^2], Jo [A/cm^2], Jph [A/cm^2], Rs [ohm], Rsh [ohm], n, T [K]
 // Once a second's work ending at the work limit; now recognised at every voltage.
-const TCellParameters kIssueSet{6.5e+235, -1.77e+218, 0, 3.16e-140, 2.96e-89, 1, 1.39e+86};
+const TCellParameters kOnceLimitedSet{6.5e+235, -1.77e+218, 0, 3.16e-140, 2.96e-89, 1, 1.39e+86};
 // The slowest of ExtremeRandom: it spends the whole work limit in its first search.
 const TCellParameters kWorkLimitSet{1.1e78, -8.23e210, 0, 5.21e258, 7.89e196, 1.75, 9.35e274};
 
@@ -136,7 +136,7 @@ void TimeSets(benchmark::State& state, const std::vector<TCellParameters>& sets)
   for (std::size_t i = 0; i < std::min<std::size_t>(10, timed.size()); ++i) Print(timed[i]);
 }
 
-BENCHMARK_CAPTURE(ExtremeSweep, issue_set, kIssueSet)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExtremeSweep, once_limited_set, kOnceLimitedSet)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ExtremeSweep, work_limit_set, kWorkLimitSet)->Unit(benchmark::kMillisecond);
 void ExtremeGrid(benchmark::State& state) { TimeSets(state, Grid()); }
 void ExtremeRandom(benchmark::State& state) { TimeSets(state, RandomSets(200'000)); }

@@ -1,7 +1,10 @@
 // The fit of a measured curve (core/fit.h): the 26 points of the RTC France cell and a curve of
 // 1,000 points, a 100 cm^2 cell with noise of 0.1 % of Isc (seeded). The targets are
 // medians under 5 ms and 50 ms on one core; the fit runs on the calling thread alone. And the
-// two-diode fit of the RTC France cell with n2 held at 2, whose aim is 10 ms.
+// two-diode fit of the RTC France cell with n2 held at 2, whose aim is 10 ms. The cost of what
+// the policy adds where the residuals show outliers (core/fit_policy.h): RTC France with the
+// currents of its 2nd and 5th points logged as 0; and of a robust loss: the clean RTC France
+// under Cauchy's.
 //
 // Times are the benchmark thread's CPU time (Google Benchmark's "CPU" column), so that other
 // processes on a shared machine do not count. For medians:
@@ -64,10 +67,23 @@ void BM_FitTwoDiodeRtcFrance26Points(benchmark::State& state) {
   Fit(state, request);
 }
 void BM_FitIndustrial1000Points(benchmark::State& state) { Fit(state, Industrial(1000)); }
+void BM_FitRtcFranceTwoCurrentsLoggedAsZero(benchmark::State& state) {
+  TFitRequest request = RtcFrance();
+  request.Points[1].Current = 0;
+  request.Points[4].Current = 0;
+  Fit(state, request);
+}
+void BM_FitRtcFranceCauchyLoss(benchmark::State& state) {
+  TFitRequest request = RtcFrance();
+  request.Objective.Loss = TFitLoss::Cauchy;
+  Fit(state, request);
+}
 
 BENCHMARK(BM_FitRtcFrance26Points)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FitTwoDiodeRtcFrance26Points)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FitIndustrial1000Points)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FitRtcFranceTwoCurrentsLoggedAsZero)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FitRtcFranceCauchyLoss)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

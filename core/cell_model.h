@@ -152,7 +152,7 @@ class TCellResults {
   double EtaOf(double pmax) const;
 
   // W, the light falling on S: the power density times S, formed in extended precision as the
-  // specified run forms it (η's arithmetic depends on it to the last bit).
+  // stepping sweep's run forms it (η's arithmetic depends on it to the last bit).
   long double Incident_;
   // W. A Pmax up to this gives an η far inside the double range, so Take leaves η to be worked
   // out when the record is settled; below zero when η's divisor is not positive.

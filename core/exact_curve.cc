@@ -79,7 +79,10 @@ TExactCurve::TExactCurve(const TCircuit& circuit)
       Io_(std::exp(circuit.LogIo)),
       A_(ketrano::ThermalVoltage(circuit.n, circuit.T, circuit.Ns)),
       D_(1 + circuit.Rs * circuit.G),
-      LogScale_(std::log(circuit.Rs) - std::log(A_ * D_) + circuit.LogIo) {}
+      LogScale_(std::log(circuit.Rs) - std::log(A_ * D_) + circuit.LogIo),
+      Ad_(A_ * D_),
+      Shift_(circuit.Rs * (Io_ + circuit.Iph)),
+      LogIoOverD_(circuit.LogIo - std::log(D_)) {}
 
 TExactCurve::TSolution TExactCurve::Solve(double voltage) const {
   const TCircuit& c = Circuit_;
@@ -94,10 +97,10 @@ TExactCurve::TSolution TExactCurve::Solve(double voltage) const {
     return {diodeCurrent + c.G * voltage - c.Iph, diode};
   }
   const double linear = (c.G * voltage - Io_ - c.Iph) / D_;                // B [A]
-  const double exponent = (voltage + c.Rs * (Io_ + c.Iph)) / (A_ * D_);  // (V - Rs B)/a [1]
+  const double exponent = (voltage + Shift_) / Ad_;  // (V - Rs B)/a [1]
   const double logZ = LogScale_ + exponent;
   double w;
-  double logW = 0;  // ln w, formed only where the current cancels (below)
+  double z = 0;     // below the series' bound alone
   double branch;    // a W0(z) / Rs [A], the diode's current beyond B
   if (std::isnan(logZ)) {
     return {logZ, logZ};
@@ -109,11 +112,10 @@ TExactCurve::TSolution TExactCurve::Solve(double voltage) const {
     w = boost::math::lambert_w0(std::exp(logZ));
     branch = A_ * w / c.Rs;
   } else {
-    const double z = std::exp(logZ);
+    z = std::exp(logZ);
     w = z * (1 - z);
     // a z / Rs = (Io / D) exp((V - Rs B)/a), without forming z.
-    branch = std::exp(c.LogIo - std::log(D_) + exponent) * (1 - z);
-    logW = logZ + std::log1p(-z);
+    branch = std::exp(LogIoOverD_ + exponent) * (1 - z);
   }
   double current = linear + branch;
   // Where B and the branch cancel, as when most of the photocurrent flows through the diode
@@ -123,7 +125,7 @@ TExactCurve::TSolution TExactCurve::Solve(double voltage) const {
   // divided by 1 + w.
   const double magnitudes = std::fabs(linear) + branch;
   if (std::fabs(current) * 0x1p10 < magnitudes && w > 0) {
-    if (logZ >= kSeriesBelow) logW = std::log(w);
+    const double logW = logZ >= kSeriesBelow ? std::log(w) : logZ + std::log1p(-z);
     const double fromLogZ = std::fabs(logZ) / (1 + w);
     const double sumBound = magnitudes + branch * fromLogZ;
     const double dropBound =

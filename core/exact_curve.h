@@ -130,6 +130,10 @@ class TExactCurve {
   double A_;    // n Ns k T / q [V]
   double D_;    // 1 + Rs G [1]
   double LogScale_;  // ln(Rs Io / (a D)): ln z at V = -Rs (Io + Iph); unused for Rs = 0
+  // Each point's constants, formed once: a D [V], Rs (Io + Iph) [V], ln(Io / D).
+  double Ad_;
+  double Shift_;
+  double LogIoOverD_;
 };
 
 // The curve at many points, its constants built once: currents[k] = curve.Current(voltages[k]),

@@ -1,8 +1,8 @@
 #pragma once
 // Every figure of merit once: its symbol, names and units, and which sets of figures have it (the
-// specified run's, the exact curve's, the measured points'). Whatever lists figures (the window's
-// fields and the fit box, the clipboard, ketrano-cli's JSON, summaries and columns, Python's
-// names) iterates over this table or over a list built from it below.
+// stepping sweep's run, the exact curve's, the measured points'). Whatever lists figures (the
+// window's fields and the fit box, the clipboard, ketrano-cli's JSON, summaries and columns,
+// Python's names) iterates over this table or over a list built from it below.
 
 #include <array>
 #include <cstddef>
@@ -17,7 +17,7 @@ enum class TFigureId : std::size_t { Voc, Isc, Pmax, FF, Eta, Roc, Rsc, Vmp, Imp
 
 // The sets of figures a figure belongs to, as bits of TFigure::Sets.
 enum TFigureSet : unsigned {
-  // A run of the specified sweep: the seven results (the window's fields) and the maximum power
+  // A run of the stepping sweep: the seven results (the window's fields) and the maximum power
   // point of the accepted points.
   kRunFigure = 1u << 0,
   // The cell's exact continuous curve (exact_figures.h): the figures printed beside a run's.

@@ -40,6 +40,18 @@ class TFitModel {
   virtual std::vector<TScaledValues> Starts(const std::vector<TIVPoint>& sorted,
                                             const TScaledValues& held,
                                             const TParameterMask& free) const = 0;
+
+  // Further starts for a curve whose best end shows wild points (fit_policy.h), read off scales
+  // of the curve that a few wild points barely move; as Starts takes its arguments. None unless
+  // a model has them.
+  virtual std::vector<TScaledValues> WildPointStarts(const std::vector<TIVPoint>& sorted,
+                                                     const TScaledValues& held,
+                                                     const TParameterMask& free) const {
+    static_cast<void>(sorted);
+    static_cast<void>(held);
+    static_cast<void>(free);
+    return {};
+  }
 };
 
 // The variables and currents of an exact model; its starts are for the fit of each model.

@@ -35,21 +35,10 @@ double ValueError(TFitScale scale, double variableError, double variable, double
   return variableError;
 }
 
-bool InFitRange(const TParameter& row, double value, double area) {
-  const double bound = row.FitLowerBound.value_or(-HUGE_VAL);  // on the variable
-  switch (row.FitScale) {
-    case TFitScale::LogOfCurrent:
-      return value > 0 && std::isfinite(value);
-    case TFitScale::Current:
-      return value >= bound / area && std::isfinite(value);
-    case TFitScale::Same:
-      return value >= bound && std::isfinite(value);
-    case TFitScale::Reciprocal:
-      return value > 0 && 1 / value >= bound;
-    case TFitScale::None:
-      break;
-  }
-  return false;
+TVariableBounds VariableBounds(const TParameter& row, double area) {
+  const TFitRange& range = row.FitRange;
+  if (row.FitScale == TFitScale::Reciprocal) return {1 / range.Max, 1 / range.Min};
+  return {ToFitScale(row.FitScale, range.Min, area), ToFitScale(row.FitScale, range.Max, area)};
 }
 
 double CurrentArea(const TParameterValues& values) {

@@ -61,10 +61,14 @@ double FromFitScale(TFitScale scale, double variable, double area);
 // variables at (variable, value); +inf where it has no slope (a conductance of 0).
 double ValueError(TFitScale scale, double variableError, double variable, double value,
                   double area);
-// Whether a value the fit holds maps to a finite variable at or above the row's lower bound
-// (FitLowerBound), as the row's FitRange states it: Jo > 0, Jph >= 0, Rsh > 0 (infinity being
-// the conductance 0). For a positive, finite area.
-bool InFitRange(const TParameter& row, double value, double area);
+// The bounds of a fitted row's variable, its FitRange in the fit's scale for a current area
+// [cm^2] (CurrentArea): ln Io from ln Min + ln area to ln Max + ln area, G from 1 / Max (0 for
+// an infinite Max) to 1 / Min, and so on. A value in the range maps to a variable within them.
+struct TVariableBounds {
+  double Lower;
+  double Upper;
+};
+TVariableBounds VariableBounds(const TParameter& row, double area);
 
 // Every row of a cell in its scale.
 TScaledValues ScaledValues(const TParameterValues& values);

@@ -3,6 +3,7 @@
 #include <ceres/ceres.h>
 #include <glog/logging.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/fit.h"
@@ -61,12 +62,16 @@ TFitSolve SolveFitProblem(ceres::Problem& problem, const std::function<bool()>& 
     throw EFitError(std::string(kFitStoppedMessage));
   }
   TFitSolve solve;
-  solve.Iterations = summary.num_successful_steps + summary.num_unsuccessful_steps;
+  // Ceres counts -1 for a solve that never took a step.
+  solve.Iterations =
+      std::max(summary.num_successful_steps, 0) + std::max(summary.num_unsuccessful_steps, 0);
   solve.Converged = summary.termination_type == ceres::CONVERGENCE;
   if (summary.termination_type == ceres::NO_CONVERGENCE) {
     solve.Problem = "no convergence in " + std::to_string(kFitMaxIterations) + " iterations";
   } else if (!solve.Converged) {
-    solve.Problem = summary.message;
+    // Ceres' own message names its internals; the one way a fit's problem fails is a current
+    // that is not finite.
+    solve.Problem = "the solver stopped where the model's current is not finite";
   }
   if (summary.IsSolutionUsable() && std::isfinite(summary.final_cost)) {
     solve.Cost = summary.final_cost;

@@ -97,13 +97,30 @@ TCurveData CheckedCurve(const TJointCurve& curve, std::size_t index) {
   return data;
 }
 
-// Whether a held value lies in the fit's range: the parameter table's rule for the reference
-// cell's rows, a finite value for alpha.
-bool InJointRange(TJointParameter id, double value, double area) {
-  if (const std::optional<TParameterId> row = CellRowOf(id)) {
-    return InFitRange(ParameterRow(*row), value, area);
+// The bounds of a joint parameter's variable: a cell row's FitRange in its scale, a
+// coefficient's own lower bound.
+TVariableBounds JointVariableBounds(const TJointParameterRow& row, double area) {
+  if (const std::optional<TParameterId> cellRow = CellRowOf(row.Id)) {
+    return VariableBounds(ParameterRow(*cellRow), area);
   }
-  return std::isfinite(value);
+  return {row.FitLowerBound.value_or(-HUGE_VAL), HUGE_VAL};
+}
+
+// Whether a held value lies in the fit's range: a cell row's FitRange, a finite value at or
+// above a coefficient's bound.
+bool InJointRange(const TJointParameterRow& row, double value) {
+  if (const std::optional<TParameterId> cellRow = CellRowOf(row.Id)) {
+    return InFitRange(ParameterRow(*cellRow), value);
+  }
+  return std::isfinite(value) && value >= row.FitLowerBound.value_or(-HUGE_VAL);
+}
+
+// The range as the fit's messages write it.
+std::string JointRangeText(const TJointParameterRow& row) {
+  if (const std::optional<TParameterId> cellRow = CellRowOf(row.Id)) {
+    return FitRangeText(ParameterRow(*cellRow));
+  }
+  return std::string(row.FitRange);
 }
 
 // The checks of JointFit (joint_fit.h), in its order, but for the starts'.
@@ -128,9 +145,9 @@ TSetup Setup(const TJointFitRequest& request) {
         !fixed && (row.FitRole != TFitRole::HeldUnlessFreed || request.FreeBandGap);
     setup.FreeCount += setup.Free[j];
     if (!fixed) continue;
-    if (!InJointRange(row.Id, *fixed, setup.Area)) {
+    if (!InJointRange(row, *fixed)) {
       throw EFitError("the fixed " + std::string(row.Symbol) + " = " + Text(*fixed) +
-                      " is outside the fit's range: " + std::string(row.FitRange));
+                      " is outside the fit's range: " + JointRangeText(row));
     }
     setup.Held[j] = ToFitScale(row.FitScale, *fixed, setup.Area);
   }
@@ -206,8 +223,10 @@ TRun Solve(const TCosts& costs, const TSetup& setup, const TJointVariables& star
     double* block = &run.X[Index(row.Id)];
     if (!setup.Free[Index(row.Id)]) {
       problem.SetParameterBlockConstant(block);
-    } else if (row.FitLowerBound) {
-      problem.SetParameterLowerBound(block, 0, *row.FitLowerBound);
+    } else {
+      const TVariableBounds bounds = JointVariableBounds(row, setup.Area);
+      if (std::isfinite(bounds.Lower)) problem.SetParameterLowerBound(block, 0, bounds.Lower);
+      if (std::isfinite(bounds.Upper)) problem.SetParameterUpperBound(block, 0, bounds.Upper);
     }
   }
   run.Solve = SolveFitProblem(problem, proceed);
@@ -302,8 +321,9 @@ TJointVariables StartFrom(const TSetup& setup, const TCurveData& data, double al
     double& value = x[Index(row.Id)];
     if (!setup.Free[Index(row.Id)]) {
       value = setup.Held[Index(row.Id)];
-    } else if (row.FitLowerBound) {
-      value = std::max(value, *row.FitLowerBound);
+    } else {
+      const TVariableBounds bounds = JointVariableBounds(row, setup.Area);
+      value = std::clamp(value, bounds.Lower, bounds.Upper);
     }
   }
   return x;

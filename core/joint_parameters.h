@@ -28,15 +28,16 @@ struct TJointParameterRow {
   TFitRole FitRole;
   // The fit's variable: for alpha the current alpha S Np [A/K], as Jph's is Jph S Np.
   TFitScale FitScale;
-  std::optional<double> FitLowerBound;  // on the variable
-  std::string_view FitRange;            // the rule a held value must keep
+  // For the coefficients: the fit's bound on the variable and the rule a held value must keep.
+  // The cell's rows take their row's FitRange instead (JointVariableBounds, joint_fit.cc).
+  std::optional<double> FitLowerBound;
+  std::string_view FitRange;
 };
 
 // The reference cell's row of the parameter table, in the joint fit's terms.
 constexpr TJointParameterRow FromCellRow(TJointParameter id, TParameterId row) {
   const TParameter& p = ParameterRow(row);
-  return {id, p.Symbol, p.AsciiUnit, p.Description, p.FitRole, p.FitScale, p.FitLowerBound,
-          p.FitRange};
+  return {id, p.Symbol, p.AsciiUnit, p.Description, p.FitRole, p.FitScale, std::nullopt, ""};
 }
 
 inline constexpr std::array<TJointParameterRow, 7> kJointParameters = {{

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/fit_scale.h"
 #include "core/measured_figures.h"
 
 namespace ketrano {
@@ -126,6 +127,38 @@ TDiodeEstimate RegressDiode(const std::vector<TIVPoint>& sorted, double iph, dou
   return estimate;
 }
 
+// Isc [A] and Voc [V] of a curve that a few wild points barely move: Isc the median of the
+// currents of the three points nearest 0 V (load convention: minus the current), Voc the median
+// of the voltages where the current rises through 0 (the highest voltage without one).
+struct TRobustScales {
+  double Isc, Voc;
+};
+TRobustScales RobustScales(const std::vector<TIVPoint>& sorted) {
+  constexpr std::size_t kNearZero = 3;
+  constexpr double kLeast = 1e-12;    // [A], [V]: a scale that divides
+  std::vector<TIVPoint> near = sorted;
+  const std::size_t count = std::min(kNearZero, near.size());
+  std::partial_sort(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(count), near.end(),
+                    [](const TIVPoint& a, const TIVPoint& b) {
+                      return std::fabs(a.Voltage) < std::fabs(b.Voltage);
+                    });
+  std::vector<double> currents;
+  for (std::size_t i = 0; i < count; ++i) currents.push_back(near[i].Current);
+  std::sort(currents.begin(), currents.end());
+  std::vector<double> crossings;
+  for (std::size_t k = 0; k + 1 < sorted.size(); ++k) {
+    const TIVPoint& p = sorted[k];
+    const TIVPoint& q = sorted[k + 1];
+    if (p.Current < 0 && q.Current >= 0 && q.Voltage > p.Voltage) {
+      crossings.push_back(p.Voltage -
+                          p.Current * (q.Voltage - p.Voltage) / (q.Current - p.Current));
+    }
+  }
+  std::sort(crossings.begin(), crossings.end());
+  const double voc = crossings.empty() ? sorted.back().Voltage : crossings[crossings.size() / 2];
+  return {std::max(-currents[currents.size() / 2], kLeast), std::max(voc, kLeast)};
+}
+
 struct TStartEstimate {
   TScaledValues Cell;
   double Voc;  // the measured curve's zero crossing [V]
@@ -190,6 +223,46 @@ std::vector<TScaledValues> TOneDiodeFit::Starts(const std::vector<TIVPoint>& sor
   add(0, 1);
   add(1, 2.0 / 3);
   add(1, 1.5);
+  return starts;
+}
+
+std::vector<TScaledValues> TOneDiodeFit::WildPointStarts(const std::vector<TIVPoint>& sorted,
+                                                         const TScaledValues& held,
+                                                         const TParameterMask& free) const {
+  // Shares of the curve's Voc / Isc [ohm] and Isc / Voc [S].
+  constexpr double kSwitchSeries = 0.003;
+  constexpr double kOrdinarySeries = 0.03;
+  constexpr double kOrdinaryShunt = 0.3;
+  const TRobustScales scales = RobustScales(sorted);
+  const double resistance = scales.Voc / scales.Isc;
+  const double c = ThermalVoltageOf(1, held);
+  const auto cell = [&](double rsShare, double gShare) {
+    TScaledValues start = held;
+    if (free[kIph]) start[kIph] = scales.Isc;
+    if (free[kRs]) start[kRs] = rsShare * resistance;
+    if (free[kG]) start[kG] = gShare / resistance;
+    return start;
+  };
+  std::vector<TScaledValues> starts;
+  if (free[kLogIo] && free[kN]) {
+    // The switch: Io expm1(Voc / a) = Iph, with ln(1 + Iph / Io) from logarithms (Iph / Io
+    // reaches e^700 on the lowest Jo).
+    TScaledValues start = cell(kSwitchSeries, 0);
+    start[kLogIo] = VariableBounds(ParameterRow(kLogIo), CurrentArea(held)).Lower;
+    const double x = std::log(start[kIph]) - start[kLogIo];
+    const double growth = x > 0 ? x + std::log1p(std::exp(-x)) : std::log1p(std::exp(x));
+    start[kN] = std::max(scales.Voc / growth / c, kMinIdeality);
+    if (std::isfinite(start[kN])) starts.push_back(start);
+  }
+  TScaledValues ordinary = cell(kOrdinarySeries, kOrdinaryShunt);
+  if (free[kN]) ordinary[kN] = 1;
+  if (free[kLogIo]) {
+    const auto logIo =
+        LogIoForVoc(scales.Voc, ordinary[kIph], ordinary[kG], ordinary[kN] * c);
+    if (!logIo) return starts;
+    ordinary[kLogIo] = *logIo;
+  }
+  starts.push_back(ordinary);
   return starts;
 }
 

@@ -18,6 +18,13 @@ class TOneDiodeFit final : public TFitModelOf<TExactCurve> {
   std::vector<TScaledValues> Starts(const std::vector<TIVPoint>& sorted,
                                     const TScaledValues& held,
                                     const TParameterMask& free) const override;
+  // An ideal-diode switch (Jo at the lower end of its range, n for the measured Voc, no shunt,
+  // a small Rs) and an ordinary diode (n = 1, a strong shunt): the optima wild points pull a
+  // fit towards, from the median current of the three points nearest 0 V and the median of the
+  // curve's zero crossings.
+  std::vector<TScaledValues> WildPointStarts(const std::vector<TIVPoint>& sorted,
+                                             const TScaledValues& held,
+                                             const TParameterMask& free) const override;
 };
 
 }  // namespace ketrano

@@ -6,8 +6,10 @@
 // added as one row plus the physics that uses it.
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/cell_model.h"
@@ -19,8 +21,8 @@ enum class TParameterId : std::size_t { S, Jo, Jph, Rs, Rsh, n, T, J02, n2, Ns, 
 
 // The roads a parameter is taken by, as bits of TParameter::Roads.
 enum TRoad : unsigned {
-  // The window's input rows and the specified sweep: the seven parameters of TCellParameters, in
-  // their specified order, always and only these.
+  // The window's input rows and the stepping sweep: the seven parameters of TCellParameters, in
+  // the form's order, always and only these.
   kFormRoad = 1u << 0,
   kBatchRoad = 1u << 1,  // a column of ketrano-cli --batch and of Python's frames
   kExactRoad = 1u << 2,  // the exact continuous curve and its figures
@@ -59,6 +61,16 @@ enum class TFitScale {
   Reciprocal,     // 1 / value (a resistance [ohm] as a conductance [S])
 };
 
+// The values the fit takes for a row, in the row's unit, both ends included: a given row (S, T,
+// Ns, Np) or a held value outside is refused, and a fitted value is bounded to it. Wide enough
+// for every real cell and module, and narrow enough that the fit's arithmetic stays finite (with
+// S Np at most 1e12 cm^2, no current of a row exceeds 1e16 A, and Jo's 1e-300 keeps ln(Jo S Np)
+// and Jo itself normal doubles). Max may be infinite (Rsh: no shunt).
+struct TFitRange {
+  double Min;
+  double Max;
+};
+
 struct TParameter {
   TParameterId Id;
   std::string_view Symbol;       // as the window's label writes it, without " =": "Rsh"
@@ -72,57 +84,56 @@ struct TParameter {
   unsigned Roads;                   // TRoad bits
   TFitRole FitRole;
   TFitScale FitScale;
-  // The fit's bound on its own variable (TFitScale) and the rule a held value must keep, as the
-  // fit's messages write it. Neither for a parameter that is not fitted.
-  std::optional<double> FitLowerBound;
-  std::string_view FitRange;
+  TFitRange FitRange;  // FitRangeText (parameter_table.h) writes it for messages
 };
 
 // The rows in TParameterId's order, which is the order of every list of parameters.
 inline constexpr std::array<TParameter, 12> kParameters = {{
     {TParameterId::S, "S", "cm^2", "cm^2", "cell area", "0.5", &TCellParameters::S,
      kFormRoad | kBatchRoad | kExactRoad | kFitRoad, TFitRole::Given, TFitScale::None,
-     std::nullopt, ""},
+     {1e-6, 1e6}},
     {TParameterId::Jo, "Jo", "A/cm^2", "A/cm^2", "saturation current density", "1e-13",
      &TCellParameters::Jo, kFormRoad | kBatchRoad | kExactRoad | kFitRoad, TFitRole::Fitted,
-     TFitScale::LogOfCurrent, std::nullopt, "Jo > 0"},
+     TFitScale::LogOfCurrent, {1e-300, 1}},
     {TParameterId::Jph, "Jph", "A/cm^2", "A/cm^2", "photocurrent density", "0.01",
      &TCellParameters::Jph, kFormRoad | kBatchRoad | kExactRoad | kFitRoad, TFitRole::Fitted,
-     TFitScale::Current, 0.0, "Jph >= 0"},
+     TFitScale::Current, {0, 1e4}},
     {TParameterId::Rs, "Rs", "Ω", "ohm", "series resistance", "10", &TCellParameters::Rs,
-     kFormRoad | kBatchRoad | kExactRoad | kFitRoad, TFitRole::Fitted, TFitScale::Same, 0.0,
-     "Rs >= 0"},
+     kFormRoad | kBatchRoad | kExactRoad | kFitRoad, TFitRole::Fitted, TFitScale::Same,
+     {0, 1e9}},
+    // Rsh = infinity is no shunt at all (the conductance 0).
     {TParameterId::Rsh, "Rsh", "Ω", "ohm", "shunt resistance", "50000", &TCellParameters::Rsh,
      kFormRoad | kBatchRoad | kExactRoad | kFitRoad, TFitRole::Fitted, TFitScale::Reciprocal,
-     0.0, "Rsh > 0"},
+     {1e-6, HUGE_VAL}},
     // The fit's lower bound 0.01 is far below any diode's 1: it only keeps a ≠ 0.
     {TParameterId::n, "n", "", "", "ideality factor", "1", &TCellParameters::n,
-     kFormRoad | kBatchRoad | kExactRoad | kFitRoad, TFitRole::Fitted, TFitScale::Same, 0.01,
-     "n >= 0.01"},
+     kFormRoad | kBatchRoad | kExactRoad | kFitRoad, TFitRole::Fitted, TFitScale::Same,
+     {0.01, 100}},
     {TParameterId::T, "T", "K", "K", "temperature", "300", &TCellParameters::T,
      kFormRoad | kBatchRoad | kExactRoad | kFitRoad, TFitRole::Given, TFitScale::None,
-     std::nullopt, ""},
+     {1, 1000}},
     // The second diode, of recombination: J02 = 0 is the one-diode cell, whose outputs these
     // defaults leave as they are. A run given J02 > 0 takes the exact road alone (the sweep
     // models one diode); the fit moves J02 and n2 in the two-diode model only.
     {TParameterId::J02, "J02", "A/cm^2", "A/cm^2", "second diode's saturation current density",
      "0", nullptr, kBatchRoad | kExactRoad | kFitRoad, TFitRole::Fitted, TFitScale::LogOfCurrent,
-     std::nullopt, "J02 > 0"},
+     {1e-300, 1}},
     {TParameterId::n2, "n2", "", "", "second diode's ideality factor", "2", nullptr,
-     kBatchRoad | kExactRoad | kFitRoad, TFitRole::HeldUnlessFreed, TFitScale::Same, 0.01,
-     "n2 >= 0.01"},
+     kBatchRoad | kExactRoad | kFitRoad, TFitRole::HeldUnlessFreed, TFitScale::Same,
+     {0.01, 100}},
     // A module of identical cells: Ns in series make a string, Np strings in parallel. Its Rs and
     // Rsh are the whole module's, as a tracer measures them. A run of a module takes the exact
     // road alone (the sweep models one cell).
     {TParameterId::Ns, "Ns", "", "", "cells in series", "1", nullptr,
-     kBatchRoad | kExactRoad | kFitRoad, TFitRole::Given, TFitScale::None, std::nullopt, ""},
+     kBatchRoad | kExactRoad | kFitRoad, TFitRole::Given, TFitScale::None, {1, 1e6}},
     {TParameterId::Np, "Np", "", "", "strings in parallel", "1", nullptr,
-     kBatchRoad | kExactRoad | kFitRoad, TFitRole::Given, TFitScale::None, std::nullopt, ""},
+     kBatchRoad | kExactRoad | kFitRoad, TFitRole::Given, TFitScale::None, {1, 1e6}},
     // The irradiance eta is referred to: the incident power density is G / 10^4 W/cm^2. It
     // changes eta alone, not the cell (a cell at other light is a translation). The stepping
-    // sweep's eta is at 1000 W/m^2, so a run given another G takes the exact road alone.
+    // sweep's eta is at 1000 W/m^2, so a run given another G takes the exact road alone. The fit
+    // neither takes nor checks it (its rule is the exact road's): its range says only G >= 0.
     {TParameterId::G, "G", "W/m²", "W/m^2", "irradiance eta is referred to", "1000", nullptr,
-     kBatchRoad | kExactRoad | kFitRoad, TFitRole::Condition, TFitScale::None, std::nullopt, ""},
+     kBatchRoad | kExactRoad | kFitRoad, TFitRole::Condition, TFitScale::None, {0, HUGE_VAL}},
 }};
 
 inline constexpr std::size_t kParameterCount = kParameters.size();
@@ -133,17 +144,27 @@ static_assert(
         if (kParameters[i].Id != static_cast<TParameterId>(i)) return false;
         const bool fitted = IsFitted(kParameters[i].FitRole);
         if (fitted != (kParameters[i].FitScale != TFitScale::None)) return false;
-        if (fitted && kParameters[i].FitRange.empty()) return false;
+        const TFitRange& range = kParameters[i].FitRange;
+        if (!(range.Min >= 0 && range.Min < range.Max)) return false;
         if ((kParameters[i].Roads & kFormRoad) && kParameters[i].Member == nullptr) return false;
       }
       return true;
     }(),
-    "kParameters is indexed by TParameterId; fitted rows, and only they, have a fit scale and a "
-    "range; every row of the form has a member of TCellParameters");
+    "kParameters is indexed by TParameterId; fitted rows, and only they, have a fit scale; every "
+    "range is of values from 0 up; every row of the form has a member of TCellParameters");
 
 constexpr const TParameter& ParameterRow(TParameterId id) {
   return kParameters[static_cast<std::size_t>(id)];
 }
+
+// Whether a value lies in the row's FitRange; false for a NaN.
+constexpr bool InFitRange(const TParameter& row, double value) {
+  return value >= row.FitRange.Min && value <= row.FitRange.Max;
+}
+
+// The row's range as messages write it: "S from 1e-6 to 1e6 cm^2", "n from 0.01 to 100", "Rsh
+// from 1e-6 to infinity ohm".
+std::string FitRangeText(const TParameter& row);
 
 // How many rows a road takes.
 constexpr std::size_t ParameterCount(unsigned road) {
@@ -163,7 +184,7 @@ constexpr std::array<TParameterId, ParameterCount(Road)> ParametersOf() {
   return ids;
 }
 
-// The form's rows are the seven members of TCellParameters, in the specified order S, Jo, Jph,
+// The form's rows are the seven members of TCellParameters, in the form's order S, Jo, Jph,
 // Rs, Rsh, n, T, at the table's first places.
 inline constexpr auto kFormParameters = ParametersOf<kFormRoad>();
 static_assert(kFormParameters.size() == 7);

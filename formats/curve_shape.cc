@@ -128,6 +128,22 @@ bool TellsSign(double correlation, std::size_t n) {
                      size * std::sqrt(static_cast<double>(n - 1)) >= kSignStandardErrors);
 }
 
+double SignTrend(const std::vector<TIVPoint>& points) {
+  const double correlation = RankCorrelation(points);
+  if (TellsSign(correlation, points.size()) || correlation == 0) return correlation;
+  if (points.size() < 4) return correlation;
+  std::vector<TIVPoint> sorted = points;
+  std::ranges::sort(sorted, {}, &TIVPoint::Voltage);
+  const auto [least, most] = std::ranges::minmax(sorted, {}, &TIVPoint::Current);
+  // Each end as the mean of its two points, so that no one point decides.
+  const std::size_t n = sorted.size();
+  const double rise = 0.5 * ((sorted[n - 1].Current + sorted[n - 2].Current) -
+                             (sorted[0].Current + sorted[1].Current));
+  const bool clear = std::fabs(rise) > kEndsFraction * (most.Current - least.Current);
+  if (!clear || (rise > 0) != (correlation > 0)) return correlation;
+  return std::copysign(kMinRankCorrelation, correlation);
+}
+
 double Bow(const std::vector<TIVPoint>& points) {
   if (points.empty()) return 0;
   const auto [lowV, highV] = std::minmax_element(
@@ -264,6 +280,15 @@ std::vector<TScan> Scans(const std::vector<double>& voltages, std::size_t minPoi
     const std::vector<double> part(voltages.begin() + static_cast<std::ptrdiff_t>(scans[s].Begin),
                                    voltages.begin() + static_cast<std::ptrdiff_t>(end));
     if (part.size() < minPoints || DistinctCount(part) < minVoltages) return {};
+    // A scan runs its way, from its first voltage to its last, by more than the tolerance even
+    // without its largest step: a single wild voltage makes two turns, the points after it run
+    // on the old way, and its own step is no scan.
+    const double way = scans[s].Rising ? 1 : -1;
+    double largest = 0;
+    for (std::size_t k = 1; k < part.size(); ++k) {
+      largest = std::max(largest, way * (part[k] - part[k - 1]));
+    }
+    if (!(way * (part.back() - part.front()) - largest > tolerance)) return {};
   }
   return scans;
 }

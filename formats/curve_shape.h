@@ -25,6 +25,16 @@ bool TellsSign(double correlation, std::size_t n);
 
 inline constexpr double kMinRankCorrelation = 0.5;
 inline constexpr double kSignStandardErrors = 3;
+
+// The current's trend with the voltage, whose sign tells the sign convention: the rank
+// correlation where it tells a sign (TellsSign); otherwise, where the current at the two highest
+// voltages (their mean) lies beyond that at the two lowest by more than kEndsFraction of the
+// current's whole range, in the direction of the correlation, kMinRankCorrelation of that sign. A short curve of a flat
+// plateau and a steep end (a few points up to Voc) has its plateau's noise scramble the ranks, but
+// its ends still tell the trend; a dark curve's noise near 0 V does not make them.
+double SignTrend(const std::vector<TIVPoint>& points);
+
+inline constexpr double kEndsFraction = 0.5;
 // The rank correlation, in size, of a curve whose bend may tell swapped columns: a noisier one's
 // bend tells nothing.
 inline constexpr double kShapeRankCorrelation = 0.9;
@@ -70,7 +80,9 @@ struct TScan {
 // once the voltage has gone back from the farthest point of its scan by more than kTurnFraction
 // of the whole span (so that jitter is no turn); the next scan begins after that farthest point.
 // The voltages are split only when every scan has at least `minPoints` points and `minVoltages`
-// distinct voltages.
+// distinct voltages, and runs its way from its first voltage to its last by more than
+// kTurnFraction of the span without its largest step (a single wild voltage turns twice, and is
+// no scan).
 std::vector<TScan> Scans(const std::vector<double>& voltages, std::size_t minPoints,
                          std::size_t minVoltages);
 

@@ -230,7 +230,7 @@ std::vector<TDraft> TReader::Drafts(const TBlock& block, std::size_t number, boo
            Joined({groupLabel, scanLabel}), block.Groups[g].Conditions});
     }
   }
-  for (TDraft& d : drafts) d.Correlation = RankCorrelation(d.Points);
+  for (TDraft& d : drafts) d.Correlation = SignTrend(d.Points);
   return drafts;
 }
 
@@ -576,7 +576,7 @@ TMeasuredCurve MeasuredCurveOf(const std::vector<TNumberedPoint>& points, std::s
     detail.Needed = kMinMeasuredVoltages;
     throw refuse(std::move(detail));
   }
-  const double correlation = RankCorrelation(given);
+  const double correlation = SignTrend(given);
   if (!TellsSign(correlation, given.size())) {
     detail.Kind = TCurveRefusal::SignUnclear;
     throw refuse(std::move(detail));

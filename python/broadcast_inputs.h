@@ -39,6 +39,7 @@ class TBroadcastInputs {
           throw std::invalid_argument("the arguments do not broadcast to one shape");
         }
       }
+      Inner_[j] = Strides_[j][dims - 1];
     }
   }
 
@@ -48,10 +49,15 @@ class TBroadcastInputs {
     return size;
   }
 
-  // Calls f(k, values) for every flat index k in [first, last), in order, with the N arrays'
-  // values at k.
+  // The step [bytes] of each array along the last dimension: 0 where the array does not vary
+  // along it.
+  const std::array<std::ptrdiff_t, N>& InnerStrides() const { return Inner_; }
+
+  // Calls f(k, run, at) for the runs of flat indices [k, k + run) that together make [first,
+  // last), in order, each within one line of the last dimension: at[j] points to the j-th
+  // array's value at k, and the value at k + r lies InnerStrides()[j] * r bytes further.
   template <class F>
-  void ForEach(std::size_t first, std::size_t last, F&& f) const {
+  void ForEachRun(std::size_t first, std::size_t last, F&& f) const {
     if (first >= last) return;
     const std::size_t dims = Shape_.size();
     std::vector<std::size_t> index(dims);
@@ -64,23 +70,17 @@ class TBroadcastInputs {
       }
     }
     const std::size_t lastExtent = Shape_[dims - 1];
-    std::array<std::ptrdiff_t, N> inner;  // the strides of the last dimension
-    for (std::size_t j = 0; j < N; ++j) inner[j] = Strides_[j][dims - 1];
-    std::array<double, N> values;
+    std::array<const char*, N> at;
     for (std::size_t k = first;;) {
       const std::size_t run = std::min(last - k, lastExtent - index[dims - 1]);
-      for (std::size_t r = 0; r < run; ++r) {
-        for (std::size_t j = 0; j < N; ++j) {
-          std::memcpy(&values[j], Data_[j] + offset[j], sizeof(double));
-          offset[j] += inner[j];
-        }
-        f(k + r, values);
-      }
+      for (std::size_t j = 0; j < N; ++j) at[j] = Data_[j] + offset[j];
+      f(k, run, at);
       k += run;
       if (k == last) return;
       // The last dimension has come to its end: the next index of the dimensions before it.
       for (std::size_t j = 0; j < N; ++j) {
-        offset[j] -= static_cast<std::ptrdiff_t>(lastExtent) * inner[j];
+        offset[j] += static_cast<std::ptrdiff_t>(run) * Inner_[j] -
+                     static_cast<std::ptrdiff_t>(lastExtent) * Inner_[j];
       }
       index[dims - 1] = 0;
       for (std::size_t d = dims - 1; d-- > 0;) {
@@ -94,10 +94,27 @@ class TBroadcastInputs {
     }
   }
 
+  // Calls f(k, values) for every flat index k in [first, last), in order, with the N arrays'
+  // values at k.
+  template <class F>
+  void ForEach(std::size_t first, std::size_t last, F&& f) const {
+    ForEachRun(first, last, [&](std::size_t k, std::size_t run, std::array<const char*, N> at) {
+      std::array<double, N> values;
+      for (std::size_t r = 0; r < run; ++r) {
+        for (std::size_t j = 0; j < N; ++j) {
+          std::memcpy(&values[j], at[j], sizeof(double));
+          at[j] += Inner_[j];
+        }
+        f(k + r, values);
+      }
+    });
+  }
+
  private:
   std::vector<std::size_t> Shape_;
   std::array<const char*, N> Data_{};
   std::array<std::vector<std::ptrdiff_t>, N> Strides_;
+  std::array<std::ptrdiff_t, N> Inner_{};  // Strides_[j] of the last dimension
 };
 
 }  // namespace ketrano

@@ -172,19 +172,46 @@ py::array_t<double> Points(const TDoubleArray& given, const TRowArrays& rows,
   double* out = nullptr;
   py::array_t<double> result = Flat(points, out);
   const double sign = generator ? -1 : 1;
+  // Where no row varies along the last dimension, as for a curve of each cell along it, each
+  // run of that dimension is one cell, whose curve is looked up once.
+  bool cellPerRun = true;
+  for (std::size_t r = 1; r <= kRows; ++r) cellPerRun &= inputs.InnerStrides()[r] == 0;
+  const std::ptrdiff_t step = inputs.InnerStrides()[0];
+  const auto value = [](const char* at) {
+    double x;
+    std::memcpy(&x, at, sizeof x);
+    return x;
+  };
+  const auto point = [&](const std::optional<TCellCurve>& curve, const TExactCurve* one,
+                         double x) {
+    if (!curve) return kNaN;
+    if (voltage) return VoltageOf(*curve, sign * x);
+    return sign * (one ? one->Current(x) : curve->Current(x));
+  };
   ParallelWork(points, kPointsPerBlock, kPointsPerPiece, threads,
                [&](std::size_t a, std::size_t b) {
                  TCurveOfCells curves;
                  TCellValues cell;
-                 inputs.ForEach(a, b, [&](std::size_t k, const std::array<double, kRows + 1>& v) {
-                   std::memcpy(cell.data(), v.data() + 1, sizeof cell);
-                   const std::optional<TCellCurve>& curve = curves.Of(cell);
-                   if (!curve) {
-                     out[k] = kNaN;
-                   } else if (voltage) {
-                     out[k] = VoltageOf(*curve, sign * v[0]);
-                   } else {
-                     out[k] = sign * curve->Current(v[0]);
+                 const auto curveAt = [&](const std::array<const char*, kRows + 1>& at) -> auto& {
+                   for (std::size_t r = 0; r < kRows; ++r) cell[r] = value(at[r + 1]);
+                   return curves.Of(cell);
+                 };
+                 inputs.ForEachRun(a, b, [&](std::size_t k, std::size_t run, auto at) {
+                   if (cellPerRun) {
+                     const std::optional<TCellCurve>& curve = curveAt(at);
+                     const TExactCurve* one =
+                         curve ? std::get_if<TExactCurve>(&curve->Model()) : nullptr;
+                     for (std::size_t r = 0; r < run; ++r, at[0] += step) {
+                       out[k + r] = point(curve, one, value(at[0]));
+                     }
+                     return;
+                   }
+                   for (std::size_t r = 0; r < run; ++r) {
+                     const std::optional<TCellCurve>& curve = curveAt(at);
+                     const TExactCurve* one =
+                         curve ? std::get_if<TExactCurve>(&curve->Model()) : nullptr;
+                     out[k + r] = point(curve, one, value(at[0]));
+                     for (std::size_t j = 0; j <= kRows; ++j) at[j] += inputs.InnerStrides()[j];
                    }
                  });
                });

@@ -1,6 +1,6 @@
 #pragma once
-// The exact road alone, without the specified run: a cell given by every row of the parameter
-// table's exact road, its exact figures (kExactOnlyFigures) or why it has none, for
+// The exact road alone, without the stepping sweep's run: a cell given by every row of the
+// parameter table's exact road, its exact figures (kExactOnlyFigures) or why it has none, for
 // ketrano-cli --batch --exact-only and Python's exact_figures, current and voltage.
 
 #include <optional>

@@ -82,6 +82,7 @@ TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
   report.Sign = input.Curve.Sign;
   report.Points = input.Curve.Points;
   request.Points = report.Points;
+  request.Objective = input.Objective;
   try {
     report.Fit = fit(request);
   } catch (const EFitError& error) {

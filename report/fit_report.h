@@ -49,6 +49,11 @@ struct TFitInput {
   TDecimalSeparator Separator;    // of Texts and of the fixed values' texts
   TDiodeModel Model = TDiodeModel::OneDiode;
   TFitFlags Freed{};  // by TFitParameter: the parameters the model holds unless freed (n2)
+  // What the fit minimises (core/fit_objective.h), by default the sum of squared current
+  // residuals; the report's Fit says which it used and, under a robust loss, which points it
+  // down-weighted. (With its initializer, so that an input made member by member without it
+  // keeps the default.)
+  TFitObjective Objective = {};
 };
 
 struct TFitReport {
@@ -74,11 +79,12 @@ using TFitFunction = std::function<TFitResult(const TFitRequest&)>;
 // above the double range of kind Overflow, both naming the parameter), checks the window's rules
 // for them (T > 0 before S > 0, then the counts Ns and Np, ValidateBeyondForm; kind Validation,
 // the rule's message), converts the fixed values in their order (as S and T), takes the curve
-// (its refusal: kind Input), and fits with the model and the freed parameters. Never throws for
-// bad input: the first failure, in that order, goes into Error and ends the report there. A
-// refusal of the fit function (EFitError) is kind Fit; a fit that did not converge is kept, with
-// an error of kind Convergence. Other exceptions of the fit function (a module that cannot be
-// loaded) pass. `proceed` goes into the fit's request (core/fit.h's TFitRequest::Proceed).
+// (its refusal: kind Input), and fits with the model, the freed parameters and input.Objective.
+// Never throws for bad input: the first failure, in that order, goes into Error and ends the
+// report there. A refusal of the fit function (EFitError) is kind Fit; a fit that did not
+// converge is kept, with an error of kind Convergence. Other exceptions of the fit function (a
+// module that cannot be loaded) pass. `proceed` goes into the fit's request (core/fit.h's
+// TFitRequest::Proceed).
 TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
                      std::function<bool()> proceed = {});
 

@@ -56,6 +56,27 @@ TEST(CurveShape, ACorrelationTellsASignWhenLargeOrSignificant) {
   }
 }
 
+// Where the ranks tell no sign, the current's ends may: a noisy plateau with a steep end (8
+// points up to Voc, Ketrano's convention) rises; a flat noisy curve, or ends that contradict the
+// ranks, tell nothing.
+TEST(CurveShape, TheCurrentsEndsTellASignTheRanksDoNot) {
+  const std::vector<TIVPoint> plateau = {
+      {-0.0300, -0.045690}, {0.0122, -0.045660}, {0.0299, -0.045718}, {0.0482, -0.045695},
+      {0.0975, -0.045673}, {0.1630, -0.045723}, {0.4413, -0.017530}, {0.5116, 0.050839}};
+  ASSERT_FALSE(TellsSign(RankCorrelation(plateau), plateau.size()));
+  EXPECT_EQ(SignTrend(plateau), kMinRankCorrelation);
+  std::vector<TIVPoint> generator = plateau;
+  for (TIVPoint& p : generator) p.Current = -p.Current;
+  EXPECT_EQ(SignTrend(generator), -kMinRankCorrelation);
+  const std::vector<TIVPoint> flat = {{0, 1}, {0.1, -1}, {0.2, 2}, {0.3, -2}, {0.4, 1.5},
+                                      {0.5, 0.8}};
+  EXPECT_EQ(SignTrend(flat), RankCorrelation(flat));
+  EXPECT_FALSE(TellsSign(SignTrend(flat), flat.size()));
+  std::vector<TIVPoint> contradicting = plateau;
+  contradicting.back().Current = -0.0458;  // the ends now fall a little, the ranks still rise
+  EXPECT_FALSE(TellsSign(SignTrend(contradicting), contradicting.size()));
+}
+
 std::vector<TIVPoint> Swapped(std::vector<TIVPoint> points) {
   for (TIVPoint& p : points) std::swap(p.Voltage, p.Current);
   return points;
@@ -171,6 +192,11 @@ TEST(CurveShape, ScansOfAVoltageThatTurnsBack) {
       {"a_second_scan_too_short", joined({up, {0.5, 0.4, 0.3, 0.2}}), {}},
       {"a_second_scan_of_too_few_voltages", joined({up, {0.4, 0.4, 0.3, 0.3, 0.3}}), {}},
       {"one_voltage", {0.1, 0.1, 0.1, 0.1, 0.1, 0.1}, {}},
+      // A voltage logged 100 times too large is a wild point, not a turn: the points after it
+      // rise as before.
+      {"one_wild_voltage", joined({{0, 0.1, 0.2, 30, 0.3}, Steps(0.35, 0.6, 6)}), {}},
+      {"one_wild_voltage_below_the_first", joined({{-0.1, -0.08, -0.06, -0.04, -3.6},
+                                                   Steps(0, 0.6, 7)}), {}},
   };
   for (const TRow& row : rows) {
     EXPECT_EQ(Scans(row.Voltages, 5, 3), row.Scans) << row.Name;

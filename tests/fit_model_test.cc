@@ -121,7 +121,7 @@ TEST(FitModel, RefusesAFixedValueOutsideItsRowsRange) {
     FitModel(request, TShuntLineFit());
     FAIL() << "no error";
   } catch (const EFitError& e) {
-    EXPECT_STREQ(e.what(), "the fixed Rsh = -5 is outside the fit's range: Rsh > 0");
+    EXPECT_STREQ(e.what(), "the fixed Rsh = -5 is outside the fit's range: Rsh from 1e-6 to infinity ohm");
   }
   request = Request({{0, -0.03}});
   try {

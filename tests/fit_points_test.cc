@@ -90,6 +90,7 @@ TEST(FitPoints, HandsTheFitThePointsAndTheConvertedTexts) {
   EXPECT_EQ(Pairs(seen->Points), Pairs(input.Curve.Points));
   EXPECT_EQ(seen->Fixed, (TFitValues{std::nullopt, std::nullopt, 0.25, std::nullopt, 1.5}));
   EXPECT_FALSE(seen->Start.has_value());
+  EXPECT_EQ(seen->Objective, TFitObjective{});
   EXPECT_EQ(report.Fixed, (std::array<bool, kFitParameterCount>{false, false, true, false, true}));
   EXPECT_EQ(report.Source, "cell.csv");
   EXPECT_FALSE(report.Sign.has_value());
@@ -170,6 +171,28 @@ TEST(FitPoints, FitsRtcFrance) {
   ASSERT_TRUE(report.Fit.has_value());
   EXPECT_NEAR(report.Fit->Rmse, 7.7301e-4, 0.00005e-4);
   EXPECT_TRUE(FitNotes(report).empty());
+}
+
+// The objective goes to the fit as given, and the report holds what the fit made of it: RTC
+// France with the currents of its 2nd and 5th points logged as 0, under Cauchy's loss, names those
+// two as down-weighted.
+TEST(FitPoints, HandsTheFitTheObjective) {
+  TFitInput input = RtcFrance();
+  input.Objective = {TFitResiduals::Log, TFitLoss::Huber, 0.02};
+  std::optional<TFitRequest> seen;
+  FitPoints(input, TRecordingFit{&seen});
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_EQ(seen->Objective, input.Objective);
+  input = RtcFrance();
+  input.Curve.Points[1].Current = 0;
+  input.Curve.Points[4].Current = 0;
+  input.Objective.Loss = TFitLoss::Cauchy;
+  const TFitReport report = FitPoints(input, FitCurve);
+  ASSERT_FALSE(report.Error.has_value()) << ErrorLine(*report.Error);
+  ASSERT_TRUE(report.Fit.has_value());
+  EXPECT_EQ(report.Fit->Objective.Loss, TFitLoss::Cauchy);
+  EXPECT_EQ(report.Fit->Objective.Residuals, TFitResiduals::Absolute);
+  EXPECT_EQ(report.Fit->DownWeighted, (std::vector<std::size_t>{1, 4}));
 }
 
 struct TRefusalCase {

@@ -171,7 +171,7 @@ TEST(FitReport, FirstFailureEndsTheReportWithItsMessage) {
       {"fixed_not_a_number", "1", "300", {{TFitParameter::Rsh, " x"}}, rtc,
        TErrorKind::Conversion, "Rsh: ' x' は浮動小数点数ではありません"},
       {"fixed_outside_the_fit", "1", "300", {{TFitParameter::Rs, "-1"}}, rtc, TErrorKind::Fit,
-       "the fixed Rs = -1 is outside the fit's range: Rs >= 0"},
+       "the fixed Rs = -1 is outside the fit's range: Rs from 0 to 1e9 ohm"},
       {"bad_file", "1", "300", {}, "0,1\n0.1,1\n0.2,0.5\n0.3,-1\n", TErrorKind::Input,
        "cell.txt: 4 points; a fit needs at least 5"},
   };

@@ -73,47 +73,31 @@ TEST(FitScale, AConductanceOfZeroLeavesTheShuntUndetermined) {
   EXPECT_EQ(ValueError(TFitScale::Reciprocal, 1e-6, 0, kInf, 1), kInf);
 }
 
-struct TRangeCase {
-  const char* Name;
-  TParameterId Id;
-  double Value;
-  bool InRange;
-};
-
-// The rules of the rows' FitRange texts, on a 0.5 cm^2 cell.
-const TRangeCase kRangeCases[] = {
-    {"Jo_positive", TParameterId::Jo, 1e-300, true},
-    {"Jo_zero", TParameterId::Jo, 0, false},
-    {"Jo_infinite", TParameterId::Jo, kInf, false},
-    {"Jph_zero", TParameterId::Jph, 0, true},
-    {"Jph_negative", TParameterId::Jph, -1e-300, false},
-    {"Jph_infinite", TParameterId::Jph, kInf, false},
-    {"Rs_zero", TParameterId::Rs, 0, true},
-    {"Rs_negative", TParameterId::Rs, -1e-300, false},
-    {"Rs_infinite", TParameterId::Rs, kInf, false},
-    {"Rsh_infinite", TParameterId::Rsh, kInf, true},
-    {"Rsh_tiny", TParameterId::Rsh, 1e-300, true},
-    {"Rsh_zero", TParameterId::Rsh, 0, false},
-    {"Rsh_negative", TParameterId::Rsh, -5, false},
-    {"n_at_its_bound", TParameterId::n, 0.01, true},
-    {"n_below_its_bound", TParameterId::n, 0.0099, false},
-    {"n_infinite", TParameterId::n, kInf, false},
-    {"Jo_not_a_number", TParameterId::Jo, kNaN, false},
-    {"Jph_not_a_number", TParameterId::Jph, kNaN, false},
-    {"Rsh_not_a_number", TParameterId::Rsh, kNaN, false},
-    {"n_not_a_number", TParameterId::n, kNaN, false},
-};
-
-class FitRange : public testing::TestWithParam<TRangeCase> {};
-
-TEST_P(FitRange, HoldsTheRuleOfTheRow) {
-  const TRangeCase& c = GetParam();
-  EXPECT_EQ(InFitRange(ParameterRow(c.Id), c.Value, 0.5), c.InRange)
-      << ParameterRow(c.Id).FitRange;
+// A row's range maps to its variable's bounds, with the area of the current (S Np) where the
+// variable is a current: worked by hand on a 4 cm^2 cell.
+TEST(VariableBounds, AreTheRangeInTheFitsScale) {
+  const struct {
+    TParameterId Id;
+    double Lower, Upper;
+  } cases[] = {
+      {TParameterId::Jo, std::log(1e-300) + std::log(4.0), std::log(4.0)},
+      {TParameterId::Jph, 0, 4e4},
+      {TParameterId::Rs, 0, 1e9},
+      {TParameterId::Rsh, 0, 1e6},
+      {TParameterId::n, 0.01, 100},
+  };
+  for (const auto& c : cases) {
+    const TVariableBounds bounds = VariableBounds(ParameterRow(c.Id), 4);
+    EXPECT_EQ(bounds.Lower, c.Lower) << ParameterRow(c.Id).Symbol;
+    EXPECT_EQ(bounds.Upper, c.Upper) << ParameterRow(c.Id).Symbol;
+    // Both ends of the range map onto the bounds, as a held value at an end would.
+    const TFitRange& range = ParameterRow(c.Id).FitRange;
+    const double low = ToFitScale(ParameterRow(c.Id).FitScale, range.Min, 4);
+    const double high = ToFitScale(ParameterRow(c.Id).FitScale, range.Max, 4);
+    EXPECT_EQ(std::min(low, high), bounds.Lower) << ParameterRow(c.Id).Symbol;
+    EXPECT_EQ(std::max(low, high), bounds.Upper) << ParameterRow(c.Id).Symbol;
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(Rows, FitRange, testing::ValuesIn(kRangeCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
 
 // The exact curve's circuit of a cell, row by row from its scaled values; a cell whose values all
 // differ, so that no row can stand in for another.

@@ -19,12 +19,14 @@
 #include "core/cell_curve.h"
 #include "core/exact_figures.h"
 #include "formats/measured_curve.h"
+#include "tests/fit_optimum.h"
 #include "tests/quad_cell.h"
 
 namespace ketrano {
 namespace {
 
 using testing_support::QuadCurrent;
+using testing_support::ResidualCosines;
 using testing_support::TQuad;
 
 constexpr std::size_t kJo = 0, kJph = 1, kRs = 2, kRsh = 3, kN = 4;
@@ -33,9 +35,7 @@ constexpr std::size_t kOneDiodeCount = TExactCurve::kVariables.size();
 using TMask = std::array<bool, kOneDiodeCount>;
 constexpr TMask kAllFree = {true, true, true, true, true};
 
-double TCellParameters::*const kMembers[kOneDiodeCount] = {
-    &TCellParameters::Jo, &TCellParameters::Jph, &TCellParameters::Rs, &TCellParameters::Rsh,
-    &TCellParameters::n};
+constexpr const auto& kMembers = testing_support::kFitMembers;
 
 const TCellParameters kOrganic = {0.1, 1e-8, 0.015, 20, 5000, 1.9, 300};
 const TCellParameters kLab = {4, 1e-12, 0.035, 0.5, 5000, 1.3, 298};
@@ -76,48 +76,6 @@ TFitRequest Request(const std::vector<TIVPoint>& points, const TCellParameters& 
   request.T = cell.T;
   request.Fixed = fixed;
   return request;
-}
-
-// For each free parameter p: cos of the angle between the residual vector r_i = I(V_i) - I_i and
-// the column dI(V_i)/dp, both in quad precision (central differences with a relative step of
-// 1e-9). Zero at an unconstrained optimum. A parameter at its bound (0, or an infinite Rsh: no
-// shunt conductance) gets instead the sign check of a constrained one: the sum of squares must
-// not fall as it leaves the bound (value 0 when it does not, 1 when it does).
-std::array<double, kOneDiodeCount> ResidualCosines(const std::vector<TIVPoint>& points,
-                                                       const TCellParameters& cell,
-                                                       const TMask& free) {
-  std::array<double, kOneDiodeCount> cosines{};
-  std::vector<TQuad> residuals;
-  TQuad residualNorm = 0;
-  for (const TIVPoint& p : points) {
-    residuals.push_back(QuadCurrent(cell, p.Voltage) - p.Current);
-    residualNorm += residuals.back() * residuals.back();
-  }
-  for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
-    if (!free[j]) continue;
-    const double value = cell.*kMembers[j];
-    TCellParameters up = cell, down = cell;
-    const bool atBound = value == 0 || std::isinf(value);
-    const double h = 1e-9;
-    if (!atBound) {
-      up.*kMembers[j] = value * (1 + h);
-      down.*kMembers[j] = value * (1 - h);
-    } else if (value == 0) {
-      up.*kMembers[j] = h;
-    } else {
-      up.*kMembers[j] = 1e12;  // ohm: a shunt conductance of 1e-12 S
-    }
-    TQuad dot = 0, columnNorm = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      const TQuad column =
-          QuadCurrent(up, points[i].Voltage) - QuadCurrent(down, points[i].Voltage);
-      dot += residuals[i] * column;
-      columnNorm += column * column;
-    }
-    cosines[j] = atBound ? (dot < 0 ? 1.0 : 0.0)
-                         : std::fabs(static_cast<double>(dot / sqrtq(residualNorm * columnNorm)));
-  }
-  return cosines;
 }
 
 // At a least-squares optimum the residuals are orthogonal to every free column to within the
@@ -195,7 +153,7 @@ const TCellCase kCells[] = {
 
 class FitCells : public testing::TestWithParam<TCellCase> {};
 
-// Noise-free curves give back every parameter; the issue asks for 1e-4 relative, the fit reaches
+// Noise-free curves give back every parameter; the aim is 1e-4 relative, the fit reaches
 // about 1e-10, and 1e-7 leaves room for other machines' exp and log.
 TEST_P(FitCells, NoiseFreeCurveGivesBackEveryParameter) {
   const TCellParameters& cell = GetParam().Cell;
@@ -413,33 +371,41 @@ TEST(FitModule, NoiseFreeModulesGiveBackTheirCellAndResistances) {
 }
 
 // Proceed is asked after every step: while it says yes the fit is the same as without it; its
-// first no stops the fit at once, whichever start or round is running.
+// first no stops the fit at once, whichever start or round is running. On a clean curve, and on
+// RTC France with the currents of two points logged as 0, whose fit runs the policy's wider
+// search (the starts for wild points, the refits with points set aside) to its last step.
 TEST(FitProceed, StopsAtTheFirstNo) {
-  const TFitRequest plain = Request(Synthetic(kLab, 200, 1e-3, 5), kLab);
-  const TFitResult alone = FitCurve(plain);
-  TFitRequest asked = plain;
-  int steps = 0;
-  asked.Proceed = [&steps] {
-    ++steps;
-    return true;
-  };
-  const TFitResult result = FitCurve(asked);
-  for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
-    EXPECT_EQ(result.Cell.*kMembers[j], alone.Cell.*kMembers[j]);
-  }
-  EXPECT_EQ(result.Iterations, alone.Iterations);
-  // Every start's steps, of which the winner's are a part.
-  ASSERT_GT(steps, alone.Iterations);
-  for (const int stopAt : {1, 2, alone.Iterations, steps}) {
-    int calls = 0;
-    asked.Proceed = [&calls, stopAt] { return ++calls < stopAt; };
-    try {
-      FitCurve(asked);
-      ADD_FAILURE() << "stopped at step " << stopAt << ": no error";
-    } catch (const EFitError& error) {
-      EXPECT_EQ(std::string(error.what()), kFitStoppedMessage) << stopAt;
+  std::vector<TIVPoint> wild = RtcFrance();
+  wild[1].Current = 0;
+  wild[4].Current = 0;
+  for (const TFitRequest& plain :
+       {Request(Synthetic(kLab, 200, 1e-3, 5), kLab),
+        Request(wild, {kRtcArea, 0, 0, 0, 0, 0, kRtcTemperature})}) {
+    const TFitResult alone = FitCurve(plain);
+    TFitRequest asked = plain;
+    int steps = 0;
+    asked.Proceed = [&steps] {
+      ++steps;
+      return true;
+    };
+    const TFitResult result = FitCurve(asked);
+    for (std::size_t j = 0; j < kOneDiodeCount; ++j) {
+      EXPECT_EQ(result.Cell.*kMembers[j], alone.Cell.*kMembers[j]);
     }
-    EXPECT_EQ(calls, stopAt);
+    EXPECT_EQ(result.Iterations, alone.Iterations);
+    // Every start's steps, of which the winner's are a part.
+    ASSERT_GT(steps, alone.Iterations);
+    for (const int stopAt : {1, 2, alone.Iterations, steps}) {
+      int calls = 0;
+      asked.Proceed = [&calls, stopAt] { return ++calls < stopAt; };
+      try {
+        FitCurve(asked);
+        ADD_FAILURE() << "stopped at step " << stopAt << ": no error";
+      } catch (const EFitError& error) {
+        EXPECT_EQ(std::string(error.what()), kFitStoppedMessage) << stopAt;
+      }
+      EXPECT_EQ(calls, stopAt);
+    }
   }
 }
 
@@ -463,15 +429,41 @@ TEST(FitErrors, RefuseRequestsWithTheirMessage) {
       {"infinite_voltage", Changed([](TFitRequest& r) { r.Points[2] = {HUGE_VAL, 0.25}; }),
        "a point that is not finite: inf V, 0.25 A"},
       {"negative_Rs", Changed([](TFitRequest& r) { r.Fixed[kRs] = -1; }),
-       "the fixed Rs = -1 is outside the fit's range: Rs >= 0"},
+       "the fixed Rs = -1 is outside the fit's range: Rs from 0 to 1e9 ohm"},
       {"zero_Jo", Changed([](TFitRequest& r) { r.Fixed[kJo] = 0; }),
-       "the fixed Jo = 0 is outside the fit's range: Jo > 0"},
+       "the fixed Jo = 0 is outside the fit's range: Jo from 1e-300 to 1 A/cm^2"},
       {"negative_Jph", Changed([](TFitRequest& r) { r.Fixed[kJph] = -0.5; }),
-       "the fixed Jph = -0.5 is outside the fit's range: Jph >= 0"},
+       "the fixed Jph = -0.5 is outside the fit's range: Jph from 0 to 10000 A/cm^2"},
       {"zero_Rsh", Changed([](TFitRequest& r) { r.Fixed[kRsh] = 0; }),
-       "the fixed Rsh = 0 is outside the fit's range: Rsh > 0"},
+       "the fixed Rsh = 0 is outside the fit's range: Rsh from 1e-6 to infinity ohm"},
       {"tiny_n", Changed([](TFitRequest& r) { r.Fixed[kN] = 0.001; }),
-       "the fixed n = 0.001 is outside the fit's range: n >= 0.01"},
+       "the fixed n = 0.001 is outside the fit's range: n from 0.01 to 100"},
+      // Values whose arithmetic would overflow or underflow: Jph = S Jph / S at S = 1e-310 is
+      // infinite, a = n k T / q at T = 4.9e-324 is 0, G = 1 / Rsh at Rsh = 4.9e-324 is
+      // infinite, and the current of n = 1e308 is 1e292 A.
+      {"subnormal_area", Changed([](TFitRequest& r) { r.S = 1e-310; }),
+       "S = 1e-310 is outside the fit's range: S from 1e-6 to 1e6 cm^2"},
+      {"subnormal_temperature", Changed([](TFitRequest& r) { r.T = 4.9e-324; }),
+       "T = 5e-324 is outside the fit's range: T from 1 to 1000 K"},
+      {"huge_area_before_huge_fixed_Jph", Changed([](TFitRequest& r) {
+         r.S = 1e300;
+         r.Fixed[kJph] = 1e300;
+       }),
+       "S = 1e+300 is outside the fit's range: S from 1e-6 to 1e6 cm^2"},
+      {"huge_fixed_Jph", Changed([](TFitRequest& r) { r.Fixed[kJph] = 1e300; }),
+       "the fixed Jph = 1e+300 is outside the fit's range: Jph from 0 to 10000 A/cm^2"},
+      {"subnormal_fixed_Rsh", Changed([](TFitRequest& r) { r.Fixed[kRsh] = 4.9e-324; }),
+       "the fixed Rsh = 5e-324 is outside the fit's range: Rsh from 1e-6 to infinity ohm"},
+      {"huge_fixed_n", Changed([](TFitRequest& r) { r.Fixed[kN] = 1e308; }),
+       "the fixed n = 1e+308 is outside the fit's range: n from 0.01 to 100"},
+      {"loss_scale_without_a_loss",
+       Changed([](TFitRequest& r) { r.Objective.LossScale = 0.01; }),
+       "a loss's scale is given without a robust loss"},
+      {"loss_scale_zero", Changed([](TFitRequest& r) {
+         r.Objective.Loss = TFitLoss::Huber;
+         r.Objective.LossScale = 0;
+       }),
+       "the loss's scale must be positive and finite, not 0"},
       {"too_few_points", Changed([](TFitRequest& r) { r.Points.resize(4); }),
        "4 points are too few for 5 free parameters"},
       {"one_voltage", Changed([](TFitRequest& r) {
@@ -485,6 +477,84 @@ TEST(FitErrors, RefuseRequestsWithTheirMessage) {
       ADD_FAILURE() << c.Name << ": no error";
     } catch (const EFitError& error) {
       EXPECT_EQ(std::string(error.what()), c.Message) << c.Name;
+    }
+  }
+}
+
+// One or two parameters held at values.
+TFitValues Held(std::size_t j, double value, std::size_t k = kFitParameterCount, double other = 0) {
+  TFitValues fixed;
+  fixed[j] = value;
+  if (k < kFitParameterCount) fixed[k] = other;
+  return fixed;
+}
+
+// Requests the fit takes whose curves no cell in the fit's range comes near, or whose arithmetic
+// runs to the ends of the double range: whatever the fit makes of them, a converged result has
+// finite values (Rsh may be infinite), a finite RMSE and standard errors that are numbers of 0
+// or more, and a result that did not converge says why in the fit's own words, never Ceres'.
+TEST(FitHostile, NothingNonFiniteConvergesAndEveryProblemIsWorded) {
+  const std::vector<TIVPoint> base = Synthetic(kLab, 26, 1e-3, 2);
+  const auto scaled = [&](double voltage, double current) {
+    std::vector<TIVPoint> points = base;
+    for (TIVPoint& p : points) p = {p.Voltage * voltage, p.Current * current};
+    return points;
+  };
+  const auto oneWild = [&](TIVPoint wild) {
+    std::vector<TIVPoint> points = base;
+    points[5] = wild;
+    return points;
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<TIVPoint> Points;
+    double S, T;
+    TFitValues Fixed;
+  };
+  const TCase cases[] = {
+      {"a_voltage_of_1e300", oneWild({1e300, 0.1}), 4, 298, {}},
+      {"a_current_of_1e300", oneWild({0.3, 1e300}), 4, 298, {}},
+      {"voltages_times_1e300", scaled(1e300, 1), 4, 298, {}},
+      {"currents_times_1e300", scaled(1, 1e300), 4, 298, {}},
+      // The standard errors' arithmetic underflows: its NaN is caught.
+      {"currents_times_1e-300", scaled(1, 1e-300), 4, 298, {}},
+      {"coldest", base, 4, 1, {}},
+      {"hottest", base, 4, 1000, {}},
+      {"smallest_cell", base, 1e-6, 298, {}},
+      {"largest_cell", base, 1e6, 298, {}},
+      {"largest_n_held", base, 4, 298, Held(kN, 100)},
+      {"largest_Rs_held", base, 4, 298, Held(kRs, 1e9)},
+      {"smallest_Rsh_held", base, 4, 298, Held(kRsh, 1e-6)},
+      {"smallest_Jo_largest_n_held", base, 1e-6, 1, Held(kJo, 1e-300, kN, 100)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFitRequest request;
+    request.Points = c.Points;
+    request.S = c.S;
+    request.T = c.T;
+    request.Fixed = c.Fixed;
+    const TFitResult fit = FitCurve(request);
+    EXPECT_GE(fit.Iterations, 0);
+    if (fit.Converged) {
+      EXPECT_TRUE(fit.Problem.empty());
+      for (const TParameterId id : kFittedParameters) {
+        EXPECT_FALSE(std::isnan(fit.Values[id])) << ParameterRow(id).Symbol;
+        if (id != TParameterId::Rsh) {
+          EXPECT_TRUE(std::isfinite(fit.Values[id])) << ParameterRow(id).Symbol;
+        }
+      }
+      EXPECT_TRUE(std::isfinite(fit.Rmse));
+      for (const std::optional<double>& error : fit.StandardErrors) {
+        if (error) {
+          EXPECT_GE(*error, 0);
+        }
+      }
+    } else {
+      EXPECT_FALSE(fit.Problem.empty());
+      EXPECT_EQ(fit.Problem.find("ParameterBlock"), std::string::npos) << fit.Problem;
+      EXPECT_EQ(fit.Problem.find("Terminating"), std::string::npos) << fit.Problem;
+      EXPECT_EQ(fit.Problem.find("evaluation failed"), std::string::npos) << fit.Problem;
     }
   }
 }

@@ -416,7 +416,7 @@ TEST(JointFitRefusals, OneLineEach) {
       {"band_gap_fixed", [](auto& r) { r.Fixed[static_cast<std::size_t>(BandGap)] = 1.1; },
        "Eg cannot be fixed: it is held at the given band gap unless freed"},
       {"shunt_fixed_at_zero", [](auto& r) { r.Fixed[static_cast<std::size_t>(Rsh)] = 0; },
-       "the fixed Rsh = 0 is outside the fit's range: Rsh > 0"},
+       "the fixed Rsh = 0 is outside the fit's range: Rsh from 1e-6 to infinity ohm"},
       {"alpha_fixed_infinite", [](auto& r) { r.Fixed[static_cast<std::size_t>(Alpha)] = kInf; },
        "the fixed alpha = inf is outside the fit's range: alpha finite"},
       {"too_few_points",

@@ -1,4 +1,5 @@
-// The constants as the program specifies them, rounded, and every road taking the same ones.
+// The constants rounded to four digits, as the program computes with them, and every road
+// taking the same ones.
 #include "core/physical_constants.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 namespace ketrano {
 namespace {
 
-TEST(PhysicalConstants, AreTheSpecifiedRoundedValues) {
+TEST(PhysicalConstants, AreRoundedToFourDigits) {
   EXPECT_EQ(kElementaryCharge, 1.602e-19);    // C
   EXPECT_EQ(kBoltzmannConstant, 1.381e-23);   // J/K
   EXPECT_EQ(kStandardPowerDensity, 0.1);      // W/cm^2

@@ -57,9 +57,9 @@ QString ModelWords(const TDiodeModelRow& model) {
          QStringLiteral(" も)");
 }
 
-// The rows the fit is given beyond the form's: Ns and Np.
+// The rows the fit is given beyond the form's: Ns and Np (a row off the fit road is no field).
 constexpr bool IsGivenBeyondForm(const TParameter& row) {
-  return row.FitRole == TFitRole::Given && !(row.Roads & kFormRoad);
+  return row.FitRole == TFitRole::Given && (row.Roads & kFitRoad) && !(row.Roads & kFormRoad);
 }
 
 static_assert(

@@ -1,4 +1,4 @@
-"""The exact road alone: the exact figures of many cells without the specified sweep, and the
+"""The exact road alone: the exact figures of many cells without the stepping sweep, and the
 exact curve's current at any voltage and voltage at any current, over every row of the
 parameter table's exact road (the module's and the second diode's rows too). Imported into the
 package; use ketrano.exact_figures, ketrano.current and ketrano.voltage."""
@@ -44,7 +44,7 @@ def _arrays(names, given):
 
 
 def _exact_figures(values, threads):
-    """The exact figures of many cells from their continuous curves, without the specified
+    """The exact figures of many cells from their continuous curves, without the stepping
     sweep: the same C++ function, and so the same doubles, as the exact columns of
     ``figures(..., exact=True)``, at a small part of its cost.
 

@@ -95,7 +95,7 @@ TEST(JapaneseMessages, EveryRefusalOfTheFitIsWordedWithWhatItNames) {
        "有限でない点があります: inf V, 0.25 A"},
       {"fixed_outside_the_range",
        [](TFitRequest& r) { r.Fixed[static_cast<std::size_t>(TFitParameter::Rs)] = -1; },
-       "固定した Rs = -1 が合わせ込みの範囲の外です: Rs >= 0"},
+       "固定した Rs = -1 が合わせ込みの範囲の外です: Rs from 0 to 1e9 ohm"},
       {"too_few_points", [](TFitRequest& r) { r.Points.resize(4); },
        "点が 4 個では、求める 5 個のパラメータに足りません"},
       {"one_voltage",
