@@ -1,6 +1,6 @@
 #pragma once
-// ketrano-cli's roads of other conditions: --matrix, --at and --fit-conditions, each its report written on
-// standard output, its notes and its error on standard error, and the exit status.
+// ketrano-cli's roads of other conditions: --matrix, --at and --fit-conditions, each its report
+// written on standard output, its notes and its error on standard error, and the exit status.
 
 #include <string_view>
 

@@ -533,8 +533,9 @@ def fit(v, i, S, T, fix=None, *, Ns=None, Np=None, G=None, model="one-diode", fr
         cell or module), measured (figures read off the points; eta over S Ns Np at G) and error
         (None, or the convergence problem of a fit that did not converge). The parameters are
         the cell's seven, J02 and n2 for the two-diode model, Ns and Np for a module (Rs and Rsh
-        the whole module's), G where it is not 1000. Every number is a float: inf where the JSON writes "Infinity" (Rsh
-        without a shunt, an undetermined standard error), nan for "NaN".
+        the whole module's), G where it is not 1000. Every number is a float: inf where the
+        JSON writes "Infinity" (Rsh without a shunt, an undetermined standard error), nan for
+        "NaN".
 
     Raises
     ------
