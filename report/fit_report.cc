@@ -40,11 +40,11 @@ TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
                      std::function<bool()> proceed) {
   TFitReport report;
   report.Source = input.Source;
-  // The given rows' values in a cell whose other rows hold their start values, for which the
-  // window's other rules hold.
+  // The given rows' values (and the conditions': G) in a cell whose other rows hold their start
+  // values, for which the window's other rules hold.
   TParameterValues cell;
   for (const TParameterId id : ParametersOf<kFitRoad>()) {
-    if (ParameterRow(id).FitRole != TFitRole::Given) continue;
+    if (IsFitted(ParameterRow(id).FitRole)) continue;
     if (auto error =
             ConvertText(input.Texts[static_cast<std::size_t>(id)], input.Separator, cell[id], id)) {
       report.Error = std::move(error);
@@ -89,9 +89,15 @@ TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
     report.Error = TReportError{TErrorKind::Fit, error.what()};
     return report;
   }
-  report.Exact = ExactFigures(report.Fit->Values);
+  // The fit neither takes nor moves the conditions; the figures are referred to them.
+  for (const TParameter& row : kParameters) {
+    if (row.FitRole == TFitRole::Condition) report.Fit->Values[row.Id] = cell[row.Id];
+  }
+  const double density = IncidentPowerDensity(cell);
+  report.Exact = ExactFigures(report.Fit->Values, density);
   // The light falls on every cell of the module: S for one cell, exactly.
-  report.Measured = MeasuredFigures(report.Points, request.S * request.Ns * request.Np);
+  report.Measured =
+      MeasuredFigures(report.Points, request.S * request.Ns * request.Np, density);
   if (!report.Fit->Converged) {
     report.Error =
         TReportError{TErrorKind::Convergence, "the fit did not converge: " + report.Fit->Problem};
@@ -104,8 +110,11 @@ std::vector<TParameterId> ReportedRows(TDiodeModel model, const TParameterValues
   const bool module = !(values[TParameterId::Ns] == 1 && values[TParameterId::Np] == 1);
   for (const TParameterId id : ParametersOf<kFitRoad>()) {
     const TParameter& row = ParameterRow(id);
+    // A condition is listed where it is not its start value (G other than 1000 W/m^2).
     const bool shown = (row.Roads & kFormRoad) ||
-                       (row.FitRole == TFitRole::Given ? module : TakesParameter(model, id));
+                       (row.FitRole == TFitRole::Given       ? module
+                        : row.FitRole == TFitRole::Condition ? values[id] != StartValue(id)
+                                                              : TakesParameter(model, id));
     if (shown) rows.push_back(id);
   }
   return rows;

@@ -42,9 +42,9 @@ TFitCurve FitCurveOfPoints(const std::vector<TNumberedPoint>& points, std::strin
 struct TFitInput {
   std::string Source;  // what the outputs call the curve: its file's name, "<arrays>"
   TFitCurve Curve;
-  // Every row's text: the fit reads those of the rows it is given (S, T, Ns and Np) and no
-  // other, since it finds the others.
-  TRowTexts Texts;
+  // Every row's text: the fit reads those of the rows it is given (S, T, Ns and Np) and of the
+  // conditions (G), and no other, since it finds the others. A row not set keeps its start text.
+  TRowTexts Texts = StartRowTexts(TDecimalSeparator());
   std::vector<TFixedText> Fixed;  // in the order given
   TDecimalSeparator Separator;    // of Texts and of the fixed values' texts
   TDiodeModel Model = TDiodeModel::OneDiode;
@@ -89,7 +89,8 @@ TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
                      std::function<bool()> proceed = {});
 
 // The rows a report of a fit of `model` to `values` lists, in table order: the form's seven; J02
-// and n2 where the model takes them; Ns and Np where the curve is a module's (either is not 1).
+// and n2 where the model takes them; Ns and Np where the curve is a module's (either is not 1);
+// G where it is not 1000 W/m^2.
 // For a one-diode fit of one cell, exactly the seven the reports always listed.
 std::vector<TParameterId> ReportedRows(TDiodeModel model, const TParameterValues& values);
 // Those of a report (of one cell where no fit was made).
