@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/condition_columns.h"
 #include "cli/csv_reader.h"
 #include "core/parameter_table.h"
 #include "report/exact_road.h"
@@ -39,6 +40,9 @@ struct TBatchColumns {
   // n2, Ns, Np) is named, whose cells may take the exact road alone.
   bool Exact = false;
   bool ExactOnly = false;  // the rows hold the exact road's figures alone (batch_exact_row.h)
+  // The translation's columns; where any is named, the rows hold the translated cell's
+  // (batch_translation_row.h).
+  TConditionColumns Conditions;
 
   // The parameter's text in a record's fields: its field, or its start text.
   std::string_view Text(std::span<const std::string_view> fields, TParameterId id) const {
@@ -50,8 +54,9 @@ struct TBatchColumns {
 // The columns of a header record, the rows ending in the exact figures when `exact` or when it
 // names a row beyond the form's, or holding the exact road's alone when `exactOnly`. Raises
 // EBatchError for a header that cannot be read, has more than kMaxColumns columns, or names
-// anything but the parameters of kBatchParameters (kExactParameters for the exact road alone),
-// each once.
+// anything but the parameters of kBatchParameters (kExactParameters for the exact road alone) and
+// the translation's columns, each once; the translation's beside a row beyond the form's or with
+// the exact road alone.
 TBatchColumns ReadBatchHeader(const TCsvRecord& record, bool exact, bool exactOnly = false);
 
 // The output's header line: the input's names, the run's figures, "error", and the exact

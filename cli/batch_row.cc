@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/batch_exact_row.h"
+#include "cli/batch_translation_row.h"
 #include "cli/message_text.h"
 #include "core/cell_run.h"
 #include "core/figure_table.h"
@@ -99,8 +100,9 @@ bool AppendBatchRow(const TBatchColumns& columns, const TBatchRow& row, std::str
   std::vector<std::string> out;
   if (!row.Error.empty() || row.FieldCount != columns.Names.size()) {
     // The error column follows the run's figures, or the exact road's alone.
-    const std::size_t figures =
-        columns.ExactOnly ? kExactOnlyFigures.size() : FigureNames().size();
+    const std::size_t figures = columns.Conditions.Any() ? TranslationColumnNames().size()
+                                : columns.ExactOnly  ? kExactOnlyFigures.size()
+                                                     : FigureNames().size();
     out.assign(columns.Names.size() + figures, "");
     out.push_back(!row.Error.empty()
                       ? std::string(row.Error)
@@ -110,6 +112,10 @@ bool AppendBatchRow(const TBatchColumns& columns, const TBatchRow& row, std::str
     if (columns.Exact && !columns.ExactOnly) out.resize(out.size() + ExactFigureNames().size());
     lines += CsvLine(out);
     return false;
+  }
+  if (columns.Conditions.Any()) {
+    AppendTranslationRow(columns, row, lines);
+    return true;
   }
   if (columns.ExactOnly) {
     AppendExactOnlyRow(columns, row, lines);

@@ -9,12 +9,14 @@ namespace ketrano {
 
 std::string FitModuleName() { return KETRANO_FIT_MODULE_NAME; }
 
-TFitResult FitCurveInModule(const TFitRequest& request) {
-  static const auto fit =
-      reinterpret_cast<TFitCurveEntry>(ModuleEntry(FitModuleName(), kFitEntry, "cannot fit"));
-  TFitResult result;
+namespace {
+
+// The result of a module's entry, or its refusal raised.
+template <class TEntry, class TRequest, class TResult>
+TResult Run(TEntry entry, const TRequest& request) {
+  TResult result;
   std::string error;
-  switch (fit(request, result, error)) {
+  switch (entry(request, result, error)) {
     case TFitEntryOutcome::Fitted:
       return result;
     case TFitEntryOutcome::OutOfMemory:
@@ -23,6 +25,20 @@ TFitResult FitCurveInModule(const TFitRequest& request) {
       break;
   }
   throw EFitError(error);
+}
+
+}  // namespace
+
+TFitResult FitCurveInModule(const TFitRequest& request) {
+  static const auto fit =
+      reinterpret_cast<TFitCurveEntry>(ModuleEntry(FitModuleName(), kFitEntry, "cannot fit"));
+  return Run<TFitCurveEntry, TFitRequest, TFitResult>(fit, request);
+}
+
+TJointFitResult JointFitInModule(const TJointFitRequest& request) {
+  static const auto fit = reinterpret_cast<TJointFitEntry>(
+      ModuleEntry(FitModuleName(), kJointFitEntry, "cannot fit"));
+  return Run<TJointFitEntry, TJointFitRequest, TJointFitResult>(fit, request);
 }
 
 }  // namespace ketrano

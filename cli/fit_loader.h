@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/fit.h"
+#include "core/joint_fit.h"
 
 namespace ketrano {
 
@@ -15,5 +16,8 @@ std::string FitModuleName();
 // does, EModuleError ("cannot fit: ...") when the module cannot be had, and std::bad_alloc when
 // memory runs out, in the fit or while the module is loaded.
 TFitResult FitCurveInModule(const TFitRequest& request);
+
+// JointFit, run in the module, in the same way.
+TJointFitResult JointFitInModule(const TJointFitRequest& request);
 
 }  // namespace ketrano

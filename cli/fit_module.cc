@@ -17,13 +17,11 @@ ketrano::TFitEntryOutcome Refusal(std::string& error, const char* message) noexc
   }
 }
 
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) ketrano::TFitEntryOutcome
-KetranoFitMeasuredCurve(const ketrano::TFitRequest& request, ketrano::TFitResult& result,
-                        std::string& error) noexcept {
+// The outcome of a fit, its exceptions caught at the module's edge.
+template <class F>
+ketrano::TFitEntryOutcome Outcome(F&& fit, std::string& error) noexcept {
   try {
-    result = ketrano::FitCurve(request);
+    fit();
     return ketrano::TFitEntryOutcome::Fitted;
   } catch (const std::bad_alloc&) {
     return ketrano::TFitEntryOutcome::OutOfMemory;
@@ -34,4 +32,19 @@ KetranoFitMeasuredCurve(const ketrano::TFitRequest& request, ketrano::TFitResult
   }
 }
 
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) ketrano::TFitEntryOutcome
+KetranoFitMeasuredCurve(const ketrano::TFitRequest& request, ketrano::TFitResult& result,
+                        std::string& error) noexcept {
+  return Outcome([&] { result = ketrano::FitCurve(request); }, error);
+}
+
+extern "C" __attribute__((visibility("default"))) ketrano::TFitEntryOutcome
+KetranoFitConditions(const ketrano::TJointFitRequest& request, ketrano::TJointFitResult& result,
+                     std::string& error) noexcept {
+  return Outcome([&] { result = ketrano::JointFit(request); }, error);
+}
+
 static_assert(std::is_same_v<decltype(&KetranoFitMeasuredCurve), ketrano::TFitCurveEntry>);
+static_assert(std::is_same_v<decltype(&KetranoFitConditions), ketrano::TJointFitEntry>);

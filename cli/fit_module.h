@@ -6,10 +6,13 @@
 #include <string>
 
 #include "core/fit.h"
+#include "core/joint_fit.h"
 
 namespace ketrano {
 
 inline constexpr const char* kFitEntry = "KetranoFitMeasuredCurve";
+// The fit over many conditions (core/joint_fit.h), a second entry of the same module.
+inline constexpr const char* kJointFitEntry = "KetranoFitConditions";
 
 enum class TFitEntryOutcome {
   Fitted,       // the result is in `result`
@@ -20,5 +23,8 @@ enum class TFitEntryOutcome {
 // FitCurve, with its outcome returned: exceptions do not cross the module's edge. Never throws.
 using TFitCurveEntry = TFitEntryOutcome (*)(const TFitRequest& request, TFitResult& result,
                                             std::string& error) noexcept;
+// JointFit, the same way.
+using TJointFitEntry = TFitEntryOutcome (*)(const TJointFitRequest& request,
+                                            TJointFitResult& result, std::string& error) noexcept;
 
 }  // namespace ketrano

@@ -46,6 +46,11 @@ std::string Examples() {
       {"ketrano-cli --S 243 --curve -0.2:0.7:0.01",
        "the exact curve as CSV, voltage_V,current_A; --curve-file takes the voltages from a "
        "file"},
+      {"ketrano-cli --S 4 --at G=500,T=320 --alpha-percent 0.05",
+       "the cell carried to 500 W/m^2 and 320 K (its T is T_ref): the translated parameters and "
+       "their exact figures"},
+      {"ketrano-cli --S 4 --matrix --alpha-percent 0.05",
+       "the IEC 61853-1 power matrix as CSV, with the temperature coefficients"},
       {"ketrano-cli --fit curve.txt --S 4 --T 298",
        Listed(SymbolsOf(DiodeModelRow(TDiodeModel::OneDiode).Variables), ", ", " and ") +
            " of a measured curve (two columns, V [V] and I [A], either sign)"},

@@ -16,6 +16,7 @@
 
 #include "cli/batch.h"
 #include "cli/chart_png_loader.h"
+#include "cli/conditions_mode.h"
 #include "cli/curve_input.h"
 #include "cli/fit_fleet.h"
 #include "cli/curve_output.h"
@@ -151,7 +152,8 @@ int RunCellMode(const TCommand& command) {
       RunRows(command.Texts, ".", TReportContent::Everything, command.Exact);
   if (report.ExactOnly && (command.Png || command.Mode == TOutputMode::Csv)) {
     Complain(std::string(command.Png ? "--png draws" : "--csv lists") +
-             " the stepping sweep's points, and there are none: " + std::string(kExactOnlyNote));
+             " the stepping sweep's points, and there are none: " +
+             std::string(ExactOnlyNote(report)));
     return 1;
   }
   const bool pngToStandardOutput = command.Png && *command.Png == kStandardStreamName;
@@ -411,6 +413,9 @@ int main(int argc, char** argv) {
     }
     const TCommand& command = std::get<TCommand>(parsed);
     if (command.Fit) return RunFitMode(command);
+    if (command.Conditions.Matrix) return RunMatrixMode(command);
+    if (command.Conditions.At) return RunAtMode(command);
+    if (command.Conditions.FitFile) return RunFitConditionsMode(command);
     if (command.Curve || command.CurveFile) return RunCurveMode(command);
     return command.Batch ? RunBatchMode(*command.Batch, command.Exact, command.ExactOnly)
                          : RunCellMode(command);

@@ -288,6 +288,28 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
       curve->excludes(other);
     }
   }
+  // The translation takes one cell with one diode, the seven; --at's G is eta's light.
+  TConditionsOptions conditions;
+  AddConditionsOptions(app, conditions);
+  for (CLI::Option* road : {conditions.At, conditions.Matrix}) {
+    for (CLI::Option* other : {batchOption, fitOption, pngOption, sizeOption, exactFlag,
+                               exactRoad.ExactOnly, exactRoad.Curve, exactRoad.CurveFile}) {
+      road->excludes(other);
+    }
+    for (const TParameterId id : kBeyondFormParameters) {
+      road->excludes(parameterOptions[static_cast<std::size_t>(id)]);
+    }
+  }
+  conditions.At->excludes(csvFlag);
+  // The fit over conditions: the given rows S, Ns and Np, T_ref by --Tref.
+  for (CLI::Option* other : {batchOption, fitOption, pngOption, sizeOption, exactFlag, csvFlag,
+                             exactRoad.ExactOnly, exactRoad.Curve, exactRoad.CurveFile}) {
+    conditions.Fit->excludes(other);
+  }
+  for (const TParameter& row : kParameters) {
+    const bool given = row.FitRole == TFitRole::Given && row.Id != TParameterId::T;
+    if (!given) conditions.Fit->excludes(parameterOptions[static_cast<std::size_t>(row.Id)]);
+  }
 
   try {
     app.parse(argc, argv);
@@ -302,6 +324,9 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
   }
   if (const std::vector<std::string> extras = app.remaining(); !extras.empty()) {
     return TUsageError{"not expected: " + Joined(extras)};
+  }
+  if (auto message = TakeConditionsOptions(conditions, command.Conditions)) {
+    return TUsageError{std::move(*message)};
   }
   if (batchOption->count() > 0) {
     if (batch.empty()) return TUsageError{"--batch wants a file name (- for standard input)"};

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "cli/conditions_options.h"
 #include "cli/curve_output.h"
 #include "core/diode_model.h"
 #include "core/fit.h"
@@ -55,6 +56,7 @@ struct TCommand {
   // cell of every row's text.
   std::optional<TVoltageRange> Curve;
   std::optional<std::string> CurveFile;
+  TConditionsCommand Conditions;  // --at, --matrix and their options
 };
 
 // Whether --fit fits many curves, one row each: several files, or a long file cut at its curve

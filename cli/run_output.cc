@@ -70,7 +70,7 @@ std::string ToJson(const TRunReport& report) {
     }
     document["exact"] = exact;
   }
-  if (report.ExactOnly) document["note"] = kExactOnlyNote;
+  if (report.ExactOnly) document["note"] = ExactOnlyNote(report);
   document["error"] = error;
   return document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
@@ -111,7 +111,7 @@ std::string ToSummary(const TRunReport& report) {
   out += "points: " + std::to_string(report.Points.size()) + "\n";
   if (report.RangeError) out += "note: exp: OVERFLOW error\n";
   if (report.WorkLimit) out += "note: " + std::string(kWorkLimitNote) + "\n";
-  if (report.ExactOnly) out += "note: " + std::string(kExactOnlyNote) + "\n";
+  if (report.ExactOnly) out += "note: " + std::string(ExactOnlyNote(report)) + "\n";
   if (report.Error) {
     out += "error (" + std::string(ErrorKindName(report.Error->Kind)) +
            "): " + report.Error->Message + "\n";

@@ -33,7 +33,7 @@ enum class TExactUse { Curve, Figures };
 // The rule of a row for a use: S, Jo, n and T positive and finite; Jph finite, and positive for
 // the figures; Rsh positive; Rs and J02 zero or positive and finite; n2 positive and finite where
 // the cell has a second diode (J02 > 0), and free of any rule where it has none; Ns and Np whole
-// numbers of at least 1.
+// numbers of at least 1; G positive and finite for the figures, free of any rule for the curve.
 // Inline, as the next two: they run for every cell and point of a batch.
 constexpr std::optional<TExactRule> ExactRuleOf(TParameterId id, TExactUse use,
                                                 bool secondDiode) {
@@ -52,6 +52,9 @@ constexpr std::optional<TExactRule> ExactRuleOf(TParameterId id, TExactUse use,
     case Ns:
     case Np:
       return TExactRule::Count;
+    case G:  // eta's denominator: the curve does not take it
+      if (use == TExactUse::Curve) return std::nullopt;
+      return TExactRule::PositiveFinite;
     case S:
     case Jo:
     case n:

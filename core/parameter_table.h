@@ -17,7 +17,7 @@
 namespace ketrano {
 
 // A parameter's place in kParameters and in TParameterValues.
-enum class TParameterId : std::size_t { S, Jo, Jph, Rs, Rsh, n, T, J02, n2, Ns, Np };
+enum class TParameterId : std::size_t { S, Jo, Jph, Rs, Rsh, n, T, J02, n2, Ns, Np, G };
 
 // The roads a parameter is taken by, as bits of TParameter::Roads.
 enum TRoad : unsigned {
@@ -39,10 +39,15 @@ enum class TFitRole {
   // Held at its start value by the fit of a model that takes it, unless the request frees it; a
   // convention of the model, as the recombination diode's n2 = 2.
   HeldUnlessFreed,
+  // A condition the figures are referred to, given but no input of the model: the irradiance
+  // that eta is measured against. The fit neither takes nor moves it.
+  Condition,
 };
 
 // Whether the fit of a model that takes the row may move it.
-constexpr bool IsFitted(TFitRole role) { return role != TFitRole::Given; }
+constexpr bool IsFitted(TFitRole role) {
+  return role == TFitRole::Fitted || role == TFitRole::HeldUnlessFreed;
+}
 
 // The fit's own variable for a fitted parameter: the quantities the exact curve takes (currents
 // rather than current densities; the saturation current as its logarithm, because it spans tens
@@ -83,7 +88,7 @@ struct TParameter {
 };
 
 // The rows in TParameterId's order, which is the order of every list of parameters.
-inline constexpr std::array<TParameter, 11> kParameters = {{
+inline constexpr std::array<TParameter, 12> kParameters = {{
     {TParameterId::S, "S", "cm^2", "cm^2", "cell area", "0.5", &TCellParameters::S,
      kFormRoad | kBatchRoad | kExactRoad | kFitRoad, TFitRole::Given, TFitScale::None,
      {1e-6, 1e6}},
@@ -123,6 +128,12 @@ inline constexpr std::array<TParameter, 11> kParameters = {{
      kBatchRoad | kExactRoad | kFitRoad, TFitRole::Given, TFitScale::None, {1, 1e6}},
     {TParameterId::Np, "Np", "", "", "strings in parallel", "1", nullptr,
      kBatchRoad | kExactRoad | kFitRoad, TFitRole::Given, TFitScale::None, {1, 1e6}},
+    // The irradiance eta is referred to: the incident power density is G / 10^4 W/cm^2. It
+    // changes eta alone, not the cell (a cell at other light is a translation). The stepping
+    // sweep's eta is at 1000 W/m^2, so a run given another G takes the exact road alone. The fit
+    // neither takes nor checks it (its rule is the exact road's): its range says only G >= 0.
+    {TParameterId::G, "G", "W/m²", "W/m^2", "irradiance eta is referred to", "1000", nullptr,
+     kBatchRoad | kExactRoad | kFitRoad, TFitRole::Condition, TFitScale::None, {0, HUGE_VAL}},
 }};
 
 inline constexpr std::size_t kParameterCount = kParameters.size();

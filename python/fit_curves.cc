@@ -134,7 +134,7 @@ py::dict FitCurves(const TDoubles& v, const TDoubles& i, const TOffsets& offsets
   std::vector<std::pair<TParameterId, std::vector<std::optional<std::string>>>> own;
   for (const auto& [symbol, values] : perCurve) {
     const auto row = std::ranges::find(kParameters, symbol, &TParameter::Symbol);
-    if (row == kParameters.end() || row->FitRole != TFitRole::Given) {
+    if (row == kParameters.end() || IsFitted(row->FitRole)) {
       throw py::value_error("no given parameter '" + symbol + "'");
     }
     own.emplace_back(row->Id, PerCurveTexts(values, curves, symbol));

@@ -26,12 +26,13 @@
 #include "core/format_result.h"
 #include "core/parameter_table.h"
 #include "core/parameters.h"
-#include "report/fit_report.h"
-#include "report/run_report.h"
+#include "python/conditions_module.h"
 #include "python/fit_arguments.h"
 #include "python/fit_curves.h"
 #include "python/exact_module.h"
 #include "python/parallel_work.h"
+#include "report/fit_report.h"
+#include "report/run_report.h"
 
 namespace py = pybind11;
 
@@ -325,7 +326,7 @@ py::dict Run(const TCellArguments& arguments, bool exact) {
     out["exact"] = exactValues;
     out["exact_texts"] = exactTexts;
   }
-  if (report.ExactOnly) out["note"] = std::string(kExactOnlyNote);
+  if (report.ExactOnly) out["note"] = std::string(ExactOnlyNote(report));
   py::object error = py::none();
   if (report.Error) {
     py::dict e;
@@ -491,7 +492,7 @@ TFitInput FitAskedOf(const std::vector<std::pair<std::string, py::object>>& give
   // The package passes the given rows by their symbols, None where not given.
   for (const auto& [name, value] : given) {
     const auto row = std::ranges::find(kParameters, name, &TParameter::Symbol);
-    if (row == kParameters.end() || row->FitRole != TFitRole::Given) {
+    if (row == kParameters.end() || IsFitted(row->FitRole)) {
       throw py::value_error("no given parameter '" + name + "'");
     }
     if (!value.is_none()) {
@@ -520,10 +521,10 @@ TFitCurve CurveOfArrays(const double* v, const double* i, std::size_t n, std::st
 namespace {
 
 // The fit of a measured curve given as arrays, on the fit's road: the points numbered from 1,
-// as the lines of a file would be, named "<arrays>" in messages; the given rows (S, T, Ns, Np,
-// each None for its start text) and the fixed values as run() takes parameters; the model by its
-// name, the freed parameters by theirs. A point that is not finite refuses the curve as a reader
-// refuses a line that holds no two numbers. A signal (Ctrl-C) stops the fit at the solver's next
+// as the lines of a file would be, named "<arrays>" in messages; the given rows and the
+// conditions (S, T, Ns, Np, G, each None for its start text) and the fixed values as run()
+// takes parameters; the model by its name, the freed parameters by theirs. A point that is not
+// finite refuses the curve as a reader refuses a line that holds no two numbers. A signal (Ctrl-C) stops the fit at the solver's next
 // step and raises its exception.
 py::dict Fit(const py::object& voltages, const py::object& currents,
              const std::vector<std::pair<std::string, py::object>>& given,
@@ -579,7 +580,8 @@ py::list ParameterTable() {
     row["description"] = std::string(p.Description);
     row["start_text"] = std::string(p.StartText);
     row["roads"] = py::tuple(roads);
-    row["fit_role"] = p.FitRole == TFitRole::Given            ? "given"
+    row["fit_role"] = p.FitRole == TFitRole::Given             ? "given"
+                      : p.FitRole == TFitRole::Condition       ? "condition"
                       : p.FitRole == TFitRole::HeldUnlessFreed ? "held"
                                                                : "fitted";
     rows.append(row);
@@ -622,4 +624,5 @@ PYBIND11_MODULE(_ketrano, m) {
   m.attr("parameter_table") = ketrano::ParameterTable();
   ketrano::DefineCurveFunctions(m);
   ketrano::AddExactRoad(m);
+  ketrano::AddConditions(m);
 }

@@ -1,5 +1,7 @@
 #include "report/exact_road.h"
 
+#include "report/exact_rows.h"
+
 namespace ketrano {
 
 namespace {
@@ -25,7 +27,7 @@ std::string_view RuleText(TExactRule rule) {
 TExactOutcome ExactOutcome(const TParameterValues& values) {
   TExactOutcome outcome;
   outcome.Broken = BrokenExactRule(values, TExactUse::Figures);
-  if (!outcome.Broken) outcome.Figures = ExactFigures(values);
+  if (!outcome.Broken) outcome.Figures = ExactFigures(values, IncidentPowerDensity(values));
   return outcome;
 }
 

@@ -27,7 +27,7 @@ struct TExactOutcome {
   std::optional<TParameterId> Broken;
 };
 
-// The exact figures of the values (ExactFigures, under the standard incident power density).
+// The exact figures of the values (ExactFigures), eta referred to their G.
 TExactOutcome ExactOutcome(const TParameterValues& values);
 
 // The message of a row that breaks its rule for a use: "Jph: must be positive and finite".

@@ -39,6 +39,14 @@ bool IsOneCellWithOneDiode(const TParameterValues& values) {
   return values[Ns] == 1 && values[Np] == 1 && values[J02] == 0;
 }
 
+double IncidentPowerDensity(const TParameterValues& values) {
+  return PowerDensityOf(values[TParameterId::G]);
+}
+
+bool TakesTheSweep(const TParameterValues& values) {
+  return IsOneCellWithOneDiode(values) && IncidentPowerDensity(values) == kStandardPowerDensity;
+}
+
 std::optional<std::string> ValidateBeyondForm(const TParameterValues& values) {
   // The exact road's rules (cell_curve.h), of the rows the form's own rules do not reach.
   const bool secondDiode = values[TParameterId::J02] > 0;

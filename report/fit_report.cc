@@ -99,19 +99,20 @@ TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
   TFitReport report;
   report.Source = input.Source;
   report.ReadNotes = input.Curve.Notes;
-  // A curve's own texts of S and T, from its curve column, before the form's.
+  // A curve's own texts of S, T and G, from its curve column, before the form's.
   const TCurveConditions& own = input.Curve.Conditions;
   const auto given = [&](TParameterId id) -> const std::string& {
     const std::optional<std::string>& text = id == TParameterId::S   ? own.S
                                              : id == TParameterId::T ? own.T
+                                             : id == TParameterId::G ? own.G
                                                                      : std::nullopt;
     return text ? *text : input.Texts[static_cast<std::size_t>(id)];
   };
-  // The given rows' values in a cell whose other rows hold their start values, for which the
-  // window's other rules hold.
+  // The given rows' values (and the conditions': G) in a cell whose other rows hold their start
+  // values, for which the window's other rules hold.
   TParameterValues cell;
   for (const TParameterId id : ParametersOf<kFitRoad>()) {
-    if (ParameterRow(id).FitRole != TFitRole::Given) continue;
+    if (IsFitted(ParameterRow(id).FitRole)) continue;
     if (auto error = ConvertText(given(id), input.Separator, cell[id], id)) {
       report.Error = std::move(error);
       return report;
@@ -141,20 +142,6 @@ TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
     request.Fixed[j] = value;
     report.Fixed[j] = true;
   }
-  double powerDensity = kStandardPowerDensity;  // W/cm^2, eta's incident power
-  if (own.G) {
-    double irradiance = 0;  // W/m^2
-    if (auto error = ConvertText(*own.G, input.Separator, irradiance, std::nullopt, "G: ")) {
-      report.Error = std::move(error);
-      return report;
-    }
-    if (!(irradiance > 0) || !std::isfinite(irradiance)) {
-      report.Error = TReportError{TErrorKind::Validation,
-                                  "G: the irradiance must be positive and finite, not " + *own.G};
-      return report;
-    }
-    powerDensity = irradiance * kPerSquareCentimetre;
-  }
   if (input.Curve.Refusal) {
     report.Error = TReportError{TErrorKind::Input, *input.Curve.Refusal};
     return report;
@@ -179,10 +166,15 @@ TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
     report.Error = TReportError{TErrorKind::Fit, error.what()};
     return report;
   }
-  report.Exact = ExactFigures(report.Fit->Values, powerDensity);
+  // The fit neither takes nor moves the conditions; the figures are referred to them.
+  for (const TParameter& row : kParameters) {
+    if (row.FitRole == TFitRole::Condition) report.Fit->Values[row.Id] = cell[row.Id];
+  }
+  const double density = IncidentPowerDensity(cell);
+  report.Exact = ExactFigures(report.Fit->Values, density);
   // The light falls on every cell of the module: S for one cell, exactly.
   report.Measured =
-      MeasuredFigures(report.Points, request.S * request.Ns * request.Np, powerDensity);
+      MeasuredFigures(report.Points, request.S * request.Ns * request.Np, density);
   if (!report.Fit->Converged) {
     report.Error =
         TReportError{TErrorKind::Convergence, "the fit did not converge: " + report.Fit->Problem};
@@ -195,8 +187,11 @@ std::vector<TParameterId> ReportedRows(TDiodeModel model, const TParameterValues
   const bool module = !(values[TParameterId::Ns] == 1 && values[TParameterId::Np] == 1);
   for (const TParameterId id : ParametersOf<kFitRoad>()) {
     const TParameter& row = ParameterRow(id);
+    // A condition is listed where it is not its start value (G other than 1000 W/m^2).
     const bool shown = (row.Roads & kFormRoad) ||
-                       (row.FitRole == TFitRole::Given ? module : TakesParameter(model, id));
+                       (row.FitRole == TFitRole::Given       ? module
+                        : row.FitRole == TFitRole::Condition ? values[id] != StartValue(id)
+                                                              : TakesParameter(model, id));
     if (shown) rows.push_back(id);
   }
   return rows;

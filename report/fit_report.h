@@ -62,9 +62,9 @@ TFitCurve FitCurveOfPoints(const std::vector<TNumberedPoint>& points, std::strin
 struct TFitInput {
   std::string Source;  // what the outputs call the curve: its file's name, "<arrays>"
   TFitCurve Curve;
-  // Every row's text: the fit reads those of the rows it is given (S, T, Ns and Np) and no
-  // other, since it finds the others.
-  TRowTexts Texts;
+  // Every row's text: the fit reads those of the rows it is given (S, T, Ns and Np) and of the
+  // conditions (G), and no other, since it finds the others. A row not set keeps its start text.
+  TRowTexts Texts = StartRowTexts(TDecimalSeparator());
   std::vector<TFixedText> Fixed;  // in the order given
   TDecimalSeparator Separator;    // of Texts and of the fixed values' texts
   TDiodeModel Model = TDiodeModel::OneDiode;
@@ -98,24 +98,25 @@ struct TFitReport {
 // (cli/fit_loader.h), which keeps Ceres Solver out of every run that does not fit.
 using TFitFunction = std::function<TFitResult(const TFitRequest&)>;
 
-// Converts the given rows' texts in table order, S, T, Ns, Np (a curve's own texts of S and T in
-// place of Texts', from its curve column; the window's conversion and messages with
-// input.Separator; a text that is no number is an error of kind Conversion, one above the double
-// range of kind Overflow, both naming the parameter), checks the window's rules for them (T > 0
-// before S > 0, then the counts Ns and Np, ValidateBeyondForm; kind Validation, the rule's
-// message), converts the fixed values in their order (as S and T), converts the curve's G text
-// [W/m^2] if it has one (eta's incident power; else 1000 W/m^2), takes the curve (its refusal:
-// kind Input; currents per area times S), and fits with the model, the freed parameters and
-// input.Objective, Jph held at 0 for a dark curve unless it is fixed or freed. Never throws for
-// bad input: the first failure, in that order, goes into Error and ends the report there. A
-// refusal of the fit function (EFitError) is kind Fit; a fit that did not converge is kept, with
-// an error of kind Convergence. Other exceptions of the fit function (a module that cannot be
-// loaded) pass. `proceed` goes into the fit's request (core/fit.h's TFitRequest::Proceed).
+// Converts the given rows' texts in table order, S, T, Ns, Np, and the condition G (a curve's
+// own texts of S, T and G in place of Texts', from its curve column; the window's conversion and
+// messages with input.Separator; a text that is no number is an error of kind Conversion, one
+// above the double range of kind Overflow, both naming the parameter), checks the window's rules
+// for them (T > 0 before S > 0, then the counts Ns and Np, ValidateBeyondForm; kind Validation,
+// the rule's message), converts the fixed values in their order (as S and T), takes the curve
+// (its refusal: kind Input; currents per area times S), and fits with the model, the freed
+// parameters and input.Objective, Jph held at 0 for a dark curve unless it is fixed or freed; the
+// figures are referred to G. Never throws for bad input: the first failure, in that order, goes
+// into Error and ends the report there. A refusal of the fit function (EFitError) is kind Fit; a
+// fit that did not converge is kept, with an error of kind Convergence. Other exceptions of the
+// fit function (a module that cannot be loaded) pass. `proceed` goes into the fit's request
+// (core/fit.h's TFitRequest::Proceed).
 TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
                      std::function<bool()> proceed = {});
 
 // The rows a report of a fit of `model` to `values` lists, in table order: the form's seven; J02
-// and n2 where the model takes them; Ns and Np where the curve is a module's (either is not 1).
+// and n2 where the model takes them; Ns and Np where the curve is a module's (either is not 1);
+// G where it is not 1000 W/m^2.
 // For a one-diode fit of one cell, exactly the seven the reports always listed.
 std::vector<TParameterId> ReportedRows(TDiodeModel model, const TParameterValues& values);
 // Those of a report (of one cell where no fit was made).

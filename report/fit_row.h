@@ -2,7 +2,8 @@
 // A fit of one curve among many as one row of numbers and texts: the same columns in
 // ketrano-cli's rows (--fit with several curves) and in Python's ketrano.fit_curves, so that
 // both give the same doubles.
-//   curve, S, Jo, Jph, Rs, Rsh, n, T, Jo_stderr ... n_stderr, rmse, points, iterations,
+//   curve, the fit road's rows (S, Jo, Jph, Rs, Rsh, n, T, J02, n2, Ns, Np, G), Jo_stderr ...
+//   n2_stderr, rmse, points, iterations,
 //   Voc_exact ... Imp_exact, error, notes
 
 #include <string>

@@ -56,7 +56,7 @@ TParameterValues ReportValues(const TRunReport& report) {
 // The exact figures of the rows' cell or module, when it has them.
 void SetExactFigures(TRunReport& report, const TParameterValues& values,
                      const TDecimalSeparator& separator) {
-  const std::optional<TExactFigures> figures = ExactFigures(values);
+  const std::optional<TExactFigures> figures = ExactFigures(values, IncidentPowerDensity(values));
   if (!figures) return;
   const auto figureValues = ExactFigureValues(*figures);
   std::array<TFigureValue, kExactFigures.size()> exact;
@@ -165,7 +165,7 @@ TRunReport RunRows(const TRowTexts& texts, const TDecimalSeparator& separator,
   for (std::size_t i = 0; i < kBeyondFormParameters.size(); ++i) {
     if (report.BeyondForm[i]) beyond[kBeyondFormParameters[i]] = *report.BeyondForm[i];
   }
-  if (!unread && IsOneCellWithOneDiode(beyond)) {
+  if (!unread && TakesTheSweep(beyond)) {
     TRunReport cell = RunCell(FormTexts(texts), separator, content);
     cell.Texts = texts;
     cell.BeyondForm = report.BeyondForm;
@@ -230,10 +230,18 @@ std::string ErrorLine(const TRunReport& report) {
 std::string BatchErrorText(const TRunReport& report) {
   std::string text = ErrorLine(report);
   for (const auto& [said, note] : {std::pair{report.WorkLimit, kWorkLimitNote},
-                                   std::pair{report.ExactOnly, kExactOnlyNote}}) {
+                                   std::pair{report.ExactOnly, ExactOnlyNote(report)}}) {
     if (said) text.append(text.empty() ? "" : "; ").append(note);
   }
   return text;
+}
+
+std::string_view ExactOnlyNote(const TRunReport& report) {
+  TParameterValues beyond;
+  for (std::size_t i = 0; i < kBeyondFormParameters.size(); ++i) {
+    if (report.BeyondForm[i]) beyond[kBeyondFormParameters[i]] = *report.BeyondForm[i];
+  }
+  return IsOneCellWithOneDiode(beyond) ? kOtherLightNote : kExactOnlyNote;
 }
 
 bool ListsRowsBeyondForm(const TRunReport& report) {

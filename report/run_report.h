@@ -32,7 +32,8 @@ struct TRunReport {
   // where they were not read (RunCell reads the form's alone).
   std::array<std::optional<double>, kBeyondFormParameters.size()> BeyondForm;
   // The rows beyond the form's describe more than one cell with one diode (Ns or Np other than
-  // 1, J02 other than 0): the run took the exact road alone, without the sweep (kExactOnlyNote).
+  // 1, J02 other than 0) or another light (G other than 1000 W/m^2): the run took the exact road
+  // alone, without the sweep (ExactOnlyNote).
   bool ExactOnly = false;
   std::vector<int> Progress;
   std::vector<TIVPoint> Points;
@@ -88,13 +89,23 @@ inline constexpr std::string_view kExactOnlyNote =
     "Ns, Np or J02 is given: the stepping sweep models one cell with one diode; only the exact "
     "figures are given";
 
+// What a run says when G alone takes it off the sweep: the sweep's eta is at 1000 W/m^2.
+inline constexpr std::string_view kOtherLightNote =
+    "G is given: the stepping sweep's eta is at 1000 W/m^2; only the exact figures are given, "
+    "eta at G";
+
+// The note of a run that took the exact road alone: kExactOnlyNote for a module or a second
+// diode, kOtherLightNote for one cell with one diode at another G.
+std::string_view ExactOnlyNote(const TRunReport& report);
+
 // A run of every row's texts; never throws for a bad cell. The rows beyond the form's are read
 // first, silently, since they choose the road. Where they convert and describe one cell with one
-// diode (IsOneCellWithOneDiode), RunCell of the form's seven, with AddExactFigures when `exact`:
-// the same report as before there were such rows. Otherwise the exact road alone, ExactOnly
-// where they converted: the form's texts are converted as the run converts them (its errors
-// first), then the error of the first row beyond them that did not convert, the form's rules
-// (ValidateParameters), the rules of the rows beyond (ValidateBeyondForm), and the exact figures.
+// diode at G = 1000 W/m^2 (TakesTheSweep), RunCell of the form's seven, with AddExactFigures
+// when `exact`: the same report as before there were such rows. Otherwise the exact road alone,
+// ExactOnly where they converted: the form's texts are converted as the run converts them (its
+// errors first), then the error of the first row beyond them that did not convert, the form's
+// rules (ValidateParameters), the rules of the rows beyond (ValidateBeyondForm), and the exact
+// figures, eta referred to G.
 TRunReport RunRows(const TRowTexts& texts, const TDecimalSeparator& separator = {},
                    TReportContent content = TReportContent::Everything, bool exact = false);
 
@@ -136,7 +147,7 @@ inline constexpr std::string_view kWorkLimitNote =
     "the search stopped at its work limit; the steps after it have no point";
 
 // The error column of a batch row: ErrorLine, then the work-limit note when the run reached it
-// and kExactOnlyNote when the run took the exact road alone, "; " between them.
+// and ExactOnlyNote when the run took the exact road alone, "; " between them.
 std::string BatchErrorText(const TRunReport& report);
 
 // The names of every figure a report lists, those of kRunFigures: the seven results, then Vmp

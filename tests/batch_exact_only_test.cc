@@ -53,7 +53,7 @@ TEST(ExactOnlyBatch, HeaderEchoesTheInputThenTheExactFiguresAndTheError) {
 TEST(ExactOnlyBatch, FiguresAreTheExactRoadsDoublesBitForBit) {
   std::mt19937_64 random(4);
   std::uniform_real_distribution<double> u(0, 1);
-  std::string input = "S,Jo,Jph,Rs,Rsh,n,T,J02,n2,Ns,Np\n";
+  std::string input = "S,Jo,Jph,Rs,Rsh,n,T,J02,n2,Ns,Np,G\n";
   std::vector<TParameterValues> cells;
   for (int k = 0; k < 2000; ++k) {
     TParameterValues v;
@@ -69,6 +69,7 @@ TEST(ExactOnlyBatch, FiguresAreTheExactRoadsDoublesBitForBit) {
     v[n2] = 1.5 + u(random);
     v[Ns] = 1 + static_cast<int>(72 * u(random));
     v[Np] = 1 + static_cast<int>(4 * u(random));
+    v[G] = 100 + 1000 * u(random);
     std::string line;
     for (const TParameterId id : kExactParameters) {
       char text[32];
@@ -139,7 +140,7 @@ TEST(ExactOnlyBatch, TakesTheExactRoadsColumnsAlone) {
     FAIL() << "an unknown column was taken";
   } catch (const EBatchError& error) {
     EXPECT_EQ(std::string(error.what()),
-              "unknown column 'bogus' (expected S, Jo, Jph, Rs, Rsh, n, T, J02, n2, Ns, Np)");
+              "unknown column 'bogus' (expected S, Jo, Jph, Rs, Rsh, n, T, J02, n2, Ns, Np, G)");
   }
 }
 

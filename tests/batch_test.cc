@@ -533,7 +533,7 @@ TEST_P(BadHeader, StopsTheBatchWithAClearMessage) {
 }
 
 // What an unknown column's message lists: every parameter a batch takes.
-const std::string kExpectedColumns = " (expected S, Jo, Jph, Rs, Rsh, n, T, J02, n2, Ns, Np)";
+const std::string kExpectedColumns = " (expected S, Jo, Jph, Rs, Rsh, n, T, J02, n2, Ns, Np, G)";
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, BadHeader,

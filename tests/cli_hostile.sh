@@ -217,7 +217,7 @@ check_exact "fit json of a data line that is not UTF-8" 1 \
 expect_true "fit json of a data line that is not UTF-8: valid UTF-8 with the error" \
   'iconv -f UTF-8 -t UTF-8 "$work/ff-line.json" >/dev/null &&
    grep -qF "\"error\":{\"kind\":\"input\",\"message\":\"$work/ff-line.txt:3: not two numbers: '"'"'0.5;ab${fffd}c'"'"'\"}}" "$work/ff-line.json"'
-expected_columns='(expected S, Jo, Jph, Rs, Rsh, n, T, J02, n2, Ns, Np)'
+expected_columns='(expected S, Jo, Jph, Rs, Rsh, n, T, J02, n2, Ns, Np, G)'
 printf '\xFF\xFES\x00,\x00T\x00\n\x00' >"$work/utf16.csv"
 check_exact "UTF-16 header" 1 "ketrano-cli: unknown column '$fffd${fffd}S\\x00' $expected_columns" \
   '"$cli" --batch "$work/utf16.csv" >/dev/null'

@@ -79,7 +79,37 @@ TEST(RowTexts, StartTextsAndTheFormsSeven) {
   EXPECT_EQ(texts[static_cast<std::size_t>(Ns)], "1");
   EXPECT_EQ(texts[static_cast<std::size_t>(n2)], "2");
   EXPECT_EQ(FormTexts(texts), StartTexts(TDecimalSeparator(",")));
-  EXPECT_EQ(kBeyondFormParameters, (std::array<TParameterId, 4>{J02, n2, Ns, Np}));
+  EXPECT_EQ(kBeyondFormParameters, (std::array<TParameterId, 5>{J02, n2, Ns, Np, G}));
+}
+
+// G [W/m^2] chooses eta's denominator alone: the sweep takes the start light only (its eta is at
+// 0.1 W/cm^2), and G keeps its rule after the counts'.
+TEST(Irradiance, SweepAndRule) {
+  struct TCase {
+    const char* Name;
+    TParameterValues Values;
+    bool Sweep;                          // TakesTheSweep
+    std::optional<std::string> Message;  // ValidateBeyondForm
+    double Density;                      // IncidentPowerDensity [W/cm^2]
+  };
+  const std::vector<TCase> cases = {
+      {"start_light", {}, true, std::nullopt, 0.1},
+      {"half_light", With({{G, 500}}), false, std::nullopt, 0.05},
+      {"module_at_start_light", With({{Ns, 72}}), false, std::nullopt, 0.1},
+      {"zero_light", With({{G, 0}}), false, " G エラー　", 0},
+      {"negative_light", With({{G, -1000}}), false, " G エラー　", -0.1},
+      {"infinite_light", With({{G, kInf}}), false, " G エラー　", kInf},
+      {"counts_before_light", With({{Np, 0}, {G, 0}}), false, " Np エラー　", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(TakesTheSweep(c.Values), c.Sweep);
+    EXPECT_EQ(ValidateBeyondForm(c.Values), c.Message);
+    EXPECT_EQ(IncidentPowerDensity(c.Values), c.Density);
+  }
+  EXPECT_FALSE(ValidateBeyondForm(With({{G, kNaN}})) == std::nullopt);
+  // The start text is the light the sweep's eta is referred to, to the last bit.
+  EXPECT_EQ(PowerDensityOf(StartValue(G)), kStandardPowerDensity);
 }
 
 }  // namespace

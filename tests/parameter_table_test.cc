@@ -136,6 +136,7 @@ TEST(FitRangeText, StatesTheNumbers) {
       {TParameterId::n2, "n2 from 0.01 to 100"},
       {TParameterId::Ns, "Ns from 1 to 1e6"},
       {TParameterId::Np, "Np from 1 to 1e6"},
+      {TParameterId::G, "G from 0 to infinity W/m^2"},
   };
   static_assert(std::size(cases) == kParameterCount);
   for (const auto& [id, text] : cases) EXPECT_EQ(FitRangeText(ParameterRow(id)), text);

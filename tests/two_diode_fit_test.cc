@@ -212,7 +212,10 @@ std::vector<TCurveCase> CurveCases() {
   std::vector<TCurveCase> cases;
   for (const TReferenceRow& row : table.Rows()) {
     TCurveCase c{row.Text("file"), {}, row.Text("J02_determined") == "yes"};
-    for (const TParameter& p : kParameters) c.Truth[p.Id] = row.Number(std::string(p.Symbol));
+    for (const TParameter& p : kParameters) {
+      if (p.FitRole == TFitRole::Condition) continue;  // the file's curves are at 1000 W/m^2
+      c.Truth[p.Id] = row.Number(std::string(p.Symbol));
+    }
     cases.push_back(c);
   }
   return cases;

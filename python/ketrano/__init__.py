@@ -14,7 +14,7 @@ figures({names})
 figures_frame(df)
     A pandas DataFrame of cells in, the batch's figures out as float columns (and their texts
     when asked), with the frame's index.
-fit(v, i, S, T, fix=None, *, Ns=None, Np=None, model="one-diode", free=None)
+fit(v, i, S, T, fix=None, *, Ns=None, Np=None, G=None, model="one-diode", free=None)
     The parameters of the one-diode or the two-diode model fitted to a measured curve of a cell
     or a module, as ``ketrano-cli --fit --json``.
 read_curve(path, *, columns=None, units=None, decimal_comma=False, curve_column=None)
@@ -39,10 +39,11 @@ decimal separator) and a number as the text that reads back to exactly that doub
 (``field_text``). Failures raise ``ConversionError``, ``ValidationError`` or
 ``FloatingPointFault``, all ``ketrano.Error``, with the window's messages.
 
-The stepping sweep models one cell with one diode. A cell given Ns or Np other than 1 (a module
-of Ns cells in series and Np strings in parallel, Rs and Rsh the whole module's) or J02 other
-than 0 (a second diode) gets the exact figures of its continuous curve alone, and says so
-(``Run.note``, the ``error`` column of ``figures``).
+The stepping sweep models one cell with one diode at 1000 W/m^2. A cell given Ns or Np other
+than 1 (a module of Ns cells in series and Np strings in parallel, Rs and Rsh the whole
+module's), J02 other than 0 (a second diode) or G other than 1000 (the irradiance eta is
+referred to: G changes eta alone, not the cell) gets the exact figures of its continuous curve
+alone, and says so (``Run.note``, the ``error`` column of ``figures``).
 """
 
 import operator as _operator
@@ -62,6 +63,7 @@ __all__ = [
     "Curve", "read_curve", "fit_curves", "fit_curve_columns", "NO_CURVE_ID",
     "PARAMETER_NAMES", "FIGURE_NAMES", "EXACT_FIGURE_NAMES", "DEFAULTS", "MODEL_NAMES",
     "exact_figures", "current", "voltage", "EXACT_PARAMETER_NAMES", "EXACT_ONLY_FIGURE_NAMES",
+    "translate", "matrix", "fit_conditions", "COEFFICIENT_NAMES", "TARGET_NAMES", "MATRIX_COLUMNS",
 ]
 
 
@@ -76,7 +78,9 @@ class _Parameter:
     description: str
     start_text: str
     roads: tuple  # of "form", "batch", "exact", "fit"
-    fit_role: str  # "given", "fitted" or "held" (fitted where the model's fit frees it)
+    # "given", "fitted", "held" (fitted where the model's fit frees it) or "condition" (given,
+    # and no input of the model: G)
+    fit_role: str
 
     @property
     def unit_text(self):
@@ -93,7 +97,7 @@ class _Parameter:
 #: second diode's and the module's.
 _PARAMETERS = tuple(row for row in (_Parameter(**r) for r in _ketrano.parameter_table)
                     if "batch" in row.roads)
-#: The rows the window's fields do not have: J02, n2, Ns, Np. A cell given any of these takes
+#: The rows the window's fields do not have: J02, n2, Ns, Np, G. A cell given any of these takes
 #: the exact road (the functions add the exact figures).
 _BEYOND_FORM = tuple(p.symbol for p in _PARAMETERS if "form" not in p.roads)
 
@@ -241,10 +245,10 @@ class Run:
         With ``exact=True``, or for a module or a second diode, the exact figures Voc, Isc,
         Pmax, FF, eta, Vmp, Imp (None for a cell that has none); otherwise None.
     note : str or None
-        Where Ns, Np or J02 asked for what the stepping sweep does not model, what ketrano-cli
+        Where Ns, Np, J02 or G asked for what the stepping sweep does not model, what ketrano-cli
         says then: no points and figures of the sweep, only the exact figures; otherwise None.
 
-    ``texts`` and ``parameters`` hold the cell's seven, and J02, n2, Ns and Np as well where the
+    ``texts`` and ``parameters`` hold the cell's seven, and J02, n2, Ns, Np and G as well where the
     run took the exact road alone (or one of them is no number), as ketrano-cli's JSON does.
     """
 
@@ -397,7 +401,7 @@ def _labelled(array, name, template):
 
 
 def _beyond_form_given(values):
-    """Whether any row the window's fields do not have (J02, n2, Ns, Np) is given."""
+    """Whether any row the window's fields do not have (J02, n2, Ns, Np, G) is given."""
     return any(value is not None for name, value in zip(PARAMETER_NAMES, values)
                if name in _BEYOND_FORM)
 
@@ -416,9 +420,9 @@ def _figures(values, exact, texts, threads):
     exact : bool
         Add the exact figures Voc_exact [V], Isc_exact [A], Pmax_exact [W], FF_exact [1],
         eta_exact [%], Vmp_exact [V], Imp_exact [A] (NaN for a cell that has none). Given any
-        of J02, n2, Ns or Np, they are added anyway, as the batch adds them for such a column:
-        a cell given Ns or Np other than 1 or J02 other than 0 has them alone, its other figures
-        NaN and the note in its ``error``.
+        of J02, n2, Ns, Np or G, they are added anyway, as the batch adds them for such a
+        column: a cell given Ns or Np other than 1, J02 other than 0 or G other than 1000 has
+        them alone (eta_exact at G), its other figures NaN and the note in its ``error``.
     texts : bool
         Add each figure's text as the batch CSV writes it, as ``<name>_text``.
     threads : int
@@ -453,7 +457,7 @@ figures = _taking_parameters(_figures, {"exact": False, "texts": False, "threads
 
 def _frame_exact(exact, columns):
     """Whether figures_frame adds the exact figures: asked, or a column the window's fields do
-    not have (J02, n2, Ns, Np) is among `columns`."""
+    not have (J02, n2, Ns, Np, G) is among `columns`."""
     return bool(exact) or any(name in columns for name in _BEYOND_FORM)
 
 
@@ -508,7 +512,7 @@ def figures_frame(df, *, exact=False, texts=False, threads=0):
 figures_frame.__doc__ = _filled(figures_frame.__doc__, units=_units())
 
 
-def fit(v, i, S, T, fix=None, *, Ns=None, Np=None, model="one-diode", free=None):
+def fit(v, i, S, T, fix=None, *, Ns=None, Np=None, G=None, model="one-diode", free=None):
     """Fits a model to a measured curve, as ``ketrano-cli --fit --json`` does.
 
     Parameters
@@ -532,16 +536,17 @@ def fit(v, i, S, T, fix=None, *, Ns=None, Np=None, model="one-diode", free=None)
     dict
         The fields of ``ketrano-cli --fit --json``: parameters, texts, standard_errors, rmse [A],
         points, iterations, sign, converged, undetermined, results (exact figures of the fitted
-        cell or module), measured (figures read off the points; eta over S Ns Np) and error
+        cell or module), measured (figures read off the points; eta over S Ns Np at G) and error
         (None, or the convergence problem of a fit that did not converge). The parameters are
         the cell's seven, J02 and n2 for the two-diode model, Ns and Np for a module (Rs and Rsh
-        the whole module's). Every number is a float: inf where the JSON writes "Infinity" (Rsh
-        without a shunt, an undetermined standard error), nan for "NaN".
+        the whole module's), G where it is not 1000. Every number is a float: inf where the
+        JSON writes "Infinity" (Rsh without a shunt, an undetermined standard error), nan for
+        "NaN".
 
     Raises
     ------
     ConversionError, ValidationError, FloatingPointFault
-        For S, T, Ns, Np or a fixed value, with the window's messages.
+        For S, T, Ns, Np, G or a fixed value, with the window's messages.
     FitError
         For a curve that cannot be fitted (a point that is not finite, too few points, no
         open-circuit voltage, ...), or a parameter the model does not take.
@@ -553,7 +558,7 @@ def fit(v, i, S, T, fix=None, *, Ns=None, Np=None, model="one-diode", free=None)
         On Ctrl-C, at the solver's next step.
     """
     fixed = list((fix or {}).items())
-    given = [("S", S), ("T", T), ("Ns", Ns), ("Np", Np)]
+    given = [("S", S), ("T", T), ("Ns", Ns), ("Np", Np), ("G", G)]
     if isinstance(free, str):
         free = [free]
     document = _ketrano.fit(v, i, given, fixed, str(model), list(free or ()))
@@ -571,7 +576,7 @@ fit.__doc__ = _filled(
                                        if p.fit_role == "given" and "form" in p.roads]),
         _entries("float or str, optional", default=True,
                  rows=[p for p in _PARAMETERS
-                       if p.fit_role == "given" and "form" not in p.roads]))),
+                       if p.fit_role in ("given", "condition") and "form" not in p.roads]))),
     fixed=", ".join(f'"{p.symbol}" {p.unit_text}' for p in _PARAMETERS
                     if p.fit_role in ("fitted", "held")),
     models=" or ".join(f'"{name}"' for name in MODEL_NAMES),
@@ -582,5 +587,8 @@ fit.__doc__ = _filled(
 # The exact road alone, in a file of its own; it takes the helpers above.
 from .exact import (EXACT_ONLY_FIGURE_NAMES, EXACT_PARAMETER_NAMES, current,  # noqa: E402
                     exact_figures, voltage)
+# A cell at other conditions, in a file of its own.
+from .conditions import (COEFFICIENT_NAMES, MATRIX_COLUMNS, TARGET_NAMES,  # noqa: E402
+                         fit_conditions, matrix, translate)
 # Measured curves from files, and many curves fitted at once; they take the names above.
 from .curves import Curve, NO_CURVE_ID, fit_curve_columns, fit_curves, read_curve  # noqa: E402

@@ -105,9 +105,10 @@ def _points_frame(curves):
 
 def fit_curve_columns():
     """The columns of fit_curves' result after the curve id: the parameters S, Jo, Jph, Rs, Rsh,
-    n, T, J02, n2, Ns, Np, the fitted ones' standard errors (Jo_stderr ... n2_stderr), rmse [A],
-    points, iterations, the fitted cell's exact figures Voc_exact ... Imp_exact (all float64),
-    then error and notes (str): the columns of ``ketrano-cli --fit``'s rows of many curves."""
+    n, T, J02, n2, Ns, Np, G, the fitted ones' standard errors (Jo_stderr ... n2_stderr),
+    rmse [A], points, iterations, the fitted cell's exact figures Voc_exact ... Imp_exact (all
+    float64), then error and notes (str): the columns of ``ketrano-cli --fit``'s rows of many
+    curves."""
     return list(_ketrano.fit_row_columns) + ["error", "notes"]
 
 

@@ -107,7 +107,8 @@ def test_current_matches_the_40_digit_references():
 
 def test_current_of_modules_and_second_diodes_matches_the_references():
     rows = reference_rows("two_diode_currents.csv")
-    names = ketrano.EXACT_PARAMETER_NAMES
+    # G refers eta alone: the currents do not take it, and the file has no column of it.
+    names = [k for k in ketrano.EXACT_PARAMETER_NAMES if k != "G"]
     cells = {k: np.array([float(r[k]) for r in rows]) for k in names}
     reference = np.array([float(r["current_A"]) for r in rows])
     ours = ketrano.current(np.array([float(r["voltage_V"]) for r in rows]), **cells)

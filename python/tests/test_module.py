@@ -442,6 +442,8 @@ MODEL_FITS = [
      ["--Ns", "36"]),
     ("module_as_texts", "module_36.csv", "156.25", "298.15", {"Ns": "36", "Np": "1"},
      ["--Ns", "36", "--Np", "1"]),
+    ("module_at_half_light", "module_36.csv", "156.25", "298.15", {"Ns": 36, "G": 500},
+     ["--Ns", "36", "--G", "500"]),
     ("two_diodes", "rtc_france.csv", "1", "306.15", {"model": "two-diode"},
      ["--model", "two-diode"]),
     ("two_diodes_n2_freed", "rtc_france.csv", "1", "306.15",
@@ -567,11 +569,12 @@ def test_fit_of_arrays_gives_what_ketrano_cli_gives_for_their_file(cli, tmp_path
 
 
 def test_functions_take_the_parameters_of_the_table(cli):
-    # Every row of the table: the cell's seven, then the second diode's and the module's.
+    # Every row of the table: the cell's seven, then the second diode's, the module's and the
+    # irradiance eta is referred to.
     rows = [row for row in ketrano._ketrano.parameter_table if "batch" in row["roads"]]
     names = [row["symbol"] for row in rows]
     assert ketrano.PARAMETER_NAMES == tuple(names)
-    assert names[:len(CELL_NAMES)] == list(CELL_NAMES) and len(names) == len(CELL_NAMES) + 4
+    assert names[:len(CELL_NAMES)] == list(CELL_NAMES) and len(names) == len(CELL_NAMES) + 5
     assert list(ketrano.DEFAULTS.items()) == [(row["symbol"], row["start_text"]) for row in rows]
     # The start texts are those ketrano-cli runs when given none: the cell's seven in a run of
     # the cell, every row in a run of the exact road alone.
@@ -601,6 +604,8 @@ def test_functions_take_the_parameters_of_the_table(cli):
     # A parameter given by position lands on its own name.
     before_t = names[:names.index("T")]
     assert ketrano.run(*[ketrano.DEFAULTS[n] for n in before_t], "250").parameters["T"] == 250
-    assert ketrano.run(*[ketrano.DEFAULTS[n] for n in names[:-1]], "3").parameters["Np"] == 3
+    before_np = names[:names.index("Np")]
+    assert ketrano.run(*[ketrano.DEFAULTS[n] for n in before_np], "3").parameters["Np"] == 3
+    assert ketrano.run(*[ketrano.DEFAULTS[n] for n in names[:-1]], "500").parameters["G"] == 500
     with pytest.raises(TypeError, match="unexpected keyword argument 'Voc'"):
         ketrano.run(Voc=1)

@@ -1,0 +1,33 @@
+#pragma once
+// Fields every JSON output of ketrano-cli's other-conditions roads writes alike: a cell's seven
+// and a report's error.
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "cli/json_number.h"
+#include "core/cell_model.h"
+#include "core/parameter_table.h"
+#include "report/report_error.h"
+
+namespace ketrano {
+
+// The seven by symbol, in the form's order; null for none.
+inline nlohmann::ordered_json CellJson(const std::optional<TCellParameters>& cell) {
+  if (!cell) return nullptr;
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  for (const TParameterId id : kFormParameters) {
+    const TParameter& row = ParameterRow(id);
+    out[std::string(row.Symbol)] = JsonNumber((*cell).*row.Member);
+  }
+  return out;
+}
+
+// {"kind", "message"}, the message as ErrorLine writes it; null for none.
+inline nlohmann::ordered_json ErrorJson(const std::optional<TReportError>& error) {
+  if (!error) return nullptr;
+  return {{"kind", ErrorKindName(error->Kind)}, {"message", ErrorLine(*error)}};
+}
+
+}  // namespace ketrano
