@@ -188,7 +188,8 @@ void DefineCurveFunctions(py::module_& m) {
         py::arg("units"), py::arg("decimal_comma"), py::arg("curve_column"));
   m.def("fit_curves", &FitCurves, py::arg("v"), py::arg("i"), py::arg("offsets"),
         py::arg("names"), py::arg("given"), py::arg("per_curve"), py::arg("G"),
-        py::arg("per_area"), py::arg("fixed"), py::arg("model"), py::arg("freed"), py::arg("threads") = 0u);
+        py::arg("per_area"), py::arg("fixed"), py::arg("model"), py::arg("freed"),
+        py::arg("threads") = 0u);
   m.attr("fit_row_columns") = FitRowNumberNames();
 }
 

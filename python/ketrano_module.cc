@@ -524,8 +524,8 @@ namespace {
 // as the lines of a file would be, named "<arrays>" in messages; the given rows and the
 // conditions (S, T, Ns, Np, G, each None for its start text) and the fixed values as run()
 // takes parameters; the model by its name, the freed parameters by theirs. A point that is not
-// finite refuses the curve as a reader refuses a line that holds no two numbers. A signal (Ctrl-C) stops the fit at the solver's next
-// step and raises its exception.
+// finite refuses the curve as a reader refuses a line that holds no two numbers. A signal
+// (Ctrl-C) stops the fit at the solver's next step and raises its exception.
 py::dict Fit(const py::object& voltages, const py::object& currents,
              const std::vector<std::pair<std::string, py::object>>& given,
              const std::vector<std::pair<std::string, py::object>>& fixed,

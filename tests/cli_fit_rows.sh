@@ -29,14 +29,16 @@ printf 'V,I\n0,-0.03\n0.5,x\n' >"$work/bad.csv"
 check "three curves" 0 '' \
   '"$cli" --fit "$work/three.csv" --curve-column curve --S 1 --T 300 >"$work/three.out"'
 expect_true "three curves: a header and a row each, in order" \
-  '[ "$(cut -d, -f1 "$work/three.out" | tr "\n" " ")" = "curve $work/three.csv (c0) $work/three.csv (c1) $work/three.csv (c2) " ]'
+  '[ "$(cut -d, -f1 "$work/three.out" | tr "\n" " ")" = \
+     "curve $work/three.csv (c0) $work/three.csv (c1) $work/three.csv (c2) " ]'
 check "a bad S is a row, status 0" 0 '' \
   '"$cli" --fit "$work/three.csv" "$work/three.csv" --curve-column curve --S abc \
      >"$work/bad_s.out"'
 expect_true "a bad S: every row its error" \
   '[ "$(wc -l <"$work/bad_s.out")" -eq 7 ] && [ "$(grep -c "S: .abc." "$work/bad_s.out")" -eq 6 ]'
 check_exact "a file that cannot be read" 1 \
-  "ketrano-cli: 2 curves or files could not be read (the first: $work/missing.csv); their rows say why" \
+  "ketrano-cli: 2 curves or files could not be read (the first: $work/missing.csv);\
+ their rows say why" \
   '"$cli" --fit "$work/missing.csv" "$work/three.csv" "$work/bad.csv" --S 1 >"$work/mixed.out"'
 # Without --curve-column, a file with a curve column is one curve of all its rows.
 expect_true "a file that cannot be read: its row, then the others'" \
@@ -52,7 +54,11 @@ for signal in INT TERM HUP; do
   "$cli" --fit "$work/long.csv" --curve-column curve --S 1 --T 300 --json \
     >"$work/sig.json" 2>"$work/sig.err" &
   pid=$!
-  if wait_for_lines "$work/sig.json" 100; then kill -"$signal" "$pid"; else fail "SIG$signal: no rows"; fi
+  if wait_for_lines "$work/sig.json" 100; then
+    kill -"$signal" "$pid"
+  else
+    fail "SIG$signal: no rows"
+  fi
   wait "$pid"
   code=$?
   rows=$(wc -l <"$work/sig.json")

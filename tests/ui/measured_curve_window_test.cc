@@ -267,7 +267,8 @@ TEST_F(MeasuredCurveTest, CurrentsPerSquareCentimetreAreMultipliedByTheAreaField
   EXPECT_DOUBLE_EQ(shown.Markers[0].Current, -36.0957e-3 * 4);
   // Without an area the curve is refused, and the chart keeps what it showed.
   Form.Edit1->setText("x");
-  const std::vector<TModalRecord> refused = Open(DataFile("reader_curves/milliamperes_per_cm2.txt"));
+  const std::vector<TModalRecord> refused =
+      Open(DataFile("reader_curves/milliamperes_per_cm2.txt"));
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_NE(refused[0].Text.toStdString().find("S に正の面積が要ります"), std::string::npos);
   EXPECT_DOUBLE_EQ(Form.Chart1->Measured().Markers[0].Current, -36.0957e-3 * 4);
