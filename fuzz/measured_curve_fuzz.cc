@@ -2,7 +2,8 @@
 // others (decimal commas, chosen columns, a curve column, units). It must never crash or read
 // outside the text; every curve it accepts must have what a fit needs (at least 5 finite points,
 // 3 distinct voltages, a current that rises with the voltage: a rank correlation, counted here
-// afresh, that is positive and tells the sign), and every refusal and note must be one line
+// afresh, that is positive and tells the sign, or that the current's ends tell), and every
+// refusal and note must be one line
 // naming the file.
 #include <cmath>
 #include <cstdint>
@@ -64,8 +65,10 @@ void Check(std::string_view text, const TCurveReadOptions& options) {
     // Units scale after the reader's count (a factor may flush the least currents to 0, which
     // ties them), so the count is made only without them.
     if (points.size() <= 200 && !options.VoltageUnit && !options.CurrentUnit) {
+      // Where the ranks tell no sign, the current's ends tell it (SignTrend), in their direction.
       const double correlation = testing_support::CountedRankCorrelation(points);
-      Require(correlation > 0 && TellsSign(correlation, points.size()));
+      Require(correlation > 0 && (TellsSign(correlation, points.size()) ||
+                                  SignTrend(points) == kMinRankCorrelation));
     }
   }
   for (const TCurveNote& note : read.Notes) Require(OneLineNamingTheFile(CurveNoteMessage(note)));
