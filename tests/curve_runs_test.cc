@@ -8,17 +8,12 @@
 
 #include "cli/curve_input.h"
 #include "formats/curve_headings.h"
+#include "tests/support/curve_id.h"
 
 namespace ketrano {
 namespace {
 
-// "c17": built piece by piece, since GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" +
-// std::string.
-std::string CurveId(std::size_t c) {
-  std::string id(1, 'c');
-  id += std::to_string(c);
-  return id;
-}
+using testing_support::CurveId;
 
 // What a test sees of a run: its curve, its text, and where its lines are in the file.
 struct TSeenRun {

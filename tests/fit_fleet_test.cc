@@ -13,17 +13,12 @@
 #include "core/exact_curve.h"
 #include "formats/csv_text.h"
 #include "formats/curve_headings.h"
+#include "tests/support/curve_id.h"
 
 namespace ketrano {
 namespace {
 
-// "c17": built piece by piece, since GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" +
-// std::string.
-std::string CurveId(std::size_t c) {
-  std::string id(1, 'c');
-  id += std::to_string(c);
-  return id;
-}
+using testing_support::CurveId;
 
 // An input whose bytes are `text`, handed to the reader `piece` bytes at a time.
 TFleetInput TextInput(const std::string& name, std::string text, std::size_t piece) {
