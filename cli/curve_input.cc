@@ -11,6 +11,23 @@ constexpr std::size_t kReadPiece = 65536;  // bytes read at a time
 
 }  // namespace
 
+std::string LineCapRefusal(std::string_view name, std::size_t line) {
+  return std::string(name) + ":" + std::to_string(line) + ": a line of more than " +
+         std::to_string(kMaxCurveLineBytes) + " bytes; a fit reads lines of at most " +
+         std::to_string(kMaxCurveLineBytes);
+}
+
+std::string LinesCapRefusal(std::string_view name) {
+  return std::string(name) + ": more than " + std::to_string(kMaxCurveLines) +
+         " lines; a fit reads at most " + std::to_string(kMaxCurveLines);
+}
+
+std::string BytesCapRefusal(std::string_view name) {
+  return std::string(name) + ": more than " + std::to_string(kMaxCurveBytes) +
+         " bytes; a fit reads at most " + std::to_string(kMaxCurveBytes) + " (" +
+         std::to_string(kMaxCurveBytes >> 20) + " MiB)";
+}
+
 TCurveTextReader::TCurveTextReader(std::string_view name, std::uint64_t expectedBytes)
     : Name_(name) {
   Text_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(expectedBytes, kMaxCurveBytes)));
@@ -24,8 +41,7 @@ bool TCurveTextReader::Refuse(std::string reason) {
 
 bool TCurveTextReader::BeginLine() {
   if (++Lines_ <= kMaxCurveLines) return true;
-  return Refuse(Name_ + ": more than " + std::to_string(kMaxCurveLines) +
-                " lines; a fit reads at most " + std::to_string(kMaxCurveLines));
+  return Refuse(LinesCapRefusal(Name_));
 }
 
 bool TCurveTextReader::Feed(std::string_view bytes) {
@@ -45,9 +61,7 @@ bool TCurveTextReader::Feed(std::string_view bytes) {
       InLine_ = true;
       LineBytes_ += end - at;
       if (LineBytes_ > kMaxCurveLineBytes) {
-        return Refuse(Name_ + ":" + std::to_string(Lines_) + ": a line of more than " +
-                      std::to_string(kMaxCurveLineBytes) + " bytes; a fit reads lines of at most " +
-                      std::to_string(kMaxCurveLineBytes));
+        return Refuse(LineCapRefusal(Name_, Lines_));
       }
       at = end;
       continue;
@@ -63,9 +77,7 @@ bool TCurveTextReader::Feed(std::string_view bytes) {
     AfterCr_ = ending == '\r';
   }
   if (kept.size() < bytes.size()) {
-    return Refuse(Name_ + ": more than " + std::to_string(kMaxCurveBytes) +
-                  " bytes; a fit reads at most " + std::to_string(kMaxCurveBytes) + " (" +
-                  std::to_string(kMaxCurveBytes >> 20) + " MiB)");
+    return Refuse(BytesCapRefusal(Name_));
   }
   if (Text_.size() + kept.size() > Text_.capacity()) {
     // Doubling from a power of two up to the cap, never past it: the text holds at most
@@ -77,16 +89,40 @@ bool TCurveTextReader::Feed(std::string_view bytes) {
   return true;
 }
 
-TFitCurve ReadFitCurve(const TReadSome& read, std::string_view name, std::uint64_t expectedBytes) {
+namespace {
+
+// The text of an input up to the caps, in a reader that holds it or its refusal.
+TCurveTextReader ReadCapped(const TReadSome& read, std::string_view name,
+                            std::uint64_t expectedBytes) {
   TCurveTextReader reader(name, expectedBytes);
   std::array<char, kReadPiece> piece;
   while (const std::size_t got = read(piece.data(), piece.size())) {
     if (!reader.Feed({piece.data(), got})) break;
   }
-  if (!reader.Refusal()) return FitCurveOfText(reader.Text(), name);
+  return reader;
+}
+
+}  // namespace
+
+TFitCurve RefusedFitCurve(std::string_view name, std::string refusal) {
   TFitCurve refused;
-  refused.Refusal = reader.Refusal();
+  refused.Name = name;
+  refused.Refusal = std::move(refusal);
   return refused;
+}
+
+TFitCurve ReadFitCurve(const TReadSome& read, std::string_view name, std::uint64_t expectedBytes) {
+  const TCurveTextReader reader = ReadCapped(read, name, expectedBytes);
+  if (!reader.Refusal()) return FitCurveOfText(reader.Text(), name);
+  return RefusedFitCurve(name, *reader.Refusal());
+}
+
+std::vector<TFitCurve> ReadFitCurves(const TReadSome& read, std::string_view name,
+                                     std::uint64_t expectedBytes,
+                                     const TCurveReadOptions& options) {
+  const TCurveTextReader reader = ReadCapped(read, name, expectedBytes);
+  if (!reader.Refusal()) return FitCurvesOfText(reader.Text(), name, options);
+  return {RefusedFitCurve(name, *reader.Refusal())};
 }
 
 }  // namespace ketrano

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/fit_report.h"
 
@@ -25,6 +26,12 @@ inline constexpr std::size_t kMaxCurveLineBytes = 4096;
 inline constexpr std::size_t kMaxCurveLines = 1'000'000;
 inline constexpr std::size_t kMaxCurveBytes = std::size_t{128} << 20;  // 128 MiB
 static_assert(kMaxCurveBytes % (std::size_t{1} << 20) == 0, "a refusal names it in MiB");
+
+// The refusals of an input named `name` past a cap, as TCurveTextReader words them; `line` is
+// the number of the line past kMaxCurveLineBytes (1 for the first).
+std::string LineCapRefusal(std::string_view name, std::size_t line);
+std::string LinesCapRefusal(std::string_view name);
+std::string BytesCapRefusal(std::string_view name);
 
 // The bytes of an input up to the caps, fed in pieces of any size.
 class TCurveTextReader {
@@ -63,5 +70,14 @@ using TReadSome = std::function<std::size_t(char* buffer, std::size_t size)>;
 // The curve of an input named `name`, read through `read` up to the caps and then by the curve's
 // reader (FitCurveOfText): the points, or the refusal of either. A failure of `read` passes.
 TFitCurve ReadFitCurve(const TReadSome& read, std::string_view name, std::uint64_t expectedBytes);
+
+// The same read, then every curve of the text by the reader's options (FitCurvesOfText); one
+// curve holding the refusal when the input passed a cap.
+std::vector<TFitCurve> ReadFitCurves(const TReadSome& read, std::string_view name,
+                                     std::uint64_t expectedBytes,
+                                     const TCurveReadOptions& options);
+
+// A curve of nothing but a refusal: the reader's, or that of an input past a cap.
+TFitCurve RefusedFitCurve(std::string_view name, std::string refusal);
 
 }  // namespace ketrano

@@ -137,6 +137,11 @@ std::string FitJson(const TFitReport& report) {
   const auto measured = [&](TFigureId id) { return MeasuredFigure(report.Measured, id); };
   document["results"] = report.Fit ? Figures(kExactFigures, exact) : json(nullptr);
   document["measured"] = report.Fit ? Figures(kMeasuredFigures, measured) : json(nullptr);
+  // Only where there are some: the objects of curves read and fitted as they always were stay
+  // as they were.
+  if (const std::vector<std::string> notes = ReadingNotes(report); !notes.empty()) {
+    document["notes"] = notes;
+  }
   document["error"] = report.Error ? json{{"kind", ErrorKindName(report.Error->Kind)},
                                           {"message", ErrorLine(*report.Error)}}
                                    : json(nullptr);

@@ -37,7 +37,8 @@ TFitReport FitMeasuredCurve(std::string_view text, std::string_view source,
 // A report with nothing but an error: a file that could not be read.
 TFitReport FailedFitReport(std::string_view source, TReportError error);
 
-// One JSON object (see ketrano-cli --help), without a trailing newline: valid UTF-8 whatever the
+// One JSON object (see ketrano-cli --help), with "notes" (ReadingNotes) before "error" when there
+// are any, without a trailing newline: valid UTF-8 whatever the
 // bytes of the source's name and the messages, each byte that is not UTF-8 written as U+FFFD.
 std::string FitJson(const TFitReport& report);
 

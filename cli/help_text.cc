@@ -59,6 +59,14 @@ std::string Examples() {
        "a module's curve: Rs and Rsh of the whole module, Jo, Jph and n of its cells"},
       {"ketrano-cli --fit curve.txt --model two-diode",
        "the two-diode model: J02 as well, n2 held at 2 unless --free n2"},
+      {"ketrano-cli --fit a.csv b.csv --S 4 > fits.csv",
+       "one row per curve, in input order, fitted on every core (a curve that fails is a row "
+       "with its error); --json: a JSON object a line"},
+      {"ketrano-cli --fit long.csv --curve-column curve",
+       "a file of many curves told apart by a column; columns S, T and G, where present, give "
+       "each curve its own"},
+      {"ketrano-cli --fit iv.txt --columns 2,3 --units mV,mA/cm2 --decimal-comma",
+       "columns and units chosen: a current per cm² is multiplied by S"},
   };
   const std::string indent(kEffectColumn, ' ');
   std::string text = "\nExamples:\n";
@@ -127,7 +135,8 @@ std::string HelpFooter() {
   return Examples() +
          "\nExit status: 0 done; 1 a run that ended in an error, a batch record that could not be\n"
          "read, a fit that failed or did not converge, or a file that could not be read or "
-         "written;\n"
+         "written\n"
+         "(of --fit's rows of many curves, only a file or curve that could not be read);\n"
          "2 bad usage; 128 + the signal's number for a batch stopped by SIGINT, SIGTERM or "
          "SIGHUP.\n";
 }

@@ -18,6 +18,7 @@
 #include "cli/chart_png_loader.h"
 #include "cli/conditions_mode.h"
 #include "cli/curve_input.h"
+#include "cli/fit_fleet.h"
 #include "cli/curve_output.h"
 #include "cli/fit_loader.h"
 #include "cli/fit_output.h"
@@ -235,19 +236,14 @@ int RunCurveMode(const TCommand& command) {
   return 0;
 }
 
-// The curve of --fit from a file or standard input, read up to the caps (curve_input.h).
-TFitCurve ReadCurve(bool standardInput, const std::string& name) {
-  const int fd = standardInput ? STDIN_FILENO : OpenForReading(name);
-  try {
-    TFitCurve curve = ReadFitCurve(
-        [fd, &name](char* buffer, std::size_t size) { return ReadSome(fd, buffer, size, name); },
-        name, RegularFileSize(fd));
-    if (!standardInput) ::close(fd);  // read-only: nothing its close could lose
-    return curve;
-  } catch (...) {
-    if (!standardInput) ::close(fd);
-    throw;
-  }
+// The curves of --fit from a file or standard input, read up to the caps (curve_input.h).
+std::vector<TFitCurve> ReadCurves(const TCommand& command) {
+  std::vector<TFitCurve> curves;
+  const TFleetInput input = FileInput(*command.Fit);
+  input.Open([&](const TReadSome& read, std::uint64_t expectedBytes) {
+    curves = ReadFitCurves(read, input.Name, expectedBytes, command.Reading);
+  });
+  return curves;
 }
 
 std::string FitText(TOutputMode mode, const TFitReport& report) {
@@ -276,14 +272,19 @@ std::string StoppedFitLine(int signal, std::optional<int> steps) {
 }
 
 // The report of --fit: the curve read and fitted, or why not. `fitting` is set once the curve is
-// read; `proceed` is the fit's.
-TFitReport FitOfCommand(const TCommand& command, bool standardInput, const std::string& name,
-                        std::atomic<bool>& fitting, std::function<bool()> proceed) {
+// read; `proceed` is the fit's. A file of several curves is left in `several`, unfitted.
+TFitReport FitOfCommand(const TCommand& command, const std::string& name,
+                        std::atomic<bool>& fitting, std::function<bool()> proceed,
+                        std::vector<TFitCurve>& several) {
   try {
-    TFitCurve curve = ReadCurve(standardInput, name);
+    std::vector<TFitCurve> curves = ReadCurves(command);
+    if (curves.size() > 1) {
+      several = std::move(curves);
+      return {};
+    }
     fitting.store(true);
-    return FitMeasuredCurve(std::move(curve), name, FitAskedBy(command), FitCurveInModule,
-                            std::move(proceed));
+    return FitMeasuredCurve(std::move(curves.front()), name, FitAskedBy(command),
+                            FitCurveInModule, std::move(proceed));
   } catch (const EIoError& error) {
     return FailedFitReport(name, {TErrorKind::Input, error.what()});
   } catch (const EModuleError& error) {
@@ -291,6 +292,39 @@ TFitReport FitOfCommand(const TCommand& command, bool standardInput, const std::
   } catch (const std::bad_alloc&) {
     return FailedFitReport(name, {TErrorKind::Memory, std::string(kOutOfMemoryMessage)});
   }
+}
+
+// The rows of --fit over many curves (fit_fleet.h), registered with the signal thread through
+// `rows`, which seals them there. Status 1 when a file or a curve could not be read.
+int RunFitRows(const TCommand& command, const std::vector<TFleetInput>& inputs,
+               std::atomic<TBatchOutput*>& rows) {
+  TBatchOutput output(
+      [](std::string_view lines) { WriteAll(STDOUT_FILENO, lines, kStandardOutputName); });
+  rows.store(&output);
+  TFleetOptions options;
+  options.Reading = command.Reading;
+  options.Asked = FitAskedBy(command);
+  options.Json = command.Mode == TOutputMode::Json;
+  options.Fit = FitCurveInModule;
+  options.OnFewerThreads = [](unsigned computing, unsigned wanted, const std::string& reason) {
+    Complain("note: the fits compute on " + std::to_string(computing) + " of " +
+             Counted(wanted, "thread", "threads") + ": " + reason);
+  };
+  TFleetSummary summary;
+  try {
+    summary = FitFleet(inputs, output, options);
+  } catch (...) {
+    ClaimTheEndOrWait();
+    throw;
+  }
+  ClaimTheEndOrWait();
+  if (summary.Unread > 0) {
+    Complain(Counted(summary.Unread, "curve or file", "curves or files") +
+             " could not be read (the first: " + OneLine(summary.FirstUnread) +
+             "); their rows say why");
+    return 1;
+  }
+  return 0;
 }
 
 // --fit: the measured curve from a file or standard input, fitted in the fit's module. A file
@@ -306,9 +340,17 @@ int RunFitMode(const TCommand& command) {
   static TProgressLine progress(StandardErrorIsTerminal(), kFitProgressDelay);
   static std::atomic<int> steps{0};
   static std::atomic<bool> fitting{false};
+  static std::atomic<TBatchOutput*> rows{nullptr};
   // Without the signal thread the signals keep their default, which ends the program with
-  // nothing written as well.
+  // nothing written as well. Rows of many curves end as a batch's do: whole lines, and how
+  // many were written.
   static_cast<void>(WatchSignals([](int signal) {
+    if (TBatchOutput* output = rows.load()) {
+      const std::size_t written = output->Seal();
+      progress.Say(std::string("stopped by ") + SignalName(signal) + " after " +
+                   Counted(written, "row", "rows"));
+      ::_exit(128 + signal);
+    }
     if (fitting.load()) return;
     progress.Say(StoppedFitLine(signal, std::nullopt));
     ::_exit(128 + signal);
@@ -321,7 +363,16 @@ int RunFitMode(const TCommand& command) {
     }
     return EndingSignal() == 0;
   };
-  TFitReport report = FitOfCommand(command, standardInput, name, fitting, proceed);
+  if (FitsMany(command)) {
+    std::vector<TFleetInput> inputs{FileInput(*command.Fit)};
+    for (const std::string& path : command.MoreFits) inputs.push_back(FileInput(path));
+    return RunFitRows(command, inputs, rows);
+  }
+  std::vector<TFitCurve> several;
+  TFitReport report = FitOfCommand(command, name, fitting, proceed, several);
+  if (!several.empty()) {
+    return RunFitRows(command, {TFleetInput{name, {}, std::move(several)}}, rows);
+  }
   if (!ClaimTheEnd()) {
     progress.Say(StoppedFitLine(EndingSignal(), steps.load()));
     return 128 + EndingSignal();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "cli/batch_columns.h"
@@ -11,6 +12,8 @@
 #include "cli/message_text.h"
 #include "cli/name_list.h"
 #include "core/fit.h"
+#include "formats/curve_headings.h"
+#include "formats/curve_units.h"
 #include "ketrano/version.h"
 
 namespace ketrano {
@@ -139,6 +142,10 @@ std::optional<TFixedText> ParseFixedText(std::string_view text) {
   return TFixedText{*parameter, std::string(text.substr(equals + 1))};
 }
 
+bool FitsMany(const TCommand& command) {
+  return !command.MoreFits.empty() || command.Reading.CurveColumn.has_value();
+}
+
 std::optional<TPixelSize> ParsePixelSize(std::string_view text) {
   const std::size_t x = text.find('x');
   if (x == std::string_view::npos) return std::nullopt;
@@ -197,8 +204,8 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
                        "second diode (--J02 other than 0) gets these alone, since the stepping "
                        "sweep models one cell with one diode");
   exactFlag->excludes(csvFlag);
-  std::string fit;
-  std::vector<std::string> fixTexts;
+  std::vector<std::string> fits;
+  std::vector<std::string> fixTexts, freeTexts;
   std::vector<std::string> givenOptions;
   for (const TParameter& row : kParameters) {
     if ((row.Roads & kFitRoad) && row.FitRole == TFitRole::Given) {
@@ -207,10 +214,11 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
   }
   const std::vector<std::string> fitted = SymbolsOf(kFittedParameters);
   auto* fitOption =
-      app.add_option("--fit", fit,
+      app.add_option("--fit", fits,
                      "fit the model's parameters (" + ModelParameters() +
                          ") to the measured curve in FILE (- for standard input), with " +
-                         Listed(givenOptions, ", ", " and ") + " given")
+                         Listed(givenOptions, ", ", " and ") +
+                         " given; several curves give one row each")
           ->type_name("FILE");
   app.add_option("--fix", fixTexts,
                  "hold a parameter of the fit (" + Listed(fitted, ", ", " or ") +
@@ -226,19 +234,45 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
       ->capture_default_str()
       ->allow_extra_args(false)
       ->needs(fitOption);
-  const std::vector<TParameterId> held = HeldRows();
-  std::vector<std::string> freeTexts;
+  // The parameters a fit holds unless freed: its model's, and Jph of a dark curve.
+  std::vector<TParameterId> held = HeldRows();
+  held.insert(held.begin(), TParameterId::Jph);
   std::string heldText;
   for (const TParameterId id : held) {
     const TParameter& row = ParameterRow(id);
-    heldText += (heldText.empty() ? "" : ", ") + std::string(row.Symbol) + " at " +
-                std::string(row.StartText);
+    if (!heldText.empty()) heldText += ", ";
+    heldText += row.Symbol;
+    heldText += " at ";
+    heldText += id == TParameterId::Jph ? std::string_view("0 for a dark curve") : row.StartText;
   }
   app.add_option("--free", freeTexts,
-                 "let the fit move a parameter its model holds (" + heldText + "); repeatable")
+                 "let the fit move a parameter it holds (" + heldText + "); repeatable")
       ->type_name("NAME")
       ->allow_extra_args(false)
       ->needs(fitOption);
+  std::string columns, units, curveColumn;
+  bool decimalComma = false;
+  auto* columnsOption =
+      app.add_option("--columns", columns,
+                     "the voltage's and the current's columns of the measured curve, by number "
+                     "or heading: V,I or 1,3")
+          ->type_name("V,I")
+          ->needs(fitOption);
+  auto* unitsOption =
+      app.add_option("--units", units,
+                     "the units of the voltage and the current: mV,mA or V,mA/cm2 (per cm², "
+                     "times S)")
+          ->type_name("V,I")
+          ->needs(fitOption);
+  app.add_flag("--decimal-comma", decimalComma,
+               "read a comma as the decimal mark on every line of the measured curve")
+      ->needs(fitOption);
+  auto* curveOption =
+      app.add_option("--curve-column", curveColumn,
+                     "the column naming each row's curve, by number or heading: one row per "
+                     "curve, with its own S, T and G from columns so headed")
+          ->type_name("NAME")
+          ->needs(fitOption);
   // The fit finds its fitted parameters: they are not given.
   for (const TParameter& row : kParameters) {
     if (!IsFitted(row.FitRole)) continue;
@@ -313,9 +347,27 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
     command.Size = *pixels;
   }
   if (fitOption->count() > 0) {
-    if (fit.empty()) return TUsageError{"--fit wants a file name (- for standard input)"};
-    command.Fit = fit;
+    if (fits.empty() || std::ranges::any_of(fits, &std::string::empty)) {
+      return TUsageError{"--fit wants a file name (- for standard input)"};
+    }
+    if (std::ranges::count(fits, std::string(kStandardStreamName)) > 1) {
+      return TUsageError{"--fit reads standard input (-) once only"};
+    }
+    command.Fit = fits.front();
+    command.MoreFits.assign(fits.begin() + 1, fits.end());
   }
+  try {
+    if (columnsOption->count() > 0) command.Reading.Columns = ParseColumnChoice(columns);
+    if (unitsOption->count() > 0) {
+      const TUnitChoice choice = ParseUnitChoice(units);
+      command.Reading.VoltageUnit = choice.Voltage;
+      command.Reading.CurrentUnit = choice.Current;
+    }
+    if (curveOption->count() > 0) command.Reading.CurveColumn = ParseColumnRef(curveColumn);
+  } catch (const std::invalid_argument& error) {  // EColumnChoiceError, EUnitChoiceError
+    return TUsageError{error.what()};
+  }
+  command.Reading.DecimalComma = decimalComma;
   for (const std::string& text : fixTexts) {
     const std::optional<TFixedText> fixed = ParseFixedText(text);
     if (!fixed) {
@@ -350,6 +402,13 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
                          " is given twice"};
     }
     command.Freed[j] = true;
+  }
+  for (const TFixedText& fixed : command.Fixed) {
+    if (command.Freed[static_cast<std::size_t>(fixed.Parameter)]) {
+      return TUsageError{"--fix and --free " +
+                         std::string(FitParameterRow(fixed.Parameter).Symbol) +
+                         " cannot both be given"};
+    }
   }
   if (std::optional<TUsageError> error = TakeExactRoadOptions(exactRoad, command)) {
     return *error;

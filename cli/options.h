@@ -12,6 +12,7 @@
 #include "cli/curve_output.h"
 #include "core/diode_model.h"
 #include "core/fit.h"
+#include "formats/measured_curve.h"
 #include "report/exact_rows.h"
 #include "report/fixed_text.h"
 
@@ -44,6 +45,8 @@ struct TCommand {
   TPixelSize Size;
   std::optional<std::string> Batch;  // a file name, or "-" for standard input
   std::optional<std::string> Fit;    // a measured curve's file, or "-" for standard input
+  std::vector<std::string> MoreFits;  // --fit's files after the first, in the order given
+  TCurveReadOptions Reading;         // --columns, --units, --decimal-comma, --curve-column
   std::vector<TFixedText> Fixed;     // --fix, in the order given
   TDiodeModel Model = TDiodeModel::OneDiode;  // --model
   TFitFlags Freed{};                 // --free, by TFitParameter
@@ -55,6 +58,10 @@ struct TCommand {
   std::optional<std::string> CurveFile;
   TConditionsCommand Conditions;  // --at, --matrix and their options
 };
+
+// Whether --fit fits many curves, one row each: several files, or a long file cut at its curve
+// column. (A single file of several curves is told only once it is read.)
+bool FitsMany(const TCommand& command);
 
 // Help or version: printed on standard output, exit status 0.
 struct TInformation {

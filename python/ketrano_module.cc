@@ -27,6 +27,8 @@
 #include "core/parameter_table.h"
 #include "core/parameters.h"
 #include "python/conditions_module.h"
+#include "python/fit_arguments.h"
+#include "python/fit_curves.h"
 #include "python/exact_module.h"
 #include "python/parallel_work.h"
 #include "report/fit_report.h"
@@ -214,6 +216,8 @@ py::dict Figures(const TCellArguments& parameterColumns, bool exact, bool texts,
   return result;
 }
 
+}  // namespace
+
 // The text a field is given for a Python number: the one that reads back to its double; for an
 // integer beyond the double range its decimal digits, which the window's conversion reads as it
 // reads them typed (above the double range, the overflow; beyond the extended range, no number).
@@ -243,6 +247,8 @@ std::string ArgumentText(const py::handle& value, std::string_view name) {
   }
   return NumberText(value);
 }
+
+namespace {
 
 py::object Optional(const std::optional<TFigureValue>& figure, bool text) {
   if (!figure) return py::none();
@@ -406,6 +412,10 @@ py::dict FitDict(const TFitReport& report) {
   out["undetermined"] = undetermined;
   out["results"] = results;
   out["measured"] = measured;
+  // As the JSON: the reader's notes and a dark curve's held Jph, only where there are any.
+  if (const std::vector<std::string> notes = ReadingNotes(report); !notes.empty()) {
+    out["notes"] = notes;
+  }
   py::object error = py::none();
   if (report.Error) {
     py::dict e;
@@ -450,35 +460,14 @@ TFitParameter FitParameterNamed(const std::string& name, const std::vector<TPara
   return *FitParameterOf(*known);
 }
 
-// The fit of a measured curve given as arrays, on the fit's road: the points numbered from 1,
-// as the lines of a file would be, named "<arrays>" in messages; the given rows and the
-// conditions (S, T, Ns, Np, G, each None for its start text) and the fixed values as run()
-// takes parameters; the model by its name, the freed parameters by theirs. A point that is not finite refuses the curve as a reader
-// refuses a line that holds no two numbers. A signal (Ctrl-C) stops the fit at the solver's next
-// step and raises its exception.
-py::dict Fit(const py::object& voltages, const py::object& currents,
-             const std::vector<std::pair<std::string, py::object>>& given,
-             const std::vector<std::pair<std::string, py::object>>& fixed,
-             const std::string& model, const std::vector<std::string>& freed) {
-  const auto v = MeasuredArray(voltages);
-  const auto i = MeasuredArray(currents);
-  if (v.size() != i.size()) throw py::value_error("v and i differ in length");
-  std::vector<TNumberedPoint> points;
-  std::optional<std::string> refusal;
-  points.reserve(static_cast<std::size_t>(v.size()));
-  for (py::ssize_t k = 0; k < v.size(); ++k) {
-    const TIVPoint point{v.data()[k], i.data()[k]};
-    if (!std::isfinite(point.Voltage) || !std::isfinite(point.Current)) {
-      refusal = "v and i: point " + std::to_string(k) + " is not finite";
-      break;
-    }
-    points.push_back({point, points.size() + 1});
-  }
-  TFitInput input{.Source = "<arrays>",
-                  .Curve = {},
-                  .Texts = StartRowTexts(TDecimalSeparator()),
-                  .Fixed = {},
-                  .Separator = TDecimalSeparator()};
+}  // namespace
+
+TFitInput FitAskedOf(const std::vector<std::pair<std::string, py::object>>& given,
+                     const std::vector<std::pair<std::string, py::object>>& fixed,
+                     const std::string& model, const std::vector<std::string>& freed) {
+  TFitInput input;
+  input.Texts = StartRowTexts(TDecimalSeparator());
+  input.Separator = TDecimalSeparator();
   const std::optional<TDiodeModel> chosen = DiodeModelNamed(model);
   if (!chosen) {
     std::string names;
@@ -492,7 +481,8 @@ py::dict Fit(const py::object& voltages, const py::object& currents,
   for (const auto& [name, value] : fixed) {
     input.Fixed.push_back({FitParameterNamed(name, fitted, "fix"), ArgumentText(value, name)});
   }
-  std::vector<TParameterId> held;
+  // Jph of a dark curve is held at 0 unless freed, beside the model's held parameters.
+  std::vector<TParameterId> held{TParameterId::Jph};
   for (const TParameterId id : kFittedParameters) {
     if (ParameterRow(id).FitRole == TFitRole::HeldUnlessFreed) held.push_back(id);
   }
@@ -509,15 +499,48 @@ py::dict Fit(const py::object& voltages, const py::object& currents,
       input.Texts[static_cast<std::size_t>(row->Id)] = ArgumentText(value, row->Symbol);
     }
   }
+  return input;
+}
+
+TFitCurve CurveOfArrays(const double* v, const double* i, std::size_t n, std::string_view name) {
+  std::vector<TNumberedPoint> points;
+  points.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const TIVPoint point{v[k], i[k]};
+    if (!std::isfinite(point.Voltage) || !std::isfinite(point.Current)) {
+      TFitCurve refused;
+      refused.Name = name;
+      refused.Refusal = "v and i: point " + std::to_string(k) + " is not finite";
+      return refused;
+    }
+    points.push_back({point, points.size() + 1});
+  }
+  return FitCurveOfPoints(points, name);
+}
+
+namespace {
+
+// The fit of a measured curve given as arrays, on the fit's road: the points numbered from 1,
+// as the lines of a file would be, named "<arrays>" in messages; the given rows and the
+// conditions (S, T, Ns, Np, G, each None for its start text) and the fixed values as run()
+// takes parameters; the model by its name, the freed parameters by theirs. A point that is not
+// finite refuses the curve as a reader refuses a line that holds no two numbers. A signal
+// (Ctrl-C) stops the fit at the solver's next step and raises its exception.
+py::dict Fit(const py::object& voltages, const py::object& currents,
+             const std::vector<std::pair<std::string, py::object>>& given,
+             const std::vector<std::pair<std::string, py::object>>& fixed,
+             const std::string& model, const std::vector<std::string>& freed) {
+  const auto v = MeasuredArray(voltages);
+  const auto i = MeasuredArray(currents);
+  if (v.size() != i.size()) throw py::value_error("v and i differ in length");
+  TFitInput input = FitAskedOf(given, fixed, model, freed);
+  input.Source = "<arrays>";
   TFitReport report;
   bool interrupted = false;
   {
     py::gil_scoped_release release;
-    if (refusal) {
-      input.Curve.Refusal = std::move(refusal);
-    } else {
-      input.Curve = FitCurveOfPoints(points, input.Source);
-    }
+    input.Curve =
+        CurveOfArrays(v.data(), i.data(), static_cast<std::size_t>(v.size()), input.Source);
     // Asked after every step of the solver: a signal's exception (Ctrl-C) stops the fit there.
     TSignalPoll signals;
     report = FitPoints(input, FitCurve, [&] {
@@ -599,6 +622,7 @@ PYBIND11_MODULE(_ketrano, m) {
   }();
   m.attr("exact_figure_names") = ketrano::ExactFigureNames();
   m.attr("parameter_table") = ketrano::ParameterTable();
+  ketrano::DefineCurveFunctions(m);
   ketrano::AddExactRoad(m);
   ketrano::AddConditions(m);
 }

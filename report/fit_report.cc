@@ -1,5 +1,6 @@
 #include "report/fit_report.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/cell_curve.h"
@@ -12,21 +13,78 @@ namespace ketrano {
 
 namespace {
 
+TFitCurve RefusedCurve(const EMeasuredCurveError& error) {
+  TFitCurve curve;
+  curve.Name = CurveName(error.Detail().File, error.Detail().Curve);
+  curve.Refusal = error.what();
+  curve.RefusalDetail = error.Detail();
+  return curve;
+}
+
 // The curve that `read` returns, or its refusal.
 template <typename TRead>
 TFitCurve CurveOrRefusal(TRead read) {
-  TFitCurve curve;
   try {
-    TMeasuredCurve measured = read();
-    curve.Points = std::move(measured.Points);
-    curve.Sign = measured.Sign;
+    return FitCurveOf(read(), {});
   } catch (const EMeasuredCurveError& error) {
-    curve.Refusal = error.what();
+    return RefusedCurve(error);
+  }
+}
+
+// Whether a note of the reader's concerns the curve named `name`: a note of the whole file, of
+// this curve, or of the curve column's name whose scans this curve is one of.
+bool Concerns(const TCurveNote& note, std::string_view name) {
+  if (note.Curve.empty()) return true;
+  const std::string own = CurveName(note.File, note.Curve);
+  return name == own || name.starts_with(note.File + " (" + note.Curve + ", ");
+}
+
+bool WithDecimalCommas(const std::vector<TCurveNote>& notes) {
+  return std::ranges::any_of(
+      notes, [](const TCurveNote& n) { return n.Kind == TCurveNoteKind::DecimalCommas; });
+}
+
+// A condition's text as the fit reads it ("." its separator): with the decimal comma of a file
+// whose numbers have one.
+void WithDecimalPoint(std::optional<std::string>& text) {
+  if (text) std::ranges::replace(*text, ',', '.');
+}
+
+}  // namespace
+
+TFitCurve FitCurveOf(TMeasuredCurve measured, const std::vector<TCurveNote>& notes) {
+  TFitCurve curve;
+  curve.Name = measured.Name;
+  curve.Points = std::move(measured.Points);
+  curve.Sign = measured.Sign;
+  curve.PerArea = measured.PerArea;
+  curve.Dark = measured.Dark;
+  curve.ReachesOpenCircuit = measured.ReachesOpenCircuit;
+  curve.Conditions = std::move(measured.Conditions);
+  for (const TCurveNote& note : notes) {
+    if (Concerns(note, measured.Name)) curve.Notes.push_back(note);
+  }
+  if (WithDecimalCommas(curve.Notes)) {
+    for (auto* text : {&curve.Conditions.S, &curve.Conditions.T, &curve.Conditions.G}) {
+      WithDecimalPoint(*text);
+    }
   }
   return curve;
 }
 
-}  // namespace
+std::vector<TFitCurve> FitCurvesOfText(std::string_view text, std::string_view name,
+                                       const TCurveReadOptions& options) {
+  std::vector<TFitCurve> curves;
+  try {
+    TMeasuredCurves read = ReadMeasuredCurves(text, name, options);
+    for (TMeasuredCurve& curve : read.Curves) {
+      curves.push_back(FitCurveOf(std::move(curve), read.Notes));
+    }
+  } catch (const EMeasuredCurveError& error) {
+    curves.assign(1, RefusedCurve(error));
+  }
+  return curves;
+}
 
 TFitCurve FitCurveOfText(std::string_view text, std::string_view name) {
   return CurveOrRefusal([&] { return ReadMeasuredCurve(text, name); });
@@ -40,13 +98,22 @@ TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
                      std::function<bool()> proceed) {
   TFitReport report;
   report.Source = input.Source;
+  report.ReadNotes = input.Curve.Notes;
+  // A curve's own texts of S, T and G, from its curve column, before the form's.
+  const TCurveConditions& own = input.Curve.Conditions;
+  const auto given = [&](TParameterId id) -> const std::string& {
+    const std::optional<std::string>& text = id == TParameterId::S   ? own.S
+                                             : id == TParameterId::T ? own.T
+                                             : id == TParameterId::G ? own.G
+                                                                     : std::nullopt;
+    return text ? *text : input.Texts[static_cast<std::size_t>(id)];
+  };
   // The given rows' values (and the conditions': G) in a cell whose other rows hold their start
   // values, for which the window's other rules hold.
   TParameterValues cell;
   for (const TParameterId id : ParametersOf<kFitRoad>()) {
     if (IsFitted(ParameterRow(id).FitRole)) continue;
-    if (auto error =
-            ConvertText(input.Texts[static_cast<std::size_t>(id)], input.Separator, cell[id], id)) {
+    if (auto error = ConvertText(given(id), input.Separator, cell[id], id)) {
       report.Error = std::move(error);
       return report;
     }
@@ -79,8 +146,18 @@ TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
     report.Error = TReportError{TErrorKind::Input, *input.Curve.Refusal};
     return report;
   }
+  constexpr auto kJph = static_cast<std::size_t>(TFitParameter::Jph);
+  if (input.Curve.Dark && !report.Fixed[kJph] && !input.Freed[kJph]) {
+    request.Fixed[kJph] = 0.0;
+    report.Fixed[kJph] = true;
+    report.DarkHeld = true;
+  }
   report.Sign = input.Curve.Sign;
-  report.Points = input.Curve.Points;
+  TMeasuredCurve points;
+  points.Points = input.Curve.Points;
+  points.PerArea = input.Curve.PerArea;
+  MultiplyByArea(points, request.S);
+  report.Points = std::move(points.Points);
   request.Points = report.Points;
   request.Objective = input.Objective;
   try {
@@ -152,8 +229,15 @@ std::vector<std::string> CellNotes(const TCellParameters& cell) {
   return notes;
 }
 
-std::vector<std::string> FitNotes(const TFitReport& report) {
+std::vector<std::string> ReadingNotes(const TFitReport& report) {
   std::vector<std::string> notes;
+  for (const TCurveNote& note : report.ReadNotes) notes.push_back(CurveNoteMessage(note));
+  if (report.DarkHeld) notes.emplace_back(kDarkHeldNote);
+  return notes;
+}
+
+std::vector<std::string> FitNotes(const TFitReport& report) {
+  std::vector<std::string> notes = ReadingNotes(report);
   if (!report.Fit) return notes;
   const TFitResult& fit = *report.Fit;
   for (const TFitParameter p : fit.Undetermined) {

@@ -13,9 +13,6 @@ namespace ketrano {
 
 namespace {
 
-// W/cm^2 per W/m^2: the figures take the incident power density per cm^2.
-constexpr double kPerSquareCentimetre = 1e-4;
-
 // The given values by TJointGiven, from their texts or their defaults; the first failure, if any.
 std::optional<TReportError> ConvertGiven(const TJointFitInput& input,
                                          std::array<double, kJointGiven.size()>& values) {

@@ -321,7 +321,9 @@ TEST(CliModuleFit, OptionsOfTheModelAndItsParameters) {
   } refusals[] = {
       {{"--fit", "a.txt", "--model", "three-diode"},
        "--model wants one-diode or two-diode, not 'three-diode'"},
-      {{"--fit", "a.txt", "--free", "Jo"}, "--free wants n2, not 'Jo'"},
+      {{"--fit", "a.txt", "--free", "Jo"}, "--free wants Jph or n2, not 'Jo'"},
+      {{"--fit", "a.txt", "--free", "Jph", "--fix", "Jph=0"},
+       "--fix and --free Jph cannot both be given"},
       {{"--fit", "a.txt", "--free", "n2", "--free", "n2"}, "--free n2 is given twice"},
       {{"--model", "two-diode"}, "--model requires --fit"},
       {{"--free", "n2"}, "--free requires --fit"},

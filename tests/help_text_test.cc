@@ -78,7 +78,7 @@ TEST(Help, DescriptionAndExamplesKeepTheirColumns) {
     EXPECT_NE(line[47], ' ') << line;
     EXPECT_EQ(line[46], ' ') << line;
   }
-  EXPECT_EQ(examples, 15u);
+  EXPECT_EQ(examples, 18u);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include <vector>
 
+#include "formats/curve_headings.h"
+#include "formats/curve_units.h"
+
 namespace ketrano {
 namespace {
 
@@ -98,6 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"fit_with_batch", {"--fit", "a.txt", "--batch", "b.csv"}, "--batch excludes --fit"},
         TUsageCase{"fit_with_exact", {"--fit", "a.txt", "--exact"}, "--exact excludes --fit"},
         TUsageCase{"exact_with_csv", {"--exact", "--csv"}, "--csv excludes --exact"},
+        TUsageCase{"standard_input_twice",
+                   {"--fit", "-", "a.txt", "-"},
+                   "--fit reads standard input (-) once only"},
+        TUsageCase{"columns_without_fit", {"--columns", "1,2"}, "--columns requires --fit"},
+        TUsageCase{"curve_column_without_fit",
+                   {"--curve-column", "curve"},
+                   "--curve-column requires --fit"},
         TUsageCase{"exact_only_without_batch", {"--exact-only"}, "--exact-only requires --batch"},
         TUsageCase{"exact_only_with_exact",
                    {"--batch", "b.csv", "--exact-only", "--exact"},
@@ -153,6 +163,41 @@ TEST(Arguments, FitWithItsFixedParameters) {
                                                      {TFitParameter::n, " 1.5 "}}));
   EXPECT_EQ(command->Mode, TOutputMode::Json);
   EXPECT_FALSE(command->Exact);
+}
+
+// The reader's options reach the command as the reader's own parsers read them; their refusals
+// are usage errors.
+TEST(Arguments, FitWithTheReadersOptions) {
+  const TParsedArguments parsed =
+      Parse({"--fit", "a.csv", "b.csv", "--columns", "1,3", "--units", "mV,mA/cm2",
+             "--decimal-comma", "--curve-column", "curve", "--free", "Jph"});
+  const auto* command = std::get_if<TCommand>(&parsed);
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->Fit, "a.csv");
+  EXPECT_EQ(command->MoreFits, (std::vector<std::string>{"b.csv"}));
+  EXPECT_TRUE(FitsMany(*command));
+  const TCurveReadOptions& r = command->Reading;
+  ASSERT_TRUE(r.Columns);
+  EXPECT_EQ(r.Columns->Voltage, (TColumnRef{1, ""}));
+  EXPECT_EQ(r.Columns->Current, (TColumnRef{3, ""}));
+  EXPECT_EQ(r.VoltageUnit, ParseUnitChoice("mV,mA/cm2").Voltage);
+  EXPECT_EQ(r.CurrentUnit, ParseUnitChoice("mV,mA/cm2").Current);
+  EXPECT_TRUE(r.DecimalComma);
+  ASSERT_TRUE(r.CurveColumn);
+  EXPECT_EQ(r.CurveColumn->Name, "curve");
+  EXPECT_TRUE(command->Freed[static_cast<std::size_t>(TFitParameter::Jph)]);
+
+  const TParsedArguments single = Parse({"--fit", "a.csv"});
+  const auto* one = std::get_if<TCommand>(&single);
+  ASSERT_NE(one, nullptr);
+  EXPECT_FALSE(FitsMany(*one));
+
+  for (const char* bad : {"--columns", "--units"}) {
+    const TParsedArguments refused = Parse({"--fit", "a.csv", bad, "x"});
+    const auto* usage = std::get_if<TUsageError>(&refused);
+    ASSERT_NE(usage, nullptr) << bad;
+    EXPECT_FALSE(usage->Message.empty());
+  }
 }
 
 TEST(Arguments, CurveWithTheExactRoadsRows) {

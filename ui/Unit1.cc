@@ -33,6 +33,7 @@
 #include "formats/measured_curve.h"
 #include "formats/parameter_file.h"
 #include "report/fit_report.h"
+#include "report/text_value.h"
 #include "ui/Unit2.h"
 #include "ui/application.h"
 #include "ui/chart_export.h"
@@ -564,6 +565,7 @@ void TForm1::BuildChartMenu() {
     TFitBox box(text, this);
     box.exec();
   };
+  ShowReadNotes = [](const QString& text) { ShowMessage(text); };
   ChooseFit = [this](const TFitChoices& start) -> std::optional<TFitChoices> {
     TFitDialog dialog(start, this);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
@@ -833,18 +835,27 @@ void TForm1::OpenMeasured1Click() {
 
 void TForm1::OpenMeasuredFiles(const QStringList& paths) {
   // Every file is read, and every refusal raised in the window's words, before anything of the
-  // window changes.
+  // window changes. A file of several curves (scans, blocks, a curve column) opens them all.
   std::vector<TOpenedCurve> opened;
+  std::vector<std::string> notes;
   for (const QString& path : paths) {
     const QByteArray bytes = ReadWhole(path);
     const QFileInfo info(path);
     const std::string name = info.fileName().toStdString();
+    TMeasuredCurves read;
     try {
-      opened.push_back({info.absoluteFilePath().toStdString(), name,
-                        ReadMeasuredCurve(BytesOf(bytes), name).Points});
+      read = ReadMeasuredCurves(BytesOf(bytes), name);
     } catch (const EMeasuredCurveError& error) {
       throw std::runtime_error(CurveRefusalText(error.Detail()));
     }
+    for (TMeasuredCurve& curve : read.Curves) {
+      if (curve.PerArea) MultiplyByArea(curve, AreaForCurrentDensities(curve.Name));
+      // The curve's label after the file's name tells the path of each curve of the file.
+      const std::string path = info.absoluteFilePath().toStdString() +
+                               curve.Name.substr(std::min(name.size(), curve.Name.size()));
+      opened.push_back({path, curve.Name, std::move(curve.Points), curve.Dark});
+    }
+    for (const TCurveNote& note : read.Notes) notes.push_back(CurveNoteText(note));
   }
   Curves_.AddMeasured(opened);
   ShowCurves();
@@ -854,6 +865,23 @@ void TForm1::OpenMeasuredFiles(const QStringList& paths) {
   }
   Chart1->BringIntoView(added);
   UpdateCurveActions();
+  if (!notes.empty()) {
+    QStringList lines;
+    for (const std::string& note : notes) lines.append(QString::fromStdString(note));
+    ShowReadNotes(lines.join(QLatin1Char('\n')));
+  }
+}
+
+// The S field's area [cm²] by the run's conversion and rule, for a curve of current densities
+// [A/cm²]; a text that is no number or an area that is not positive refuses the curve.
+double TForm1::AreaForCurrentDensities(const std::string& curve) const {
+  double area = 0;
+  const std::optional<TReportError> error = ConvertText(
+      InputField(TParameterId::S)->text().toStdString(), DecimalSeparator_, area, TParameterId::S);
+  if (error || !(area > 0)) {
+    throw std::runtime_error(curve + ": 電流が 1 cm² あたりの値なので、S に正の面積が要ります");
+  }
+  return area;
 }
 
 void TForm1::ClearMeasured1Click() {
@@ -978,6 +1006,7 @@ void TForm1::FitMeasured1Click() {
   TFitInput input;
   input.Source = measured.Name;
   input.Curve.Points = measured.Columns.Points;
+  input.Curve.Dark = measured.Dark;
   for (const TParameterId id : kFormParameters) {
     input.Texts[static_cast<std::size_t>(id)] = InputField(id)->text().toStdString();
   }
@@ -1030,7 +1059,9 @@ void TForm1::FitMeasured1Click() {
     ShowCurves();
   }
   if (fitted) Button1Click();
-  ShowFitText(QString::fromStdString(FitBoxText(outcome, DecimalSeparator_)));
+  std::string boxText = FitBoxText(outcome, DecimalSeparator_);
+  if (report.DarkHeld) boxText.append(1, '\n').append(kDarkHeldText);
+  ShowFitText(QString::fromStdString(boxText));
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) try {

@@ -234,6 +234,9 @@ class TForm1 : public QMainWindow {
   // Shows the fit's text: a TFitBox unless replaced.
   using TShowFitText = std::function<void(const QString& text)>;
   TShowFitText ShowFitText;
+  // Shows what the reader noted of the files just opened, a line each: a message box unless
+  // replaced.
+  TShowFitText ShowReadNotes;
   // Asks how to fit, starting with the last choices; none means the user cancelled. A TFitDialog
   // unless replaced.
   using TChooseFit = std::function<std::optional<TFitChoices>(const TFitChoices& start)>;
@@ -295,6 +298,8 @@ class TForm1 : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // The S field's area [cm²] for a measured curve of current densities (named `curve`).
+  double AreaForCurrentDensities(const std::string& curve) const;
   void ReadLocale();
   // Sizes the window so that its frame is 583 x 637 px at (241, 92), once the frame is known.
   void PlaceFrame();

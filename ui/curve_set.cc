@@ -53,7 +53,7 @@ void TCurveSet::AddMeasured(const std::vector<TOpenedCurve>& curves) {
     } else {
       while (std::ranges::find(shown, style, &TShownMeasured::Style) != shown.end()) ++style;
     }
-    shown.push_back({curve.Path, curve.Name, {curve.Points, {}}, {}, style});
+    shown.push_back({curve.Path, curve.Name, {curve.Points, {}}, {}, style, curve.Dark});
   }
   if (shown.size() > kMostMeasuredCurves) {
     throw std::runtime_error("測定データは " + std::to_string(kMostMeasuredCurves) +

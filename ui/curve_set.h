@@ -19,9 +19,11 @@ namespace ketrano {
 
 // A measured curve as read from its file.
 struct TOpenedCurve {
-  std::string Path;  // absolute: a file opened again replaces its curve
-  std::string Name;  // the legend's, the file's name
-  std::vector<TIVPoint> Points;
+  // Absolute, with the curve's label among its file's: a file opened again replaces its curves.
+  std::string Path;
+  std::string Name;  // the legend's: the file's name, with the curve's label
+  std::vector<TIVPoint> Points;  // V [V], I [A] in Ketrano's convention
+  bool Dark = false;             // the reader's: a fit holds Jph at 0
 };
 
 struct TShownMeasured {
@@ -30,6 +32,7 @@ struct TShownMeasured {
   TMeasuredColumns Columns;           // the points and, after a fit, the fitted currents
   std::vector<TIVPoint> FittedLine;   // the fitted cell's curve; empty until a fit
   std::size_t Style = 0;              // kept while it is shown, so that its look never changes
+  bool Dark = false;                  // the reader's: a fit holds Jph at 0
 };
 
 struct TKeptRun {

@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "formats/curve_units.h"
+
 namespace ketrano {
 
 namespace {
@@ -44,6 +46,34 @@ constexpr std::array<TKindWords<TCurveRefusal>, 7> kRefusalWords = {{
      "(小数点のコンマは、セミコロンかタブで区切った行でだけ読めます)"},
 }};
 
+// The reader's notes; {file} (with the curve's label where the file holds several), {line},
+// {quoted}, {vcolumn}, {icolumn}, {vunit}, {iunit}, {condition} and {value} stand for what the
+// note names, {perarea} for the words of currents per cm², and {at} for ":{line}" where the note
+// has a line.
+constexpr std::array<TKindWords<TCurveNoteKind>, 10> kNoteWords = {{
+    {TCurveNoteKind::SkippedAfterData,
+     "{file}:{line}: データではない行を、その後の行とともに読み飛ばしました: {quoted}"},
+    {TCurveNoteKind::DecimalCommas, "{file}:{line}: この行から、数を小数点のコンマで読みました"},
+    {TCurveNoteKind::ColumnsFromHeader,
+     "{file}:{line}: 見出しのとおり、電圧を {vcolumn} 列目、電流を {icolumn} 列目から読みました"},
+    {TCurveNoteKind::ColumnsSwapped,
+     "{file}: 電圧を {vcolumn} 列目、電流を {icolumn} 列目から読みました (逆に読むと、電流がどの"
+     "ダイオードにもない曲がり方をします)"},
+    {TCurveNoteKind::Units, "{file}{at}: 電圧を {vunit}、電流を {iunit} として読みました{perarea}"},
+    {TCurveNoteKind::NewCurve, "{file}:{line}: データの後の見出しから、別の曲線として読みました"},
+    {TCurveNoteKind::TurnsBack,
+     "{file}:{line}: 電圧が折り返すので、掃引ごとに別の曲線として読みました"},
+    {TCurveNoteKind::NoOpenCircuit,
+     "{file}: 電流が負から 0 以上に変わらず、曲線が開放電圧に届かないので、測定の Voc と FF は"
+     "ありません"},
+    {TCurveNoteKind::Dark,
+     "{file}: 暗状態の曲線です (電力を出す点がなく、0 V での電流は雑音の範囲で 0 です)"},
+    {TCurveNoteKind::ConditionVaries,
+     "{file}:{line}: {condition} の値 {quoted} が曲線の最初の値 '{value}' と違います。最初の値を"
+     "使います"},
+}};
+constexpr std::string_view kPerAreaWords = " (電流は 1 cm² あたりで、S を掛けて A にします)";
+
 // A parameter file's refusals; {file}, {offset}, {version}, {readable} and {name} stand for what
 // the refusal names.
 constexpr std::array<TKindWords<TParameterFileRefusal>, 8> kParameterFileWords = {{
@@ -77,8 +107,9 @@ constexpr std::array<TKindWords<TTranslationRefusal>, kTranslationRefusals.size(
 }};
 
 static_assert(IndexedByKind(kRefusalWords) && IndexedByKind(kParameterFileWords) &&
-                  IndexedByKind(kTranslationWords),
-              "kRefusalWords, kParameterFileWords and kTranslationWords are indexed by their kinds");
+                  IndexedByKind(kTranslationWords) && IndexedByKind(kNoteWords),
+              "kRefusalWords, kParameterFileWords, kTranslationWords and kNoteWords are indexed "
+              "by their kinds");
 
 // The fit's messages: the English with {1}, {2}… for what varies, and the Japanese that puts
 // those parts in its own places.
@@ -193,6 +224,28 @@ std::string CurveRefusalText(const TCurveRefusalDetail& d) {
                              {"header", std::to_string(d.HeaderLine)}});
   }
   return d.File + ": 測定データとして読めません";
+}
+
+std::string CurveNoteText(const TCurveNote& n) {
+  // The curve's label is named where the note concerns one curve; a note of the whole file
+  // names the file alone.
+  const bool ofCurve = n.Kind == TCurveNoteKind::TurnsBack ||
+                       n.Kind == TCurveNoteKind::NoOpenCircuit || n.Kind == TCurveNoteKind::Dark ||
+                       n.Kind == TCurveNoteKind::ConditionVaries;
+  std::string at;
+  if (n.Line != 0) at.append(1, ':').append(std::to_string(n.Line));
+  return Filled(kNoteWords[static_cast<std::size_t>(n.Kind)].Text,
+                {{"file", ofCurve ? CurveName(n.File, n.Curve) : n.File},
+                 {"line", std::to_string(n.Line)},
+                 {"at", at},
+                 {"quoted", n.Quoted},
+                 {"vcolumn", std::to_string(n.VoltageColumn)},
+                 {"icolumn", std::to_string(n.CurrentColumn)},
+                 {"vunit", std::string(UnitRow(n.VoltageUnit).Text)},
+                 {"iunit", std::string(UnitRow(n.CurrentUnit).Text)},
+                 {"perarea", UnitRow(n.CurrentUnit).PerArea ? std::string(kPerAreaWords) : ""},
+                 {"condition", n.Condition},
+                 {"value", n.Value}});
 }
 
 std::string ParameterFileRefusalText(const TParameterFileRefusalDetail& d) {

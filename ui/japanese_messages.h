@@ -17,6 +17,15 @@ namespace ketrano {
 // "bad.csv:3: 電圧と電流の二つの数ではありません: '0.2;abc'".
 std::string CurveRefusalText(const TCurveRefusalDetail& detail);
 
+// What the reader notes of how it read a file, naming the file (and the curve of several) and
+// the line as its English note does: "cell.txt:28: データではない行を、その後の行とともに読み
+// 飛ばしました: 'T = 25.1'".
+std::string CurveNoteText(const TCurveNote& note);
+
+// The fit box's line for a dark curve whose Jph the fit held at 0 (TFitReport::DarkHeld).
+inline constexpr std::string_view kDarkHeldText =
+    "暗状態の曲線なので、Jph を 0 に固定して合わせました";
+
 // A parameter file's refusal, naming the file: "set.json: 版 2 のパラメータファイルは読めません
 // (読めるのは版 1)".
 std::string ParameterFileRefusalText(const TParameterFileRefusalDetail& detail);

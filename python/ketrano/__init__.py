@@ -17,6 +17,11 @@ figures_frame(df)
 fit(v, i, S, T, fix=None, *, Ns=None, Np=None, G=None, model="one-diode", free=None)
     The parameters of the one-diode or the two-diode model fitted to a measured curve of a cell
     or a module, as ``ketrano-cli --fit --json``.
+read_curve(path, *, columns=None, units=None, decimal_comma=False, curve_column=None)
+    The measured curves of a file as ``ketrano-cli --fit`` reads them: arrays and notes.
+fit_curves(frame, by="curve", *, S=None, T=None, ...)
+    Every curve of a table of points fitted in this process on every core: one row per curve,
+    the doubles of ``ketrano-cli --fit``'s rows.
 exact_figures({exact_names})
     The exact figures of many cells (NumPy broadcasting) from their continuous curves alone,
     with the module's and the second diode's parameters: ``ketrano-cli --batch --exact-only``.
@@ -55,6 +60,7 @@ from ._version import __version__
 __all__ = [
     "Error", "ConversionError", "ValidationError", "FloatingPointFault", "FitError",
     "Run", "run", "figures", "figures_frame", "fit", "field_text",
+    "Curve", "read_curve", "fit_curves", "fit_curve_columns", "NO_CURVE_ID",
     "PARAMETER_NAMES", "FIGURE_NAMES", "EXACT_FIGURE_NAMES", "DEFAULTS", "MODEL_NAMES",
     "exact_figures", "current", "voltage", "EXACT_PARAMETER_NAMES", "EXACT_ONLY_FIGURE_NAMES",
     "translate", "matrix", "fit_conditions", "COEFFICIENT_NAMES", "TARGET_NAMES", "MATRIX_COLUMNS",
@@ -574,8 +580,8 @@ fit.__doc__ = _filled(
     fixed=", ".join(f'"{p.symbol}" {p.unit_text}' for p in _PARAMETERS
                     if p.fit_role in ("fitted", "held")),
     models=" or ".join(f'"{name}"' for name in MODEL_NAMES),
-    held=", ".join(f'"{p.symbol}" (held at {p.start_text})' for p in _PARAMETERS
-                   if p.fit_role == "held"))
+    held=", ".join([f'"{p.symbol}" (held at {p.start_text})' for p in _PARAMETERS
+                    if p.fit_role == "held"] + ['"Jph" (held at 0 for a dark curve)']))
 
 
 # The exact road alone, in a file of its own; it takes the helpers above.
@@ -584,3 +590,5 @@ from .exact import (EXACT_ONLY_FIGURE_NAMES, EXACT_PARAMETER_NAMES, current,  # 
 # A cell at other conditions, in a file of its own.
 from .conditions import (COEFFICIENT_NAMES, MATRIX_COLUMNS, TARGET_NAMES,  # noqa: E402
                          fit_conditions, matrix, translate)
+# Measured curves from files, and many curves fitted at once; they take the names above.
+from .curves import Curve, NO_CURVE_ID, fit_curve_columns, fit_curves, read_curve  # noqa: E402

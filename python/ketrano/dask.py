@@ -8,7 +8,7 @@ figures(ddf, exact=False, texts=False)
     ``ketrano.figures_frame`` on every partition of a Dask DataFrame of cells.
 fit_curves(ddf, by="curve", S=..., T=..., v="V", i="I", fix=None, Ns=None, Np=None,
            model="one-diode", free=None)
-    ``ketrano.fit`` on every curve of a long table of measured points.
+    ``ketrano.fit_curves`` on every partition of a long table of measured points.
 """
 
 import numpy as _np
@@ -75,41 +75,22 @@ FIT_COLUMNS = fit_columns()
 
 
 #: The error of the points whose curve id is missing (NaN, None): no curve to fit them as.
-NO_CURVE_ID = "no curve id: these points belong to no curve"
-
-
-def _fit_one(key, group, given, v, i, options):
-    def value(given_value):
-        if isinstance(given_value, str) and given_value in group:
-            return group[given_value].iloc[0]
-        return given_value
-
-    fitted = _fitted(options["model"])
-    row = dict.fromkeys(fitted + ["rmse"], _np.nan)
-    row.update(points=len(group), converged=False, error="")
-    if _pd.isna(key):
-        row["error"] = NO_CURVE_ID
-        return row
-    try:
-        result = _ketrano.fit(group[v].to_numpy(), group[i].to_numpy(),
-                              **{name: value(g) for name, g in given.items()}, **options)
-    # A curve's own data: ketrano's errors, texts or complex numbers among its points (TypeError),
-    # and the ValueErrors of its values. A missing column (KeyError) fails the whole job.
-    except (_ketrano.Error, TypeError, ValueError) as error:
-        row["error"] = str(error)
-        return row
-    for name in fitted:
-        row[name] = result["parameters"][name]
-    row.update(rmse=result["rmse"], points=result["points"], converged=result["converged"],
-               error=result["error"]["message"] if result["error"] else "")
-    return row
+NO_CURVE_ID = _ketrano.NO_CURVE_ID
 
 
 def _fit_partition(frame, by, given, v, i, options):
-    rows = [dict({by: key}, **_fit_one(key, group, given, v, i, options))
-            for key, group in frame.groupby(by, sort=True, dropna=False)]
+    """The partition's curves fitted in process on the worker's cores (ketrano.fit_curves), as
+    fit_columns(options["model"]) holds them, sorted by id (a missing id last)."""
+    fits = _ketrano.fit_curves(frame, by, v=v, i=i, **given, **options)
+    sizes = frame[by].value_counts(dropna=False, sort=False)
     fitted = _fitted(options["model"])
-    out = _pd.DataFrame(rows, columns=[by] + fit_columns(options["model"]))
+    out = fits[[by] + fitted + ["rmse"]].copy()
+    # The points of a curve without a fit: all it was given.
+    out["points"] = [int(sizes[key]) if not _pd.isna(key) else int(frame[by].isna().sum())
+                     for key in fits[by]]
+    out["converged"] = fits["error"].eq("").to_numpy()
+    out["error"] = fits["error"].to_numpy(dtype=object)
+    out = out.sort_values(by, na_position="last", kind="stable", ignore_index=True)
     return out.astype({**dict.fromkeys(fitted + ["rmse"], _np.float64), "points": "int64",
                        "converged": bool, "error": object})
 
@@ -144,9 +125,10 @@ def fit_curves(ddf, by="curve", *, S, T, v="V", i="I", fix=None, Ns=None, Np=Non
     -------
     dask.dataframe.DataFrame
         One row per curve, sorted by id within each partition: ``by``, then fit_columns(model).
-        A curve that cannot be fitted (a point that is not finite, too few points, a bad S or
-        T) gets its error and NaNs, and the others go on; the points without a curve id (NaN,
-        None) get one row of their own, with the id missing and the error NO_CURVE_ID.
+        Every curve keeps its row: one that cannot be fitted (a point that is not finite, too
+        few points, a bad S or T) gets its error and NaNs, and the others go on; the points
+        without a curve id (NaN, None) get one row of their own, with the id missing and the
+        error NO_CURVE_ID. Each partition is fitted in process on all of its worker's cores.
     """
     fitted = _fitted(model)
     given = {"S": S, "T": T, "Ns": Ns, "Np": Np}

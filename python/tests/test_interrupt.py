@@ -21,6 +21,7 @@ CELLS = 6000
 # A fit of a million points, the RTC curve with a ripple the one-diode curve cannot follow:
 # some 250 steps of the solver, 38 s on the machine this was written on, each step 0.15 s.
 FIT_POINTS = 1_000_000
+CURVES = 200_000        # of 26 points, some 2 ms of fit each
 START_SECONDS = 60      # for the interpreter to import the package and start the call
 BUSY_CPU_SECONDS = 0.5  # CPU time after "ready" that shows the call is in its cells
 SOLVING_CPU_SECONDS = 3  # CPU time after "ready" that shows the fit is in its solver's steps
@@ -37,6 +38,12 @@ import pandas as pd
 def curve():
     v = np.linspace({RTC_V[0]!r}, {RTC_V[-1]!r}, {FIT_POINTS})
     return v, np.interp(v, {RTC_V!r}, {RTC_I!r}) + 0.3 * np.sin(200 * v)
+
+
+def many_curves():
+    # {CURVES} copies of the RTC curve, each a curve of its own: minutes of fits on 3 threads.
+    return pd.DataFrame({{"curve": np.repeat(np.arange({CURVES}), {len(RTC_V)}),
+                          "V": np.tile({RTC_V!r}, {CURVES}), "I": np.tile({RTC_I!r}, {CURVES})}})
 
 
 cells = {{k: [v] * {CELLS} for k, v in {SLOW_CELL!r}.items()}}
@@ -110,6 +117,9 @@ CALLS = [
     ("figures_with_helpers", "ketrano.figures(**cells, exact=True, texts=True, threads=3)",
      in_the_cells),
     ("figures_frame", "ketrano.figures_frame(pd.DataFrame(cells), threads=2)", in_the_cells),
+    # Past the frame's grouping (well under SOLVING_CPU_SECONDS), in the fits on 3 threads.
+    ("fit_curves", "ketrano.fit_curves(many_curves(), S=1, T=306.15, threads=3)",
+     spent(SOLVING_CPU_SECONDS)),
 ]
 
 

@@ -473,7 +473,7 @@ def test_fit_refuses_what_the_model_does_not_take():
         ketrano.fit(v, i, 1, 306.15, fix={"J02": 1e-9})
     with pytest.raises(ValueError, match="model: unknown model 'three-diode'"):
         ketrano.fit(v, i, 1, 306.15, model="three-diode")
-    with pytest.raises(ValueError, match=r"free: unknown parameter 'Jo' \(expected n2\)"):
+    with pytest.raises(ValueError, match=r"free: unknown parameter 'Jo' \(expected Jph, n2\)"):
         ketrano.fit(v, i, 1, 306.15, model="two-diode", free=["Jo"])
     with pytest.raises(ketrano.ValidationError, match=" Ns エラー　"):
         ketrano.fit(v, i, 1, 306.15, Ns=1.5)

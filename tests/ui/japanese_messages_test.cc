@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <functional>
+#include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/fit.h"
@@ -78,6 +80,86 @@ TFitRequest GoodRequest() {
   request.T = 300;
   for (int i = 0; i < 8; ++i) request.Points.push_back({0.1 * i, -0.03 + 0.004 * i * i});
   return request;
+}
+
+// Each kind of the reader's notes, with the fields it names; made from real files where one
+// file shows the kind, so that a note whose fields change shows up here.
+TEST(JapaneseMessages, EveryNoteOfTheReaderIsWordedWithWhatItNames) {
+  struct TRow {
+    const char* Name;
+    std::string Text;  // the file
+    TCurveNoteKind Kind;
+    std::string Expected;
+  };
+  std::string dark = "V,I\n";
+  for (int k = 0; k < 6; ++k) {
+    const double v = 0.1 * k;
+    dark += std::to_string(v) + "," + std::to_string(1e-9 * (std::exp(v / 0.026) - 1)) + "\n";
+  }
+  const std::vector<TRow> rows = {
+      {"skipped_after_data", "0,-0.03\n0.2,-0.029\n0.4,-0.02\n0.5,-0.01\n0.6,0.02\nT = 25.1\n",
+       TCurveNoteKind::SkippedAfterData,
+       "cell.txt:6: データではない行を、その後の行とともに読み飛ばしました: 'T = 25.1'"},
+      {"decimal_commas", "0;-0,03\n0,2;-0,029\n0,4;-0,02\n0,5;-0,01\n0,6;0,02\n",
+       TCurveNoteKind::DecimalCommas, "cell.txt:1: この行から、数を小数点のコンマで読みました"},
+      {"columns_from_header",
+       "t,V,I\n0,0,-0.03\n1,0.2,-0.029\n2,0.4,-0.02\n3,0.5,-0.01\n4,0.6,0.02\n",
+       TCurveNoteKind::ColumnsFromHeader,
+       "cell.txt:1: 見出しのとおり、電圧を 2 列目、電流を 3 列目から読みました"},
+      {"units", "V (mV),I (mA/cm2)\n0,-30\n200,-29\n400,-20\n500,-10\n600,20\n",
+       TCurveNoteKind::Units,
+       "cell.txt:1: 電圧を mV、電流を mA/cm² として読みました (電流は 1 cm² あたりで、S を掛けて "
+       "A にします)"},
+      {"turns_back",
+       "0,-0.03\n0.2,-0.029\n0.4,-0.02\n0.5,-0.01\n0.6,0.02\n0.5,-0.01\n0.4,-0.02\n0.2,-0.029\n"
+       "0.1,-0.03\n0,-0.03\n",
+       TCurveNoteKind::TurnsBack,
+       "cell.txt:6: 電圧が折り返すので、掃引ごとに別の曲線として読みました"},
+      {"no_open_circuit", "0,-0.03\n0.1,-0.0299\n0.2,-0.029\n0.3,-0.025\n0.4,-0.02\n",
+       TCurveNoteKind::NoOpenCircuit,
+       "cell.txt: 電流が負から 0 以上に変わらず、曲線が開放電圧に届かないので、測定の Voc と FF は"
+       "ありません"},
+      {"dark", dark, TCurveNoteKind::Dark,
+       "cell.txt: 暗状態の曲線です (電力を出す点がなく、0 V での電流は雑音の範囲で 0 です)"},
+  };
+  std::set<TCurveNoteKind> seen;
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const TMeasuredCurves read = ReadMeasuredCurves(row.Text, "cell.txt");
+    const std::vector<TCurveNote>& notes = read.Notes;
+    const auto note = std::ranges::find(notes, row.Kind, &TCurveNote::Kind);
+    ASSERT_NE(note, notes.end()) << "the file gives no note of this kind";
+    EXPECT_EQ(CurveNoteText(*note), row.Expected) << CurveNoteMessage(*note);
+    seen.insert(row.Kind);
+  }
+  // The kinds no small file shows alone, from their fields.
+  const auto note = [](TCurveNoteKind kind, std::string file, std::size_t line) {
+    TCurveNote n;
+    n.Kind = kind;
+    n.File = std::move(file);
+    n.Line = line;
+    return n;
+  };
+  TCurveNote swapped = note(TCurveNoteKind::ColumnsSwapped, "cell.txt", 0);
+  swapped.VoltageColumn = 2;
+  swapped.CurrentColumn = 1;
+  EXPECT_EQ(CurveNoteText(swapped),
+            "cell.txt: 電圧を 2 列目、電流を 1 列目から読みました (逆に読むと、電流がどのダイオードに"
+            "もない曲がり方をします)");
+  const TCurveNote block = note(TCurveNoteKind::NewCurve, "cell.txt", 9);
+  EXPECT_EQ(CurveNoteText(block), "cell.txt:9: データの後の見出しから、別の曲線として読みました");
+  TCurveNote varies = note(TCurveNoteKind::ConditionVaries, "long.csv", 14);
+  varies.Curve = "c2";
+  varies.Quoted = "'310'";
+  varies.Condition = "T";
+  varies.Value = "300";
+  EXPECT_EQ(CurveNoteText(varies),
+            "long.csv (c2):14: T の値 '310' が曲線の最初の値 '300' と違います。最初の値を使います");
+  for (const TCurveNoteKind kind : {TCurveNoteKind::ColumnsSwapped, TCurveNoteKind::NewCurve,
+                                    TCurveNoteKind::ConditionVaries}) {
+    seen.insert(kind);
+  }
+  EXPECT_EQ(seen.size(), 10u) << "every kind of note has its row";
 }
 
 TEST(JapaneseMessages, EveryRefusalOfTheFitIsWordedWithWhatItNames) {

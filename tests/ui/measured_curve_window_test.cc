@@ -22,6 +22,7 @@
 #include "core/parameter_table.h"
 #include "core/parameters.h"
 #include "core/text_to_float.h"
+#include "ui/japanese_messages.h"
 #include "formats/measured_curve.h"
 #include "tests/ui/window_test_support.h"
 #include "ui/fit_box.h"
@@ -207,9 +208,70 @@ TEST_F(MeasuredCurveTest, ABadFileGivesTheReadersMessageAndLeavesTheChartAsItWas
 // Many tracers stop at the last negative current, before the open-circuit voltage.
 TEST_F(MeasuredCurveTest, ASweepThatStopsBeforeItsOpenCircuitVoltageShowsItsPoints) {
   const QString path = WriteFile("stops.csv", "0,-1\n0.1,-0.9\n0.2,-0.8\n0.3,-0.7\n0.4,-0.6\n");
-  ASSERT_TRUE(Open(path).empty());
+  // The curve opens, and the reader's note of it is shown in Japanese.
+  const std::vector<TModalRecord> boxes = Open(path);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text.toStdString(),
+            "stops.csv: 電流が負から 0 以上に変わらず、曲線が開放電圧に届かないので、測定の Voc と FF "
+            "はありません");
   EXPECT_EQ(Form.Chart1->Measured().Markers.size(), 5u);
   EXPECT_EQ(Form.Chart1->Measured().Legend, "stops.csv");
+}
+
+// The reader's powers in the window: a file of several curves opens them all, each its own
+// style and legend line; the notes are shown; a dark curve is fitted with Jph held at 0 and the
+// box says so; currents per cm² are multiplied by the S field.
+TEST_F(MeasuredCurveTest, AFileOfScansOpensEachScanWithItsOwnLegendLineAndTheNote) {
+  const std::vector<TModalRecord> boxes = Open(DataFile("reader_curves/scans.txt"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text.toStdString(),
+            "scans.txt:30: 電圧が折り返すので、掃引ごとに別の曲線として読みました");
+  const TChartCurves& curves = Form.Chart1->Curves();
+  ASSERT_EQ(curves.Measured.size(), 2u);
+  EXPECT_EQ(curves.Measured[0].Legend, "scans.txt (forward)");
+  EXPECT_EQ(curves.Measured[1].Legend, "scans.txt (reverse)");
+  EXPECT_EQ(curves.Measured[0].Style, 0u);
+  EXPECT_EQ(curves.Measured[1].Style, 1u);
+  EXPECT_EQ(curves.Measured[0].Markers.size(), 26u);
+  EXPECT_EQ(curves.Measured[1].Markers.size(), 26u);
+  // Opened again, the file's two curves replace themselves.
+  Open(DataFile("reader_curves/scans.txt"));
+  EXPECT_EQ(Form.Chart1->Curves().Measured.size(), 2u);
+}
+
+TEST_F(MeasuredCurveTest, ADarkCurveIsFittedWithJphHeldAtZeroAndTheBoxSaysSo) {
+  Form.Edit1->setText("4");
+  Form.Edit7->setText("300");
+  const std::vector<TModalRecord> boxes = Open(DataFile("reader_curves/dark_with_zero.txt"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].Text.toStdString().find("dark_with_zero.txt: 暗状態の曲線です"),
+            std::string::npos);
+  Trigger(Form.FitMeasured1);
+  EXPECT_EQ(Form.Edit3->text(), "0");
+  ASSERT_EQ(FitTexts.size(), 1u);
+  EXPECT_NE(FitTexts[0].find(kDarkHeldText), std::string::npos) << FitTexts[0];
+}
+
+TEST_F(MeasuredCurveTest, CurrentsPerSquareCentimetreAreMultipliedByTheAreaField) {
+  Form.Edit1->setText("4");
+  const std::vector<TModalRecord> boxes =
+      Open(DataFile("reader_curves/milliamperes_per_cm2.txt"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].Text.toStdString().find("電流は 1 cm² あたりで、S を掛けて A にします"),
+            std::string::npos)
+      << boxes[0].Text.toStdString();
+  const TMeasuredOverlay& shown = Form.Chart1->Measured();
+  ASSERT_EQ(shown.Markers.size(), 26u);
+  // The file's first row, -100 mV and 36.0957 mA/cm² in the generator's convention.
+  EXPECT_DOUBLE_EQ(shown.Markers[0].Voltage, -0.1);
+  EXPECT_DOUBLE_EQ(shown.Markers[0].Current, -36.0957e-3 * 4);
+  // Without an area the curve is refused, and the chart keeps what it showed.
+  Form.Edit1->setText("x");
+  const std::vector<TModalRecord> refused =
+      Open(DataFile("reader_curves/milliamperes_per_cm2.txt"));
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_NE(refused[0].Text.toStdString().find("S に正の面積が要ります"), std::string::npos);
+  EXPECT_DOUBLE_EQ(Form.Chart1->Measured().Markers[0].Current, -36.0957e-3 * 4);
 }
 
 // A drop of files, as the platform delivers it to the window.
