@@ -101,12 +101,14 @@ TFitReport FitPoints(const TFitInput& input, const TFitFunction& fit,
   report.ReadNotes = input.Curve.Notes;
   // A curve's own texts of S, T and G, from its curve column, before the form's.
   const TCurveConditions& own = input.Curve.Conditions;
+  // A pointer, not a conditional of references: one arm's std::nullopt would make a temporary
+  // copy, and the text returned would outlive it.
   const auto given = [&](TParameterId id) -> const std::string& {
-    const std::optional<std::string>& text = id == TParameterId::S   ? own.S
-                                             : id == TParameterId::T ? own.T
-                                             : id == TParameterId::G ? own.G
-                                                                     : std::nullopt;
-    return text ? *text : input.Texts[static_cast<std::size_t>(id)];
+    const std::optional<std::string>* text = id == TParameterId::S   ? &own.S
+                                             : id == TParameterId::T ? &own.T
+                                             : id == TParameterId::G ? &own.G
+                                                                     : nullptr;
+    return text && *text ? **text : input.Texts[static_cast<std::size_t>(id)];
   };
   // The given rows' values (and the conditions': G) in a cell whose other rows hold their start
   // values, for which the window's other rules hold.

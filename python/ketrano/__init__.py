@@ -520,8 +520,8 @@ def fit(v, i, S, T, fix=None, *, Ns=None, Np=None, G=None, model="one-diode", fr
     v : array_like
         Measured voltages [V], real numbers.
     i : array_like
-        Measured currents [A], real numbers in either sign convention (decided from the point
-        nearest 0 V).
+        Measured currents [A], real numbers in either sign convention (decided from how the
+        current rises or falls with the voltage, as the reader decides it).
     {given}
     fix : dict, optional
         Parameters held at given values, numbers or texts, by name:
