@@ -1,12 +1,14 @@
 // ketrano-cli's command lines for modules and the second diode, parsed as the program parses
 // them and run on the roads its main takes: the exact road alone against pvlib's 40-digit module
 // curves, the outputs of a cell given those rows at one cell's values unchanged, their refusals,
-// and the fits of a module's curve and of the two-diode model against independent optima.
+// and the fits of modules' curves (one made, three measured) and of the two-diode model against
+// independent optima.
 
 #include <gtest/gtest.h>
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -19,6 +21,8 @@
 #include "cli/fit_output.h"
 #include "cli/options.h"
 #include "cli/run_output.h"
+#include "formats/measured_curve.h"
+#include "report/fit_report.h"
 #include "report/run_report.h"
 #include "tests/support/reference_table.h"
 
@@ -264,6 +268,39 @@ TEST(CliModuleFit, AModulesCurveIsItsCellsCurveScaled) {
     EXPECT_LE(std::fabs(residual), 2.5e-3) << line;
   }
   EXPECT_EQ(points, 61);
+}
+
+// The measured curves of three 36-cell modules from the parameter-extraction literature
+// (Photowatt-PWP201, STM6-40/36, STP6-120/36; generator convention, no cell area published, so
+// S = 1 cm^2) fitted with --Ns 36 at their temperatures: each reaches the independent SciPy
+// optimum of public_modules_optimum.csv (fit_public_modules.py), its RMSE within 1e-6 or below,
+// at the same cell, on every point of the file.
+TEST(CliModuleFit, PublicModuleCurvesReachTheIndependentOptimum) {
+  const TReferenceTable optima(DataPath("public_modules_optimum.csv"));
+  ASSERT_EQ(optima.Rows().size(), 3u);
+  const struct {
+    const char* File;
+    int Points;
+  } curves[] = {{"photowatt_pwp201.csv", 25}, {"stm6_40_36.csv", 20}, {"stp6_120_36.csv", 24}};
+  for (std::size_t k = 0; k < optima.Rows().size(); ++k) {
+    const TReferenceRow& row = optima.Rows()[k];
+    SCOPED_TRACE(row.Text("file"));
+    ASSERT_EQ(row.Text("file"), curves[k].File);
+    const TFitReport report =
+        FitOf(Parse({"--fit", row.Text("file"), "--S", row.Text("S"), "--T", row.Text("T"),
+                     "--Ns", row.Text("Ns"), "--json"}));
+    ASSERT_FALSE(report.Error) << report.Error->Message;
+    ASSERT_TRUE(report.Fit);
+    EXPECT_EQ(report.Sign, TSignConvention::Generator);
+    EXPECT_EQ(report.Points.size(), static_cast<std::size_t>(curves[k].Points));
+    EXPECT_LE(report.Fit->Rmse, row.Number("rmse") * (1 + 1e-6));
+    json document = json::parse(FitJson(report));
+    EXPECT_EQ(document["parameters"]["Ns"], 36.0);
+    for (const char* name : {"Jo", "Jph", "Rs", "Rsh", "n"}) {
+      EXPECT_NEAR(document["parameters"][name].get<double>() / row.Number(name), 1, 1e-5)
+          << name;
+    }
+  }
 }
 
 // The two-diode fit of the RTC France cell, n2 held at 2, reaches the independent SciPy optimum
