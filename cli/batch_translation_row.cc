@@ -1,5 +1,7 @@
 #include "cli/batch_translation_row.h"
 
+#include <algorithm>
+
 #include "formats/csv_text.h"
 #include "report/run_report.h"
 
@@ -22,6 +24,12 @@ void AppendTranslationRow(const TBatchColumns& columns, const TBatchRow& row, st
   TParameterTexts cell;
   for (std::size_t i = 0; i < cell.size(); ++i) {
     cell[i] = std::string(columns.Text(row.Fields, kFormParameters[i]));
+  }
+  // A row without a T column is the reference cell at the standard test temperature.
+  const std::size_t t = static_cast<std::size_t>(TParameterId::T);
+  if (!columns.Of[t]) {
+    cell[static_cast<std::size_t>(std::ranges::find(kFormParameters, TParameterId::T) -
+                                  kFormParameters.begin())] = ReferenceTemperatureText();
   }
   TCoefficientTexts coefficients;
   for (std::size_t i = 0; i < coefficients.size(); ++i) {

@@ -53,7 +53,8 @@ void AddConditionsOptions(CLI::App& app, TConditionsOptions& o) {
   o.At = app.add_option("--at", o.AtText,
                         "the cell's exact figures at " + TargetsText() +
                             ", eta at that G: the cell (its T is the reference temperature "
-                            "T_ref, at the irradiance --Gref) translated by the De Soto model; "
+                            "T_ref, 298.15 K unless --T is given, at the irradiance --Gref) "
+                            "translated by the De Soto model; "
                             "one left out stays at the reference's")
              ->type_name("G=...,T=...");
   o.Matrix = app.add_flag("--matrix", o.MatrixFlag,

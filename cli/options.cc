@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <span>
 #include <stdexcept>
@@ -327,6 +328,12 @@ TParsedArguments ParseArguments(int argc, const char* const* argv) {
   }
   if (auto message = TakeConditionsOptions(conditions, command.Conditions)) {
     return TUsageError{std::move(*message)};
+  }
+  // The cell that --at and --matrix carry to other conditions is the reference cell: where --T
+  // is not given, its T_ref is the standard test temperature, not the form's start text.
+  const std::size_t t = static_cast<std::size_t>(TParameterId::T);
+  if ((command.Conditions.At || command.Conditions.Matrix) && parameterOptions[t]->count() == 0) {
+    command.Texts[t] = ReferenceTemperatureText();
   }
   if (batchOption->count() > 0) {
     if (batch.empty()) return TUsageError{"--batch wants a file name (- for standard input)"};

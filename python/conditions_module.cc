@@ -252,6 +252,7 @@ void AddConditions(py::module_& m) {
   for (const TTargetRow& row : kTargets) targets.emplace_back(row.Column);
   m.attr("coefficient_names") = coefficients;
   m.attr("target_names") = targets;
+  m.attr("reference_temperature_text") = ReferenceTemperatureText();
   std::vector<std::string> columns;
   columns.emplace_back(kTargets[0].Symbol);
   columns.emplace_back(kTargets[1].Symbol);

@@ -1,11 +1,21 @@
 #include "report/translation_report.h"
 
+#include <array>
+#include <charconv>
+
 #include <algorithm>
 
 #include "core/float_faults.h"
 #include "report/text_value.h"
 
 namespace ketrano {
+
+std::string ReferenceTemperatureText() {
+  std::array<char, 32> text{};
+  const auto end = std::to_chars(text.data(), text.data() + text.size(),
+                                 kStandardTestConditions.Temperature).ptr;
+  return std::string(text.data(), end);
+}
 
 namespace {
 

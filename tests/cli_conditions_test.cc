@@ -61,7 +61,8 @@ double Read(const std::string& text) {
 // --at at the reference conditions is the cell itself, bit for bit: its exact figures are those
 // of --exact. At half the light with alpha, Jph is half and Rsh twice; eta is at the target's G.
 TEST(CliAt, TranslatesTheCell) {
-  const TTranslationReport same = AtOf(Parse(With({"--at", "G=1000,T=300"})));
+  // At the reference cell's own conditions the translation is the cell itself.
+  const TTranslationReport same = AtOf(Parse(With({"--at", "G=1000,T=300", "--T", "300"})));
   ASSERT_TRUE(same.Exact.has_value());
   const TRunReport run = RunRows(Parse(With({"--exact"})).Texts, ".", TReportContent::Everything,
                                  true);
@@ -75,7 +76,8 @@ TEST(CliAt, TranslatesTheCell) {
   ASSERT_TRUE(half.Cell && half.Exact);
   EXPECT_EQ(half.Cell->Jph, 0.035 / 2);
   EXPECT_EQ(half.Cell->Rsh, 80000);
-  EXPECT_EQ(half.Cell->T, 300) << "T left out: T_ref";
+  // Without --T the reference cell is at the standard test temperature, not the form's 300 K.
+  EXPECT_EQ(half.Cell->T, 298.15) << "T left out: T_ref";
   EXPECT_NEAR(half.Exact->Eta, 100 * half.Exact->Pmax / (0.05 * 4), 1e-13 * half.Exact->Eta);
   const json document = json::parse(TranslationJson(half));
   EXPECT_EQ(document["at"]["G"], 500.0);

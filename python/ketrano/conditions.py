@@ -21,6 +21,12 @@ TARGET_NAMES = tuple(_ketrano.target_names)
 MATRIX_COLUMNS = tuple(_ketrano.matrix_columns)
 
 
+def _start_text(name):
+    """The text a cell parameter not given takes: its start text, but T is the reference cell's,
+    the standard test temperature (298.15 K)."""
+    return _ketrano.reference_temperature_text if name == "T" else DEFAULTS[name]
+
+
 def _coefficients(alpha, alpha_percent, Eg, dEgdT, Gref):
     given = dict(zip(COEFFICIENT_NAMES, (alpha, alpha_percent, Eg, dEgdT, Gref)))
     if alpha is not None and alpha_percent is not None:
@@ -36,7 +42,7 @@ def translate(S=None, Jo=None, Jph=None, Rs=None, Rsh=None, n=None, T=None, *, a
 
     Every argument is a number or an array of numbers; the arrays broadcast against each other
     as NumPy's do. A cell parameter not given takes its start value; the cell's T is the
-    reference temperature T_ref, and it holds at the irradiance Gref. at_G not given is Gref,
+    reference temperature T_ref (298.15 K when not given), and it holds at the irradiance Gref. at_G not given is Gref,
     at_T not given is T_ref.
 
     Parameters
@@ -74,7 +80,7 @@ def translate(S=None, Jo=None, Jph=None, Rs=None, Rsh=None, n=None, T=None, *, a
     coefficients = _coefficients(alpha, alpha_percent, Eg, dEgdT, Gref)
     cell = dict(zip(_CELL_NAMES, (S, Jo, Jph, Rs, Rsh, n, T)))
     optional = {**coefficients, **dict(zip(TARGET_NAMES, (at_G, at_T)))}
-    values = [float(DEFAULTS[k]) if v is None else v for k, v in cell.items()]
+    values = [float(_start_text(k)) if v is None else v for k, v in cell.items()]
     values += [_np.nan if v is None else v for v in optional.values()]
     names = list(cell) + list(optional)
     arrays = [_number_array(v, name) for name, v in zip(names, values)]
@@ -123,7 +129,7 @@ def matrix(S=None, Jo=None, Jph=None, Rs=None, Rsh=None, n=None, T=None, *, alph
     import pandas as _pd
 
     coefficients = _coefficients(alpha, alpha_percent, Eg, dEgdT, Gref)
-    cell = [DEFAULTS[k] if v is None else _ketrano.argument_text(v, k)
+    cell = [_start_text(k) if v is None else _ketrano.argument_text(v, k)
             for k, v in zip(_CELL_NAMES, (S, Jo, Jph, Rs, Rsh, n, T))]
     texts = [None if v is None else _ketrano.argument_text(v, k)
              for k, v in coefficients.items()]

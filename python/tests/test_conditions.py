@@ -69,6 +69,8 @@ def test_translate_broadcasts_as_ketrano_cli_translates(cli):
             for name, figure in expected["exact"].items():
                 assert out[name + "_exact"][r, c] == figure["value"], name
             assert out["error"][r, c] == ""
+    # Without T the reference cell is at the standard test temperature, as in ketrano-cli.
+    assert ketrano.translate(at_G=1000.0)["T"] == 298.15
     # A point the translation refuses, and a cell the window's rules refuse, keep their places.
     bad = ketrano.translate(n=np.array([1.0, 0.0]), at_G=np.array([-1.0, 500.0]))
     assert bad["error"][0] == "the irradiance G must be positive and finite"
