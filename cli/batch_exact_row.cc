@@ -37,17 +37,7 @@ std::optional<TReportError> ReadValues(const TBatchColumns& columns, const TBatc
 }  // namespace
 
 void AppendExactOnlyRow(const TBatchColumns& columns, const TBatchRow& row, std::string& lines) {
-  // A line split at every comma whose fields hold no space is its own fields' CSV text
-  // (batch_row.cc).
-  if (!row.Text.empty() && row.Text.find(' ') == std::string_view::npos) {
-    lines += row.Text;
-    lines += ',';
-  } else {
-    for (const std::string_view field : row.Fields) {
-      AppendCsvField(lines, field);
-      lines += ',';
-    }
-  }
+  AppendEchoedFields(row, lines);
   TParameterValues values;
   std::string error;
   TExactOutcome outcome;

@@ -58,17 +58,7 @@ bool AppendPlainRow(const TBatchColumns& columns, const TBatchRow& row, std::str
   }
   if (!run.Plain || !results) return false;
 
-  // A line split at every comma whose fields hold no space (a field with a leading or trailing
-  // one is quoted; nothing else in such a line is) is its own fields' CSV text.
-  if (!row.Text.empty() && row.Text.find(' ') == std::string_view::npos) {
-    lines += row.Text;
-    lines += ',';
-  } else {
-    for (const std::string_view field : row.Fields) {
-      AppendCsvField(lines, field);
-      lines += ',';
-    }
-  }
+  AppendEchoedFields(row, lines);
   // A number's text with "." holds nothing a CSV field quotes (digits, "-", ".", "E", "INF",
   // "NAN"); a blank (" ") is quoted.
   for (const TResultKind kind : kResultOrder) {
@@ -95,6 +85,20 @@ bool AppendPlainRow(const TBatchColumns& columns, const TBatchRow& row, std::str
 }
 
 }  // namespace
+
+void AppendEchoedFields(const TBatchRow& row, std::string& lines) {
+  // A line split at every comma whose fields hold no space (a field with a leading or trailing
+  // one is quoted; nothing else in such a line is) is its own fields' CSV text.
+  if (!row.Text.empty() && row.Text.find(' ') == std::string_view::npos) {
+    lines += row.Text;
+    lines += ',';
+    return;
+  }
+  for (const std::string_view field : row.Fields) {
+    AppendCsvField(lines, field);
+    lines += ',';
+  }
+}
 
 bool AppendBatchRow(const TBatchColumns& columns, const TBatchRow& row, std::string& lines) {
   std::vector<std::string> out;

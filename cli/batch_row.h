@@ -23,6 +23,9 @@ struct TBatchRow {
   std::string_view Text;   // the line its fields were split from at every comma, or empty
 };
 
+// Appends the row's input fields as CSV, each followed by a comma: the start of every output row.
+void AppendEchoedFields(const TBatchRow& row, std::string& lines);
+
 // Appends the row's line. Returns false for a record that could not be read as a cell (it could
 // not be read as CSV, or has another number of fields than the header): its line names why.
 bool AppendBatchRow(const TBatchColumns& columns, const TBatchRow& row, std::string& lines);

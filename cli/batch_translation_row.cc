@@ -17,10 +17,7 @@ std::vector<std::string> TranslationColumnNames() {
 }
 
 void AppendTranslationRow(const TBatchColumns& columns, const TBatchRow& row, std::string& lines) {
-  for (const std::string_view field : row.Fields) {
-    AppendCsvField(lines, field);
-    lines += ',';
-  }
+  AppendEchoedFields(row, lines);
   TParameterTexts cell;
   for (std::size_t i = 0; i < cell.size(); ++i) {
     cell[i] = std::string(columns.Text(row.Fields, kFormParameters[i]));

@@ -84,18 +84,7 @@ std::string MatrixCsv(const TMatrixReport& report) {
 std::string MatrixJson(const TMatrixReport& report) {
   json document;
   document["reference"] = CellJson(report.Reference);
-  json coefficients = nullptr;
-  if (report.Coefficients) {
-    const TDeSotoCoefficients& c = report.Coefficients->Coefficients;
-    const double values[] = {c.Alpha, c.BandGap, c.BandGapSlope, c.ReferenceIrradiance};
-    coefficients = json::object();
-    std::size_t k = 0;
-    for (const TCoefficientRow& row : kCoefficients) {
-      if (row.Id == TCoefficient::AlphaPercent) continue;  // given as alpha, which it sets
-      coefficients[std::string(row.Symbol)] = JsonNumber(values[k++]);
-    }
-  }
-  document["coefficients"] = coefficients;
+  document["coefficients"] = CoefficientsJson(report.Coefficients);
   json points = json::array();
   for (const TMatrixPoint& point : report.Points) {
     json p;

@@ -59,17 +59,7 @@ std::string TranslationSummary(const TTranslationReport& report) {
 std::string TranslationJson(const TTranslationReport& report) {
   json document;
   document["reference"] = CellJson(report.Reference);
-  json coefficients = nullptr;
-  if (report.Coefficients) {
-    const TDeSotoCoefficients& c = report.Coefficients->Coefficients;
-    coefficients = json{{std::string(CoefficientRow(TCoefficient::Alpha).Symbol), c.Alpha},
-                        {std::string(CoefficientRow(TCoefficient::BandGap).Symbol), c.BandGap},
-                        {std::string(CoefficientRow(TCoefficient::BandGapSlope).Symbol),
-                         c.BandGapSlope},
-                        {std::string(CoefficientRow(TCoefficient::ReferenceIrradiance).Symbol),
-                         c.ReferenceIrradiance}};
-  }
-  document["coefficients"] = coefficients;
+  document["coefficients"] = CoefficientsJson(report.Coefficients);
   document["at"] = report.Target ? json{{"G", JsonNumber(report.Target->Irradiance)},
                                         {"T", JsonNumber(report.Target->Temperature)}}
                                  : json(nullptr);

@@ -98,6 +98,7 @@ struct TCoefficientValues {
   TDeSotoCoefficients Coefficients;
   bool AlphaGiven = false;
 };
+
 // The text of the reference cell's T where none is given: the standard test temperature,
 // 298.15 K (kStandardTestConditions), not the form's start text. The cell carried to other
 // conditions is the reference cell.
